@@ -1,0 +1,5 @@
+#include "app/Settings.h"
+
+namespace tov {
+Settings settings;
+}

@@ -1,0 +1,91 @@
+#pragma once
+// The whole world in memory: 256 x 64 x 256 one-byte cells, the entity list, and the change
+// notification through which renderers learn which cell changed.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "render/math/Vec3.h"
+#include "world/BlockPos.h"
+#include "world/Observable.h"
+#include "world/TerrainEntity.h"
+
+namespace tov {
+
+class TerrainIndex;  // small lookup structures kept beside the cells for fast meshing queries
+
+class Terrain : public Observable<BlockPos> {
+public:
+    static constexpr int kSizeX = 256;
+    static constexpr int kSizeY = 64;
+    static constexpr int kSizeZ = 256;
+    static constexpr int kCellCount = kSizeX * kSizeY * kSizeZ;  // 4,194,304
+
+    // Cell index: x-major, then height, then z. Also the byte order of the world image.
+    static constexpr int index(int x, int y, int z) { return x * 16384 + y * 256 + z; }
+    static constexpr bool inside(int x, int y, int z) {
+        return x >= 0 && x < kSizeX && y >= 0 && y < kSizeY && z >= 0 && z < kSizeZ;
+    }
+
+    // Fills the cells from terrain source `source` (0 leaves them empty); an unknown source is
+    // fatal. pickRadius comes from settings.viewDistance at this moment.
+    Terrain(int source, int seed);
+    ~Terrain() override;
+
+    Terrain(const Terrain&) = delete;
+    Terrain& operator=(const Terrain&) = delete;
+
+    // --- cells -------------------------------------------------------------------------
+    uint8_t getBlock(int x, int y, int z) const { return blocks[index(x, y, z)]; }
+
+    // Writes the cell, records lastChange, clears changeIsEntity and notifies; outside the
+    // world nothing happens.
+    void setBlock(int x, int y, int z, uint8_t id);
+
+    // Cells written directly (generators, loaders, the network transfer) bypass setBlock and
+    // notify nobody; call this afterwards so the lookup structures match the cells again.
+    void cellsReplaced();
+
+    void queuePending(BlockPos p);
+    void flushPending();
+
+    // --- queries -----------------------------------------------------------------------
+    bool isPassable(int x, int y, int z) const;
+    bool isPassableAt(float x, float y, float z) const;
+    int groundHeight(int x, int y, int z) const;
+    bool isShaded(int x, int y, int z) const;
+    // Six flags in the order +z, -z, -y, +y, -x, +x: 1 where the neighbour is see-through or
+    // outside the world.
+    void faceVisibility(int x, int y, int z, uint8_t out[6]) const;
+    void collectPickCandidates(const Vec3& eye, const Vec3& viewDirection, std::vector<BlockPos>& out) const;
+
+    // --- entities (in insertion order) -------------------------------------------------
+    bool addEntity(const TerrainEntity& e);
+    bool removeEntities(int x, int y, int z, int face);
+    std::vector<TerrainEntity> findEntities(int x, int y, int z, int kind) const;
+    std::vector<TerrainEntity> entitiesInColumns(int minX, int maxX, int minZ, int maxZ, int& cubeCount,
+                                                 int& crossCount, int& doorCount) const;
+    bool hasOpenDoor(int x, int y, int z) const;
+    float nearestLightDistance(const Vec3& point) const;
+    std::vector<TerrainEntity> railEntities() const;
+
+    // Plain definitions of the two meshing queries (a linear walk of the entity list and an
+    // upward scan of the column): the reference that the indexed answers are tested against.
+    bool isShadedByScan(int x, int y, int z) const;
+    float nearestLightDistanceByScan(const Vec3& point) const;
+
+    // --- fields ------------------------------------------------------------------------
+    std::vector<uint8_t> blocks;          // kCellCount bytes
+    std::vector<TerrainEntity> entities;  // insertion order
+    uint8_t changeIsEntity = 0;           // 1 while observers hear of an entity change
+    int32_t seed = 0;
+    std::vector<BlockPos> pending;
+    BlockPos lastChange;
+    int32_t generatorCounter = 0;
+    int pickRadius = 8;
+
+private:
+    std::unique_ptr<TerrainIndex> index_;
+};
+
+}  // namespace tov
