@@ -1,0 +1,125 @@
+#pragma once
+// The menu: the State between the splash screen and a running world. It shows one of five
+// pages (main, new world, load world, settings, memory settings), each rebuilt from scratch
+// into two sprite caches whenever it is shown, and starts the landscape scene for a new world,
+// a stored world or a joined LAN game.
+//
+// Everything the menu needs from OpenGL, SDL and the scene goes through MenuPlatform, so the
+// pages, the pointer handling and the start sequences can be tested without a window.
+#include <memory>
+#include <string>
+
+#include "app/State.h"
+
+namespace tov {
+
+class FontSpriteCache;
+class OrthoCamera;
+
+// The menu's side effects outside its own caches. The game's implementation (the two-argument
+// MenuState constructor uses it) talks to OpenGL and SDL and creates LandscapeScene objects.
+class MenuPlatform {
+public:
+    virtual ~MenuPlatform() = default;
+    // Projection of the menu's camera into GL_PROJECTION, its (identity) view into GL_MODELVIEW.
+    virtual void loadCamera(const OrthoCamera& camera) = 0;
+    virtual void setClearColour(float r, float g, float b, float a) = 0;
+    virtual void clearScreen() = 0;  // colour and depth buffers
+    virtual void setBlending(bool enabled) = 0;
+    virtual void setCursorVisible(bool visible) = 0;
+    virtual void setInputGrabbed(bool grabbed) = 0;
+    // Absolute pointer position in window coordinates (origin top-left, y downwards).
+    virtual void pointerPosition(int& x, int& y) = 0;
+    virtual void drawCache(FontSpriteCache& cache) = 0;
+    // The joke line: drawn translated to (x, y), turned by `degrees` about z, scaled by `scale`.
+    virtual void drawCacheTransformed(FontSpriteCache& cache, float x, float y, float degrees, float scale) = 0;
+    // This machine's LAN address, for the hosting message.
+    virtual std::string localAddress() = 0;
+    // Replace the menu by a landscape scene (the menu is destroyed inside these calls).
+    virtual void startNewWorld(StateManager* stateManager, int seed, int terrainSource, bool networked, bool host) = 0;
+    virtual void startStoredWorld(StateManager* stateManager, const char* worldName, bool networked, bool host) = 0;
+};
+
+// The game's platform (OpenGL, SDL, LandscapeScene).
+MenuPlatform& gameMenuPlatform();
+
+class MenuState : public State {
+public:
+    enum class Page { Main, NewWorld, LoadWorld, Settings, Memory };
+    enum class StartKind { None, Join, NewWorld, StoredWorld };
+
+    // cameFromGame: false when the splash screen creates the menu, true when a world returns
+    // to it; only the main page's "Load World" button depends on it.
+    MenuState(StateManager* stateManager, bool cameFromGame);
+    MenuState(StateManager* stateManager, bool cameFromGame, MenuPlatform& platform);
+    ~MenuState() override;
+
+    void save() override;
+    void handleKeys(const InputSnapshot& keys, unsigned modifiers, unsigned dt) override;
+    void handlePointer(int dx, int dy, int wheel, const PointerButtons& buttons, unsigned dt) override;
+    void handleTouch(int x, int y, unsigned dt) override;
+    void handleTouchEnd() override;
+    void updateAndDraw(unsigned dt) override;
+
+    // Read access for tests and tools.
+    Page page() const { return page_; }
+    int selectedSlot() const { return selectedSlot_; }
+    bool armed() const { return armed_; }
+    bool hostWorld() const { return hostWorld_; }
+    int terrainType() const { return terrainType_; }
+    StartKind pendingStart() const { return pendingStart_; }
+    int generateStage() const { return generateStage_; }
+    int loadStage() const { return loadStage_; }
+    int connectStage() const { return connectStage_; }
+    float jokeAngle() const { return jokeAngle_; }
+    const FontSpriteCache& buttonCache() const { return *buttonCache_; }
+    const FontSpriteCache& captionCache() const { return *captionCache_; }
+
+    // Hands an action key to the current page's handler, as a press on that button would
+    // (without the sound and the arming). Unknown keys do nothing.
+    void performAction(const std::string& key);
+
+private:
+    // Frame (MenuState.cpp).
+    void beginPage(const char* title);
+    void addButton(float x, float y, float width, float height, const std::string& labelText, const char* action);
+    void drawText(FontSpriteCache& cache, float x, float y, const std::string& text);
+    void chooseJokeLine();
+    void drawPage();
+    bool serveStart();
+
+    // Pages and actions (MenuPages.cpp).
+    void buildMainPage(bool cameFromGame);
+    void buildNewWorldPage();
+    void buildLoadPage();
+    void buildSettingsPage();
+    void buildMemoryPage();
+    void showWorldName();
+    void mainAction(const std::string& key);
+    void newWorldAction(const std::string& key);
+    void loadAction(const std::string& key);
+    void settingsAction(const std::string& key);
+    void memoryAction(const std::string& key);
+    void deleteSelectedWorld();
+    void startChosen();
+    void showStartMessage(const std::string& message);
+
+    MenuPlatform& platform_;
+    StateManager* stateManager_;
+    std::unique_ptr<FontSpriteCache> buttonCache_;
+    std::unique_ptr<FontSpriteCache> captionCache_;
+    bool armed_ = false;
+    Page page_ = Page::Main;
+    int selectedSlot_ = 1;
+    int generateStage_ = 0;
+    int loadStage_ = 0;
+    int connectStage_ = 0;
+    int terrainType_ = 0;
+    bool hostWorld_ = false;
+    float jokeAngle_ = 0.0f;
+    char worldFileName_[512] = {0};
+    StartKind pendingStart_ = StartKind::None;
+    std::unique_ptr<OrthoCamera> camera_;
+};
+
+}  // namespace tov

@@ -1,0 +1,15 @@
+#pragma once
+// The two settings files, "general.settings" (view distance, input method) and
+// "toggles.settings" (night, animals and sound switched off), stored gzip-compressed in the
+// working folder. Their record layouts are documented beside saveSettings().
+
+namespace tov {
+
+// Reads both files into tov::settings. A missing file leaves its settings as they are; so do
+// the fields of a file too short to hold them or one that cannot be inflated.
+void loadSettings();
+
+// Writes both files whole from tov::settings.
+void saveSettings();
+
+}  // namespace tov
