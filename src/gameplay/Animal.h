@@ -1,0 +1,34 @@
+#pragma once
+// One animal: position, heading, fall state, kind, health and name. Stored in the
+// ".animals" file as a 76-byte little-endian record (layout beside packAnimal).
+#include <cstddef>
+#include <cstdint>
+
+namespace tov {
+
+struct Animal {
+    float x = 0.0f;  // the centre of the animal's cube is at y - 0.25
+    float y = 0.0f;
+    float z = 0.0f;
+    float heading = 0.0f;        // degrees; walking direction (sin, cos) in (x, z); not wrapped
+    float targetHeading = 0.0f;  // degrees; heading turns toward it by 2 a step
+    float fallSpeed = 0.0f;      // units per frame, negative downward
+    uint32_t lastTurnTime = 0;   // ticks of the last change of targetHeading
+    uint8_t animalFalling = 0;
+    int32_t kind = 0;  // 0 or 1: model and name list
+    int16_t health = 100;
+    char name[32] = {};  // NUL-terminated
+    uint8_t labelVisible = 0;  // in view and within 10 units at the last draw
+    uint8_t dying = 0;
+    float fallOverAngle = 0.0f;  // degrees, 0..90 while dying
+};
+
+constexpr size_t kAnimalRecordSize = 76;
+
+// Writes the record of `a` as the file stores it (76 bytes).
+void packAnimal(const Animal& a, uint8_t out[kAnimalRecordSize]);
+// Reads a stored record. The name is cut at 31 characters when it has no terminator.
+// Returns false (and leaves `a` undefined) when the kind is neither 0 nor 1.
+bool unpackAnimal(const uint8_t in[kAnimalRecordSize], Animal& a);
+
+}  // namespace tov

@@ -1,0 +1,41 @@
+#pragma once
+// Primed explosive blocks (block 47): each goes off more than 1000 ms after it was primed,
+// never within 500 ms of the previous detonation, at most one per update; a blast clears a
+// 7 x 7 x 7 cube at random and primes the explosives it catches, so chains run on their own.
+#include <cstdint>
+#include <vector>
+
+namespace tov {
+
+class BlockExplAnimManager;
+class Terrain;
+
+struct PrimedExplosive {
+    int x = 0;
+    int y = 0;
+    int z = 0;
+    uint32_t primedAt = 0;  // ticks
+};
+
+class ExplosiveList {
+public:
+    // explosions receives the fragment clouds; it may be null (then there are none).
+    ExplosiveList(BlockExplAnimManager* explosions, Terrain* terrain);
+
+    // Primes every explosive block of the 3 x 3 x 3 cube around the cell, centre included.
+    void ignite(int x, int y, int z);
+    // Detonates what is due (one at most), then flushes the terrain's pending notifications.
+    void update();
+    // Destroys and primes around a detonated cell (one rand() per visited cell).
+    void blast(int cx, int cy, int cz);
+
+    const std::vector<PrimedExplosive>& primed() const { return primed_; }
+    uint32_t lastExplosionAt = 0;
+
+private:
+    BlockExplAnimManager* explosions_;
+    Terrain* terrain_;
+    std::vector<PrimedExplosive> primed_;  // insertion order, one entry per cell at most
+};
+
+}  // namespace tov
