@@ -1,0 +1,101 @@
+#pragma once
+// Interleaved float vertices drawn with glDrawArrays. Two storages, chosen once per run:
+// VertexBuffer (a buffer object, OpenGL 2.0) or VertexArray (client-side arrays in ordinary
+// memory). createStorage picks the one settings.useVertexArrays asks for.
+//
+// Include this header before any other OpenGL header (it brings in GLEW).
+#include <GL/glew.h>
+
+#include <memory>
+#include <vector>
+
+namespace tov {
+
+// Present attributes, interleaved in the order position (3 floats), texture coordinate (2),
+// colour (4 floats r, g, b, a).
+struct VertexFormat {
+    unsigned char hasPosition = 0;
+    unsigned char hasTexCoord = 0;
+    unsigned char hasColour = 0;
+
+    constexpr int floatsPerVertex() const { return 3 * hasPosition + 2 * hasTexCoord + 4 * hasColour; }
+    constexpr int stride() const { return 4 * floatsPerVertex(); }
+};
+
+// Position, texture coordinate and colour: 9 floats, 36 bytes (meshes, blocks, chunks, quads).
+inline constexpr VertexFormat fullFormat{1, 1, 1};
+// Position and texture coordinate: 5 floats, 20 bytes (sprite and font caches).
+inline constexpr VertexFormat spriteFormat{1, 1, 0};
+
+class VertexStorage {
+public:
+    explicit VertexStorage(const VertexFormat& f);
+    virtual ~VertexStorage() = default;
+
+    VertexStorage(const VertexStorage&) = delete;
+    VertexStorage& operator=(const VertexStorage&) = delete;
+
+    // Replaces the whole content with floatCount floats (copied; the caller keeps data).
+    // vertexCount = floatCount / floatsPerVertex; a remainder is stored but not counted.
+    virtual int setData(const float* data, int floatCount) = 0;
+
+    // glDrawArrays(mode, first, count) over this storage's vertices.
+    virtual void draw(int first, int count, GLenum mode) = 0;
+
+    void drawTriangles(int first, int count) { draw(first, count, GL_TRIANGLES); }
+
+    VertexFormat format;
+    int vertexCount = 0;
+    int floatsPerVertex;
+    int stride;  // bytes
+};
+
+// Client-side arrays. setData makes no OpenGL call, so GL-free code and tests can fill one
+// and read the floats back. Every draw leaves all client arrays disabled.
+class VertexArray : public VertexStorage {
+public:
+    explicit VertexArray(const VertexFormat& f) : VertexStorage(f) {}
+
+    int setData(const float* data, int floatCount) override;
+    void draw(int first, int count, GLenum mode) override;
+
+    // The stored floats: null and 0 until the first setData.
+    const float* data() const { return data_.empty() ? nullptr : data_.data(); }
+    int floatCount() const { return static_cast<int>(data_.size()); }
+
+private:
+    std::vector<float> data_;
+};
+
+// An OpenGL buffer object (needs OpenGL 2.0 and a current context). Draws keep the buffer
+// bound and adjust only the client arrays that differ from what the last VertexBuffer draw
+// left enabled (the process-wide client-state cache).
+class VertexBuffer : public VertexStorage {
+public:
+    VertexBuffer(const VertexFormat& f, bool staticUsage);
+    ~VertexBuffer() override;
+
+    int setData(const float* data, int floatCount) override;
+    void draw(int first, int count, GLenum mode) override;
+
+    bool staticUsage;  // GL_STATIC_DRAW, else GL_DYNAMIC_DRAW
+    GLuint bufferId = 0;
+};
+
+// Which client arrays the VertexBuffer path has left enabled; all false at start.
+struct ClientStateCache {
+    bool vertex = false;
+    bool texCoord = false;
+    bool colour = false;
+};
+extern ClientStateCache clientStateCache;
+
+// For code that enables client arrays on its own: disables the three arrays the cache tracks
+// and marks them disabled, so the next VertexBuffer draw starts from a known state.
+void resetClientState();
+
+// A VertexArray when settings.useVertexArrays is set (or buffer objects are not available at
+// all), else a VertexBuffer with the given usage. VertexArray ignores the usage.
+std::unique_ptr<VertexStorage> createStorage(const VertexFormat& format, bool staticUsage);
+
+}  // namespace tov

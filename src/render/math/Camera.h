@@ -1,0 +1,113 @@
+#pragma once
+// Cameras, the view frustum and window <-> world mapping. GL-free: loading a camera into
+// OpenGL is render/CameraGl.h's job.
+#include <memory>
+
+#include "render/math/Mat4.h"
+#include "render/math/Vec3.h"
+#include "world/Observable.h"
+
+namespace tov {
+
+// a*x + b*y + c*z + d > 0 is the inner side.
+struct Plane {
+    float a = 0.0f, b = 0.0f, c = 0.0f, d = 0.0f;
+};
+
+// Origin and a unit direction.
+struct Ray {
+    Vec3 origin;
+    Vec3 direction;
+};
+
+// view (modelview) and projection; both all zeros until the derived constructor fills them.
+class BaseCamera {
+public:
+    virtual ~BaseCamera() = default;
+
+    Mat4 view;
+    Mat4 projection;
+};
+
+// The six clip planes of a camera, recomputed on demand from its current matrices.
+class Frustum {
+public:
+    enum PlaneIndex { Left = 0, Right, Bottom, Top, Near, Far };
+
+    explicit Frustum(const BaseCamera* owner) : camera(owner) {}
+
+    // Recomputes the planes (normalised) from projection * view of the owning camera.
+    void extractPlanes();
+
+    // False as soon as one plane (in the order left, right, bottom, top, near, far) has all
+    // eight corners of the box on or behind it; a corner exactly on a plane counts as outside.
+    // Conservative: a box near the frustum's corners may pass although it is invisible.
+    bool containsBox(float x0, float y0, float z0, float x1, float y1, float z1) const;
+
+    const BaseCamera* camera;  // not owned
+    Plane planes[6];
+};
+
+// A 2-D camera in window pixels: origin at the bottom-left corner, y up, depth -1..100.
+// Takes the window size from settings at construction and does not follow later changes.
+class OrthoCamera : public BaseCamera {
+public:
+    OrthoCamera();
+};
+
+// The first-person camera. Moving its position through setPosition, raise or lower tells every
+// attached Observer<Vec3> the new position, in attachment order, even when it did not change.
+class Camera : public Observable<Vec3>, public BaseCamera {
+public:
+    // forward and up must be unit length and perpendicular; right = cross(forward, up).
+    Camera(float fov, const Vec3& position, const Vec3& forward, const Vec3& up);
+    ~Camera() override;
+
+    Camera(const Camera&) = delete;
+    Camera& operator=(const Camera&) = delete;
+
+    // Perspective from fov (the whole angle goes into the tangent) and the window's aspect;
+    // near 0.01, far 1024.
+    void updateProjection();
+
+    // view = rows (right, up, -forward) times the translation by -position.
+    void updateView();
+
+    // Rotates up, forward and right about axis. A rotation about exactly (0, 1, 0) adds the
+    // angle to yaw. Refused (nothing changes) when the new up would point downwards.
+    void rotate(const Vec3& axis, float angle);
+
+    void setPosition(const Vec3& p);  // notifies
+    void raise(float d);              // position.y += d, notifies
+    void lower(float d);              // position.y -= d, notifies
+
+    // Per coordinate: below min -> min, then at or above max -> max. Does not notify.
+    void clampPosition(const Vec3& min, const Vec3& max);
+
+    // The ray from the near to the far plane through window pixel (wx, wy), origin bottom-left.
+    // When the matrices cannot be inverted the result has origin and direction (0, 0, 0),
+    // which hits nothing.
+    Ray screenRay(int wx, int wy) const;
+    bool screenRay(int wx, int wy, Ray& out) const;
+
+    // Window point and depth 0..1 -> world point; false when there is no result.
+    bool unproject(float wx, float wy, float depth, Vec3& out) const;
+
+    // World (x, y, z, w) -> (window x, window y, depth); false when the clip w is exactly 0.
+    bool project(float x, float y, float z, float w, Vec3& out) const;
+
+    Frustum& frustum() { return *frustum_; }
+    const Frustum& frustum() const { return *frustum_; }
+
+    Vec3 position;
+    Vec3 up;
+    Vec3 forward;
+    Vec3 right;
+    float fov;
+    float yaw = 0.0f;  // sum of all angles applied about (0, 1, 0), radians
+
+private:
+    std::unique_ptr<Frustum> frustum_;
+};
+
+}  // namespace tov

@@ -1,0 +1,22 @@
+#pragma once
+// Ray against triangles (Moeller-Trumbore, no tolerance). Both sides of a triangle are hit and
+// the boundary (an edge, a corner, t = 0) counts as a hit; a ray in the triangle's plane never
+// hits.
+#include <vector>
+
+#include "render/math/Camera.h"
+
+namespace tov {
+
+bool intersectTriangle(const Ray& ray, const Vec3& a, const Vec3& b, const Vec3& c, Vec3& hit);
+
+// corners: nine floats, A then B then C.
+bool intersectTriangle(const Ray& ray, const float* corners, Vec3& hit);
+
+// The hit nearest to the ray origin over all triangles (nine floats each, in list order); of
+// two hits at the same distance the earlier triangle wins. A trailing partial triangle is
+// ignored. False when nothing is hit.
+bool nearestHit(const float* triangles, int floatCount, const Ray& ray, Vec3& hit);
+bool nearestHit(const std::vector<float>& triangles, const Ray& ray, Vec3& hit);
+
+}  // namespace tov
