@@ -1,0 +1,71 @@
+#pragma once
+// The blocks of one chunk: a column of 16 x 16 cells, full height, in four sections of 16
+// layers, each its own mesh. Lighting is baked into the vertex colours when a section is
+// built: a factor per face direction, a halving under an overhang, the global daylight and
+// the glow of nearby lights.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace tov {
+
+class Mesh;
+class Terrain;
+
+constexpr int kSectionCount = 4;
+constexpr int kSectionHeight = 16;
+
+// Brightness factor of each face direction (+z, -z, -x, +x, bottom, top).
+extern const float faceFactor[6];
+
+// Which terrain queries the lighting uses: the terrain's indexed answers, or the plain scans
+// they must agree with (tests and benchmarks compare the two).
+enum class LightQueries { Indexed, Scan };
+
+// Meshes section s (layers 16s .. 16s+15) of the 16 x 16 column starting at (minX, minZ) into
+// out, from out[0]; out grows when a section needs more room (a section packed with connected
+// posts needs up to 1,188 floats a cell). Returns the number of floats written. Full vertex
+// format: position, texture coordinate, colour.
+int meshSection(const Terrain& terrain, int minX, int minZ, int s, std::vector<float>& out,
+                LightQueries queries = LightQueries::Indexed);
+
+// The one scratch array every section build writes into before its upload (initially sized
+// for ordinary cubes, 16 x 16 x 16 cells x 36 vertices x 9 floats; grown on demand).
+std::vector<float>& meshScratch();
+
+class ChunkMesh {
+public:
+    // In performanceMode all four sections are built at once; otherwise none (they are built
+    // while drawing, one per second, or when a change touches them).
+    ChunkMesh(Terrain* terrain, int minX, int maxX, int minZ, int maxZ);
+    virtual ~ChunkMesh();
+
+    ChunkMesh(const ChunkMesh&) = delete;
+    ChunkMesh& operator=(const ChunkMesh&) = delete;
+
+    // Rebuilds section s (0..3) from the terrain; the section must exist.
+    void buildSection(int s);
+
+    // After a change at `height`: its section (created if missing) and, on a section edge,
+    // the neighbouring one. -1 rebuilds every built section and creates none.
+    void rebuildAt(int height);
+
+    // Draws the built sections; a missing one is built when more than 1000 ms passed since the
+    // last such build, the section at the eye's height (cameraY / 16) first.
+    void draw(int cameraY);
+
+    bool hasSection(int s) const { return s >= 0 && s < kSectionCount && sections[s] != nullptr; }
+    const Mesh* section(int s) const { return hasSection(s) ? sections[s].get() : nullptr; }
+
+    Terrain* terrain;
+    int minX, maxX, minZ, maxZ;  // cells minX .. maxX-1, minZ .. maxZ-1
+    float bounds[6];             // minX, 0, minZ, maxX, 64, maxZ
+    std::unique_ptr<Mesh> sections[kSectionCount];
+    uint32_t lastLazyBuild = 0;
+    int scratchCount = 0;
+
+private:
+    void ensureSection(int s);
+};
+
+}  // namespace tov

@@ -1,0 +1,133 @@
+#pragma once
+// Decides which chunks of the world exist as geometry, keeps them current and draws them.
+// Chunks around the eye are loaded out to the view radius of the viewDistance setting and
+// unloaded beyond it, one per load period (every frame during the first 5 s of a world);
+// block and entity changes are applied in the frame they arrive; after a daylight step the
+// whole world is relit one chunk per load period. In performanceMode the whole world is built
+// up front and nothing is ever unloaded.
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "render/math/Vec3.h"
+#include "world/BlockPos.h"
+#include "world/Observable.h"
+
+namespace tov {
+
+class AnimalManager;
+class Camera;
+class ChunkMesh;
+class EntityBatch;
+class Frustum;
+class RailManager;
+class Terrain;
+
+constexpr int kChunksPerSide = 16;
+constexpr int kChunkCount = kChunksPerSide * kChunksPerSide;
+
+struct ChunkCoord {
+    int cx = 0;
+    int cz = 0;
+    bool operator==(const ChunkCoord& o) const { return cx == o.cx && cz == o.cz; }
+};
+
+struct ChunkChange {
+    int cx = 0;
+    int cz = 0;
+    uint8_t isEntity = 0;
+    int height = 0;  // changed layer, or -1 for "every built section"
+    bool operator==(const ChunkChange& o) const {
+        return cx == o.cx && cz == o.cz && isEntity == o.isEntity && height == o.height;
+    }
+};
+
+class IVoxelRenderer {
+public:
+    virtual ~IVoxelRenderer() = default;
+    virtual void blockChanged(const BlockPos* p) = 0;
+    virtual void draw() = 0;
+};
+
+// View radius (chunks) and load period (ms) of each viewDistance (other values count as 4).
+int viewRadiusFor(int viewDistance);
+uint32_t loadBudgetFor(int viewDistance);
+
+class ChunkMeshRenderer : public IVoxelRenderer, public Observer<Vec3> {
+public:
+    // rails and animals may be null. Resets the day/night cycle, attaches itself to the camera
+    // and loads the eye's chunk at once (every chunk in performanceMode).
+    ChunkMeshRenderer(Terrain* terrain, RailManager* rails, Camera* camera, AnimalManager* animals);
+    ~ChunkMeshRenderer() override;
+
+    ChunkMeshRenderer(const ChunkMeshRenderer&) = delete;
+    ChunkMeshRenderer& operator=(const ChunkMeshRenderer&) = delete;
+
+    // A terrain notification: queue the rebuild of the cell's chunk (and of the neighbour
+    // across a chunk edge the cell lies on).
+    void blockChanged(const BlockPos* p) override;
+
+    // The frame's background work (prepareFrame) followed by drawing the visible chunks, entity
+    // batches last. Needs the camera's matrices loaded.
+    void draw() override;
+
+    // The camera moved: queue the rings within the radius for loading, the ring just outside
+    // it for unloading.
+    void update(const Vec3* position) override;
+
+    // The GL-free part of draw(): relight step, change queue, eye chunk, loads and unloads.
+    void prepareFrame();
+
+    // Where relightStep asks whether the daylight stepped; LandscapeRenderer::updateSky by
+    // default (sets fog and clear colour). A viewer or test may hand in advanceDaylight.
+    bool (*skyUpdate)() = nullptr;
+
+    // --- read access --------------------------------------------------------------------
+    ChunkMesh* chunk(int cx, int cz) const { return inGrid(cx, cz) ? chunks[cx * 16 + cz].get() : nullptr; }
+    EntityBatch* batch(int cx, int cz) const { return inGrid(cx, cz) ? batches[cx * 16 + cz].get() : nullptr; }
+    bool isLoaded(int cx, int cz) const { return chunk(cx, cz) != nullptr; }
+    int loadedCount() const;
+    const std::vector<ChunkCoord>& pendingLoads() const { return loadQueue; }
+    const std::vector<ChunkCoord>& pendingUnloads() const { return unloadQueue; }
+    const std::vector<ChunkChange>& pendingChanges() const { return changeQueue; }
+    const std::deque<ChunkCoord>& pendingRelights() const { return relightQueue; }
+    // Chunks drawn by the last draw(), in drawing order.
+    const std::vector<ChunkCoord>& drawnChunks() const { return drawn; }
+    int radius() const { return viewRadius; }
+    uint32_t budget() const { return loadBudget; }
+
+    static bool inGrid(int cx, int cz) { return cx >= 0 && cx < 16 && cz >= 0 && cz < 16; }
+
+private:
+    void createChunk(int cx, int cz);
+    void deleteChunk(int cx, int cz);
+    bool withinRadius(int cx, int cz) const;
+    void queueChange(int cx, int cz, int height);
+    void relightStep();
+    void processChanges();
+    void processLoads();
+
+    std::unique_ptr<ChunkMesh> chunks[kChunkCount];
+    std::unique_ptr<EntityBatch> batches[kChunkCount];
+    Terrain* terrain;
+    RailManager* rails;
+    Camera* camera;
+    AnimalManager* animals;
+    std::vector<ChunkCoord> loadQueue;
+    std::vector<ChunkCoord> unloadQueue;
+    std::vector<ChunkChange> changeQueue;
+    std::deque<ChunkCoord> relightQueue;
+    std::vector<ChunkCoord> drawn;
+    uint32_t lastLoadTick = 0;
+    uint32_t loadBudget = 50;
+    uint32_t createdTick = 0;
+    int cameraHeight = 0;
+    int viewRadius = 10;
+    int loadAllowance = 0;
+    int eyeChunkX = 0;
+    int eyeChunkZ = 0;
+    uint32_t lastRelightTick = 0;
+};
+
+}  // namespace tov

@@ -1,0 +1,91 @@
+#pragma once
+// The landscape scene's one handle on drawing the world: owns the chunk renderer, the block
+// explosion clouds and the highlight box; forwards terrain changes to the chunk renderer;
+// finds once per frame which cell and face the player aims at; and keeps the atmosphere
+// (fog by view distance, sky colour, the day/night cycle).
+#include <memory>
+#include <vector>
+
+#include "render/math/Vec3.h"
+#include "world/BlockPos.h"
+#include "world/Observable.h"
+
+namespace tov {
+
+class AnimalManager;
+class BlockExplAnimManager;
+class BlockMesh;
+class Camera;
+class ChunkMeshRenderer;
+class RailManager;
+class Terrain;
+struct Ray;
+
+// Fog start and end (world units) of each viewDistance (other values count as 4).
+struct FogRange {
+    float start;
+    float end;
+};
+FogRange fogRangeFor(int viewDistance);
+
+class LandscapeRenderer : public Observer<BlockPos> {
+public:
+    // rails and animals may be null. Builds the chunk renderer (which resets the day/night
+    // cycle), the highlight box (alpha 0.25) and the explosion manager, and sets the fog.
+    LandscapeRenderer(Camera* camera, Terrain* terrain, RailManager* rails, AnimalManager* animals);
+    ~LandscapeRenderer() override;
+
+    LandscapeRenderer(const LandscapeRenderer&) = delete;
+    LandscapeRenderer& operator=(const LandscapeRenderer&) = delete;
+
+    // Terrain notification: passed on to the chunk renderer.
+    void update(const BlockPos* p) override;
+
+    // Finds the aimed-at cell and face through window point (windowX, windowY) among the
+    // candidates (Terrain::collectPickCandidates); sets selection, selectedFace and hitPoint.
+    // When nothing is hit, selection is null and the other two keep their values.
+    void pick(int windowX, int windowY, const std::vector<BlockPos>& candidates);
+    // The same from a ray (origin, unit direction).
+    void pickRay(const Ray& ray, const std::vector<BlockPos>& candidates);
+
+    // Appends the triangles of the visible faces of cell (x, y, z), box 0 .. 0.99, in the face
+    // order 2, 3, 0, 1, 4, 5, two triangles (18 floats) per face.
+    void pickTriangles(int x, int y, int z, std::vector<float>& out) const;
+
+    // Which side of its cell a hit point lies on (face number), from its fractional parts.
+    static int faceOfHit(const Vec3& p);
+
+    // The chunks, then the entity batches (ChunkMeshRenderer::draw).
+    void drawWorld();
+    // The explosion clouds.
+    void drawExplosions();
+    // The aimed-at face, tinted and lifted 0.01 off the surface; nothing without a selection.
+    void drawSelection();
+
+    // Fog colour (0.6289, 0.6953, 0.8633) x brightness, linear, range by viewDistance.
+    static void setFog(float brightness);
+    // The day/night cycle: on a daylight step also sets the clear colour and the fog and
+    // rebuilds the live HUD's held item. True when daylight stepped.
+    static bool updateSky();
+
+    // --- read access --------------------------------------------------------------------
+    const BlockPos* selection() const { return selection_.get(); }
+    int selectedFace() const { return selectedFace_; }
+    Vec3 hitPoint() const { return hitPoint_; }
+    ChunkMeshRenderer* chunkRenderer() const { return chunkRenderer_.get(); }
+    BlockExplAnimManager* explosions() const { return explosions_.get(); }
+    const BlockMesh* selectionBox() const { return selectionBox_.get(); }
+
+private:
+    std::unique_ptr<ChunkMeshRenderer> chunkRenderer_;
+    int selectedFace_ = 0;
+    std::unique_ptr<BlockPos> selection_;
+    Terrain* terrain_;
+    Camera* camera_;
+    std::unique_ptr<BlockMesh> selectionBox_;
+    std::unique_ptr<BlockExplAnimManager> explosions_;
+    Vec3 hitPoint_;
+    std::vector<float> pickScratch_;
+};
+
+}  // namespace tov
