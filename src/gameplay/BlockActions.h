@@ -1,0 +1,78 @@
+#pragma once
+// The player's two actions on the aimed-at cell: remove it (left button) or put the selected
+// palette item against the aimed-at face (right button), with every placing and removing rule,
+// their feedback and sounds, and the announcements a LAN game needs.
+#include <cstdint>
+#include <vector>
+
+#include "render/math/Vec3.h"
+#include "world/BlockPos.h"
+#include "world/TerrainEntity.h"
+
+namespace tov {
+
+class AnimalManager;
+class BlockExplAnimManager;
+class Camera;
+class ExplosiveList;
+class HudRenderer;
+class RailManager;
+class Terrain;
+
+// The neighbour of cell c across face f (0 +z, 1 -z, 2 -x, 3 +x, 4 bottom, 5 top).
+BlockPos neighbourCell(const BlockPos& c, int face);
+
+// The cells the ray pick tests, and the view they were collected for.
+struct PickCandidates {
+    Vec3 eye;
+    Vec3 forward;
+    std::vector<BlockPos> cells;
+    bool dirty = true;
+};
+
+// Rebuilds the list when it is empty, when eye or forward differ (exact comparison) from the
+// stored ones, or when dirty is set; returns whether it did.
+bool refreshCandidates(PickCandidates& candidates, const Terrain& terrain, const Vec3& eye,
+                       const Vec3& forward);
+
+// What a LAN game must hear of every change the block actions make (the scene forwards these
+// to its NetManager). Present only in a LAN game.
+class LanChanges {
+public:
+    virtual ~LanChanges() = default;
+    virtual void blockChanged(int x, int y, int z, uint8_t id) = 0;
+    virtual void entityAdded(const TerrainEntity& entity) = 0;
+    virtual void entityRemoved(int x, int y, int z) = 0;
+};
+
+class BlockActions {
+public:
+    // selectedItem is the scene's palette item (a door toggle changes it to the door item).
+    BlockActions(Terrain* terrain, Camera* camera, uint8_t* selectedItem);
+
+    // No target (null): nothing. Place mode puts the item into the neighbour cell across
+    // `face`, remove mode removes at the target; cells outside the world are refused.
+    void useTarget(const BlockPos* target, int face, bool removeMode);
+    // (x, y, z) is the neighbour cell of the target across `face`.
+    void placeItem(const BlockPos& target, int x, int y, int z, int face);
+    void removeBlock(const BlockPos& target, int face);
+
+    // Collaborators; any of them may be null where a test or a world has none.
+    Terrain* terrain;
+    Camera* camera;
+    uint8_t* selectedItem;
+    RailManager* rails = nullptr;
+    ExplosiveList* explosives = nullptr;
+    BlockExplAnimManager* explosions = nullptr;
+    AnimalManager* animals = nullptr;
+    HudRenderer* hud = nullptr;
+    LanChanges* lan = nullptr;  // set only in a LAN game
+
+private:
+    void addCloud(int x, int y, int z, int item, int groundRow);
+    void placeFeedback();
+    void announceBlock(int x, int y, int z);
+    void announceEntityRemoved(int x, int y, int z);
+};
+
+}  // namespace tov

@@ -1,0 +1,109 @@
+#pragma once
+// The state of a running world. It owns the world and everything that lives with it (terrain,
+// camera, movement, renderers, heads-up display, animals, rails, primed explosives, the LAN
+// manager and the input method), builds them in a fixed order, runs them in a fixed order every
+// frame, saves the world whenever it ends, and hands control back to the menu.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "app/State.h"
+#include "gameplay/BlockActions.h"
+#include "world/BlockPos.h"
+
+namespace tov {
+
+class AnimalManager;
+class Camera;
+class ExplosiveList;
+class HudRenderer;
+class InputMethod;
+class LandscapeRenderer;
+class Movement;
+class NetManager;
+class RailManager;
+class Terrain;
+
+// Makes a mouse press act once: set on the first frame with both buttons up, cleared by the
+// action. Process-wide and initially false, so a button still held from the menu does nothing.
+extern bool pressArmed;
+
+class LandscapeScene : public State {
+public:
+    // A new world from terrain source `terrainSource` (numbered with the first free slot).
+    LandscapeScene(int seed, StateManager* stateManager, int terrainSource, bool networked, bool host);
+    // A stored world; worldName has the form "World%d.dump".
+    LandscapeScene(const char* worldName, StateManager* stateManager, bool networked, bool host);
+    // Saves first (unless a joining player found no host), then destroys in the fixed order.
+    ~LandscapeScene() override;
+
+    LandscapeScene(const LandscapeScene&) = delete;
+    LandscapeScene& operator=(const LandscapeScene&) = delete;
+
+    // Writes the world image, the entity files, the spawn cell (the eye truncated) and the
+    // animal files of this world's slot.
+    void saveWorld();
+    // Distance from the eye to the integer corner of the current target cell, or the largest
+    // float when nothing is aimed at.
+    float targetDistance() const;
+    // The block action on the renderer's current target; records the time and marks the
+    // pick candidates for a rebuild.
+    void useTarget();
+    // Rebuilds the pick candidates when the view changed or a block action happened.
+    void refreshCandidates();
+
+    // State
+    void save() override;
+    void handleKeys(const InputSnapshot& keys, unsigned modifiers, unsigned dt) override;
+    void handlePointer(int dx, int dy, int wheel, const PointerButtons& buttons, unsigned dt) override;
+    void handleTouch(int x, int y, unsigned dt) override;
+    void handleTouchEnd() override;
+    void updateAndDraw(unsigned dt) override;
+
+    // Accessors (tests, input methods).
+    Camera& camera() { return *camera_; }
+    Terrain& terrain() { return *terrain_; }
+    Movement& movement() { return *movement_; }
+    HudRenderer& hud() { return *hud_; }
+    LandscapeRenderer& renderer() { return *renderer_; }
+    AnimalManager& animals() { return *animals_; }
+    RailManager& rails() { return *rails_; }
+    ExplosiveList& explosives() { return *explosives_; }
+    NetManager* netManager() { return netManager_.get(); }
+    InputMethod& inputMethod() { return *inputMethod_; }
+    BlockActions& actions() { return *actions_; }
+    const PickCandidates& candidates() const { return candidates_; }
+
+    uint8_t selectedItem = 0;
+    bool paletteOpen = false;
+    bool paletteChosen = false;
+    bool removeMode = true;
+    int worldNumber = -1;
+    int spawn[3] = {-1, -1, -1};
+    uint32_t lastActionTime = 0;
+    bool sneak = false;
+    bool touchArmed = false;
+
+private:
+    void setUp(bool newWorld, int seed, int terrainSource, const char* worldName, bool networked, bool host);
+    void leaveToMenu();
+
+    StateManager* stateManager_;
+    // Owned parts; the destructor releases them in the fixed order (input method first, the
+    // camera last, because the renderer and movement point at it until they are gone).
+    std::unique_ptr<Camera> camera_;
+    std::unique_ptr<InputMethod> inputMethod_;
+    std::unique_ptr<Terrain> terrain_;
+    std::unique_ptr<Movement> movement_;
+    std::unique_ptr<LandscapeRenderer> renderer_;
+    std::unique_ptr<HudRenderer> hud_;
+    std::unique_ptr<ExplosiveList> explosives_;
+    std::unique_ptr<AnimalManager> animals_;
+    std::unique_ptr<NetManager> netManager_;
+    std::unique_ptr<RailManager> rails_;
+    std::unique_ptr<LanChanges> lanChanges_;
+    std::unique_ptr<BlockActions> actions_;
+    PickCandidates candidates_;
+};
+
+}  // namespace tov
