@@ -6,6 +6,7 @@
 //
 // Everything the menu needs from OpenGL, SDL and the scene goes through MenuPlatform, so the
 // pages, the pointer handling and the start sequences can be tested without a window.
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -35,6 +36,8 @@ public:
     virtual void drawCacheTransformed(FontSpriteCache& cache, float x, float y, float degrees, float scale) = 0;
     // This machine's LAN address, for the hosting message.
     virtual std::string localAddress() = 0;
+    // The calendar time in seconds: seeds the joke line and new worlds.
+    virtual long long currentTimeSeconds() { return static_cast<long long>(std::time(nullptr)); }
     // Replace the menu by a landscape scene (the menu is destroyed inside these calls).
     virtual void startNewWorld(StateManager* stateManager, int seed, int terrainSource, bool networked, bool host) = 0;
     virtual void startStoredWorld(StateManager* stateManager, const char* worldName, bool networked, bool host) = 0;
@@ -82,8 +85,10 @@ public:
 private:
     // Frame (MenuState.cpp).
     void beginPage(const char* title);
-    void addButton(float x, float y, float width, float height, const std::string& labelText, const char* action);
-    void drawText(FontSpriteCache& cache, float x, float y, const std::string& text);
+    // Coordinates arrive truncated to whole pixels.
+    void addButton(int x, int y, int width, int height, const std::string& labelText, const char* action);
+    // An unnamed button face under a button (the view-distance mark).
+    void addHighlight(int x, int y, int width, int height);
     void chooseJokeLine();
     void drawPage();
     bool serveStart();

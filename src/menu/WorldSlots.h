@@ -1,14 +1,10 @@
 #pragma once
-// World slots 1 to 64 in the working folder. The world of slot n is stored as "World%d.dump"
-// (plus the ".gz" of the file helpers); a slot is occupied when that file exists.
+// World slots 1 to 64 in the working folder. The world of slot n is stored under
+// worldBaseName(n), "World%d.dump" (plus the ".gz" of the file helpers); a slot is occupied
+// when that file exists. Deleting a world is deleteWorldFiles of world/WorldFiles.h.
+#include "world/WorldFiles.h"
 
 namespace tov {
-
-constexpr int kFirstWorldSlot = 1;
-constexpr int kLastWorldSlot = 64;
-
-// Writes "World%d.dump" with `slot` into `out` (at least 32 bytes).
-void worldFileName(int slot, char* out, unsigned size);
 
 bool slotOccupied(int slot);
 
@@ -24,9 +20,5 @@ int selectPreviousWorld(int selected);
 
 // The nearest occupied slot above `selected` (up to 64), or `selected` when there is none.
 int selectNextWorld(int selected);
-
-// Removes the world image of `slot` and then each companion file that exists, in the order
-// ".spawnpos", ".entities", ".edescr", ".animals", ".adescr".
-void deleteWorldFiles(int slot);
 
 }  // namespace tov

@@ -1,0 +1,129 @@
+// The menu frame: construction, pages as rebuilt sprite caches, buttons, pointer handling,
+// the joke line and the per-frame drawing. The pages themselves are in MenuPages.cpp.
+#include "menu/MenuState.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "app/Settings.h"
+#include "app/Sound.h"
+#include "menu/Labels.h"
+#include "menu/SettingsFiles.h"
+#include "render/SpriteCache.h"
+#include "render/math/Camera.h"
+
+namespace tov {
+namespace {
+
+// Background tile: atlas column 4, row 7.
+constexpr float kTileULeft = 0.25f, kTileURight = 0.3125f, kTileVTop = 0.4375f, kTileVBottom = 0.5f;
+// Button face: the four tiles of row 10 from column 0.
+constexpr float kButtonULeft = 0.0f, kButtonURight = 0.25f, kButtonVTop = 0.625f, kButtonVBottom = 0.6875f;
+constexpr int kTileSize = 32;
+constexpr float kJokeStep = 0.07853982f;  // pi / 40 per frame
+
+}  // namespace
+
+MenuState::MenuState(StateManager* stateManager, bool cameFromGame, MenuPlatform& platform)
+    : platform_(platform),
+      stateManager_(stateManager),
+      buttonCache_(new FontSpriteCache(true)),
+      captionCache_(new FontSpriteCache(true)),
+      camera_(new OrthoCamera()) {
+    platform_.setClearColour(0.0f, 0.0f, 0.0f, 1.0f);
+    buildMainPage(cameFromGame);
+    platform_.loadCamera(*camera_);
+    platform_.setBlending(true);
+    platform_.setCursorVisible(true);
+    platform_.setInputGrabbed(false);
+    loadSettings();
+}
+
+MenuState::~MenuState() = default;
+
+void MenuState::save() {}
+
+void MenuState::handlePointer(int dx, int dy, int wheel, const PointerButtons& buttons, unsigned dt) {
+    if (buttons.left) {
+        int x = -1, y = -1;
+        platform_.pointerPosition(x, y);
+        handleTouch(x, y, dt);
+    } else {
+        armed_ = true;
+    }
+}
+
+void MenuState::handleTouchEnd() { armed_ = true; }
+
+void MenuState::handleTouch(int x, int y, unsigned dt) {
+    if (!armed_ || x == -1 || y == -1) return;
+    // One action per press, hit or miss: nothing more until the pointer is released.
+    armed_ = false;
+    const std::string key = buttonCache_->hitTest(x, y);
+    if (!key.empty()) playSound(SoundFall);
+    performAction(key);
+}
+
+void MenuState::performAction(const std::string& key) {
+    switch (page_) {
+    case Page::Main: mainAction(key); break;
+    case Page::NewWorld: newWorldAction(key); break;
+    case Page::LoadWorld: loadAction(key); break;
+    case Page::Settings: settingsAction(key); break;
+    case Page::Memory: memoryAction(key); break;
+    }
+}
+
+void MenuState::beginPage(const char* title) {
+    buttonCache_->clear();
+    captionCache_->clear();
+    const int w = settings.screenWidth, h = settings.screenHeight;
+    for (int x = 0; x < w; x += kTileSize) {
+        for (int y = 0; y < h; y += kTileSize) {
+            Sprite tile{x, y, kTileSize, kTileSize, kTileULeft, kTileURight, kTileVTop, kTileVBottom};
+            buttonCache_->addSprite(tile);
+        }
+    }
+    const int length = static_cast<int>(std::string(title).size());
+    buttonCache_->drawText(w / 2 - 6 * length, h - 20, title, 1.0f, false);
+}
+
+void MenuState::addButton(int x, int y, int width, int height, const std::string& labelText, const char* action) {
+    Sprite face{x, y, width, height, kButtonULeft, kButtonURight, kButtonVTop, kButtonVBottom};
+    buttonCache_->addNamedSprite(action, face);
+    const int inset = 10 * (settings.screenHeight / 240);
+    buttonCache_->drawText(x + inset, y + inset, labelText, 1.0f, false);
+}
+
+void MenuState::addHighlight(int x, int y, int width, int height) {
+    Sprite frame{x, y, width, height, kButtonULeft, kButtonURight, kButtonVTop, kButtonVBottom};
+    buttonCache_->addSprite(frame);
+}
+
+void MenuState::chooseJokeLine() {
+    // Reseeded with the time in seconds: the line stays the same within one second.
+    std::srand(static_cast<unsigned>(platform_.currentTimeSeconds()));
+    const int index = std::rand() % kJokeLineCount;
+    captionCache_->clear();
+    captionCache_->drawText(0, 0, jokeLine(index), 1.0f, false);
+}
+
+void MenuState::updateAndDraw(unsigned dt) {
+    if (serveStart()) return;  // the menu may be gone now
+    drawPage();
+}
+
+void MenuState::drawPage() {
+    platform_.clearScreen();
+    platform_.drawCache(*buttonCache_);
+    if (page_ == Page::Main) {
+        jokeAngle_ += kJokeStep;  // a fixed step per frame
+        const float scale = 0.125f * std::sin(jokeAngle_) + 0.75f;
+        platform_.drawCacheTransformed(*captionCache_, 10.0f, static_cast<float>(settings.screenHeight - 70), 15.0f,
+                                       scale);
+    } else if (page_ == Page::LoadWorld) {
+        platform_.drawCache(*captionCache_);
+    }
+}
+
+}  // namespace tov

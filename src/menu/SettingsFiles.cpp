@@ -1,0 +1,67 @@
+#include "menu/SettingsFiles.h"
+
+#include <cstdint>
+
+#include "app/FileHelpers.h"
+#include "app/Settings.h"
+
+namespace tov {
+namespace {
+
+const char* const kGeneralFile = "general.settings";
+const char* const kTogglesFile = "toggles.settings";
+constexpr size_t kGeneralSize = 8;
+constexpr size_t kTogglesSize = 3;
+
+void putInt32(unsigned char* out, int32_t value) {
+    const uint32_t v = static_cast<uint32_t>(value);
+    out[0] = static_cast<unsigned char>(v);
+    out[1] = static_cast<unsigned char>(v >> 8);
+    out[2] = static_cast<unsigned char>(v >> 16);
+    out[3] = static_cast<unsigned char>(v >> 24);
+}
+
+int32_t getInt32(const unsigned char* in) {
+    const uint32_t v = uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24;
+    return static_cast<int32_t>(v);
+}
+
+}  // namespace
+
+void loadSettings() {
+    // Each field is taken only when the file delivered all of its bytes; a short or corrupt
+    // file leaves the rest at the values in memory. Values are taken without a range test.
+    if (fileExists(kGeneralFile)) {
+        unsigned char record[kGeneralSize];
+        const size_t got = readCompressed(kGeneralFile, record, sizeof record);
+        if (got >= 4) settings.viewDistance = getInt32(record);
+        if (got >= 8) settings.inputMethod = getInt32(record + 4);
+    }
+    if (fileExists(kTogglesFile)) {
+        unsigned char record[kTogglesSize];
+        const size_t got = readCompressed(kTogglesFile, record, sizeof record);
+        if (got >= 1) settings.nightOff = record[0];
+        if (got >= 2) settings.animalsOff = record[1];
+        if (got >= 3) settings.soundOff = record[2];
+    }
+}
+
+// "general.settings", 8 bytes uncompressed:
+//   offset 0, 4 bytes: viewDistance, signed 32-bit little-endian (0 Tiny .. 4 Very Far)
+//   offset 4, 4 bytes: inputMethod, signed 32-bit little-endian
+// "toggles.settings", 3 bytes uncompressed:
+//   offset 0, 1 byte: nightOff
+//   offset 1, 1 byte: animalsOff
+//   offset 2, 1 byte: soundOff
+// Both are single gzip streams (default level) holding exactly these bytes, written together.
+void saveSettings() {
+    unsigned char general[kGeneralSize];
+    putInt32(general, settings.viewDistance);
+    putInt32(general + 4, settings.inputMethod);
+    writeCompressed(kGeneralFile, general, sizeof general);
+
+    const unsigned char toggles[kTogglesSize] = {settings.nightOff, settings.animalsOff, settings.soundOff};
+    writeCompressed(kTogglesFile, toggles, sizeof toggles);
+}
+
+}  // namespace tov
