@@ -1,0 +1,342 @@
+#include "gameplay/AnimalManager.h"
+
+#include "render/Mesh.h"  // brings in GLEW before GL
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/Clock.h"
+#include "app/FileHelpers.h"
+#include "app/Settings.h"
+#include "render/math/Camera.h"
+#include "render/math/Picking.h"
+#include "world/Terrain.h"
+#include "worldrender/BlockMesh.h"
+
+namespace tov {
+
+const char* const kAnimalNames0[5] = {"Porkchop", "Hamlet", "Piglet", "Piggy", "Porky"};
+const char* const kAnimalNames1[6] = {"Lucky", "Leon", "Keanu", "Kentucky", "Brian", "Laika"};
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+constexpr int kSpawnAttempts = 16;
+// An attempt whose column has no room is repeated at most this often, then counted as done,
+// so a world without room anywhere still ends the spawning.
+constexpr int kSpawnRetries = 100;
+// Reading stops at this many records whatever the descriptor says.
+constexpr size_t kMaxStoredAnimals = 65536;
+
+// Tiles (row, column) by face 0..5 of the two models.
+constexpr int kModelTiles[2][6][2] = {
+    {{7, 7}, {1, 9}, {0, 9}, {0, 9}, {0, 9}, {0, 9}},
+    {{1, 11}, {3, 11}, {2, 11}, {2, 11}, {2, 11}, {2, 11}},
+};
+
+float distance(float ax, float ay, float az, float bx, float by, float bz) {
+    const float dx = ax - bx, dy = ay - by, dz = az - bz;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// The hit box: the model's cube scaled by 1.5 (edge 0.75) around (x, y - 0.25, z), not turned
+// with the heading; twelve triangles of nine floats.
+void hitBoxTriangles(const Animal& a, float out[12 * 9]) {
+    static const int kTriangleCorners[2][3] = {{0, 1, 2}, {2, 3, 0}};
+    const float cx = a.x, cy = a.y - 0.25f, cz = a.z;
+    float* p = out;
+    for (int f = 0; f < 6; ++f) {
+        for (const auto& tri : kTriangleCorners) {
+            for (int k : tri) {
+                *p++ = (unitCube[f][k][0] - 0.5f) * 0.75f + cx;
+                *p++ = (unitCube[f][k][1] - 0.5f) * 0.75f + cy;
+                *p++ = (unitCube[f][k][2] - 0.5f) * 0.75f + cz;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+AnimalManager::AnimalManager(Camera* camera, Terrain* terrain) : camera_(camera), terrain_(terrain) {
+    buildModels(1.0f);
+}
+
+AnimalManager::~AnimalManager() = default;
+
+void AnimalManager::buildModels(float shade) {
+    float buf[324];
+    for (int k = 0; k < 2; ++k) {
+        buildCube(buf, kModelTiles[k], 0.5f, shade);
+        if (!models_[k]) models_[k].reset(new Mesh(fullFormat, true));
+        models_[k]->storage->setData(buf, 324);
+    }
+}
+
+Animal& AnimalManager::create(int kind, float x, float y, float z) {
+    Animal a;
+    a.x = x;
+    a.y = y;
+    a.z = z;
+    a.heading = static_cast<float>(std::rand() % 360);
+    a.targetHeading = a.heading;
+    a.kind = kind;
+    const char* name = kind == 0 ? kAnimalNames0[std::rand() % 5] : kAnimalNames1[std::rand() % 6];
+    std::snprintf(a.name, sizeof a.name, "%s", name);
+    animals.push_back(a);
+    return animals.back();
+}
+
+void AnimalManager::spawnAround() {
+    if (settings.animalsOff) return;
+    int i = 0;
+    int retries = 0;
+    while (i < kSpawnAttempts) {
+        float x, z;
+        if (i < 8) {
+            x = camera_->position.x + static_cast<float>(std::rand() % 32 - 16);
+            z = camera_->position.z + static_cast<float>(std::rand() % 32 - 16);
+        } else {
+            x = static_cast<float>(std::rand() % 256);
+            z = static_cast<float>(std::rand() % 256);
+        }
+        const float y = static_cast<float>(terrain_->groundHeight(static_cast<int>(x), 64, static_cast<int>(z))) + 2.0f;
+        if (y < 64.0f) {
+            create(std::rand() % 2, x, y, z);
+            ++i;
+            retries = 0;
+        } else if (i == 0 || ++retries > kSpawnRetries) {
+            ++i;  // the first attempt never repeats; the others give up after enough tries
+            retries = 0;
+        }
+    }
+}
+
+void AnimalManager::spawnAt(float x, float y, float z) {
+    if (animals.size() < static_cast<size_t>(kMaxSpawned)) create(std::rand() % 2, x, y, z);
+}
+
+void AnimalManager::update(float dt) {
+    for (size_t i = 0; i < animals.size();) {
+        {
+            Animal& a = animals[i];
+            if (a.dying) {
+                if (a.fallOverAngle > 90.0f) {
+                    animals.erase(animals.begin() + static_cast<std::ptrdiff_t>(i));
+                    continue;
+                }
+                a.fallOverAngle += dt * 0.125f;
+            }
+            step(a, dt);
+        }
+        const uint32_t now = ticks();
+        for (size_t j = 0; j < animals.size(); ++j) {
+            if (j == i || animals[j].dying) continue;
+            Animal& a = animals[i];
+            Animal& b = animals[j];
+            if (distance(a.x, a.y, a.z, b.x, b.y, b.z) < 2.0f) {
+                a.targetHeading = a.heading + 90.0f;
+                b.targetHeading = b.heading - 90.0f;
+                a.lastTurnTime = now;
+                b.lastTurnTime = now;
+            }
+        }
+        ++i;
+    }
+}
+
+void AnimalManager::step(Animal& a, float dt) {
+    const float stepLength = dt * 0.00025f;
+    const uint32_t now = ticks();
+
+    // Gravity: at most 0.9999 a frame, so a fall never skips a whole block.
+    if (terrain_->isPassableAt(a.x, a.y - 1.0f, a.z)) {
+        a.animalFalling = 1;
+        a.y += std::max(a.fallSpeed, -0.9999f);
+        a.fallSpeed -= dt * 0.000981f;
+    } else if (a.animalFalling) {
+        a.animalFalling = 0;
+        a.y = std::trunc(a.y) + 0.5f;  // the cube stands on the block
+    }
+
+    // Wandering.
+    if (now - a.lastTurnTime > 10000u) {
+        a.targetHeading = static_cast<float>(std::rand() % 365);
+        a.lastTurnTime = now;
+    }
+
+    // Turning, 2 degrees a step; headings are not wrapped.
+    if (a.targetHeading - a.heading > 1.0f) {
+        a.heading += 2.0f;
+    } else if (a.heading - a.targetHeading > 1.0f) {
+        a.heading -= 2.0f;
+    }
+
+    // Walking; walls and edges turn the animal back.
+    const float oldX = a.x, oldZ = a.z;
+    const float angle = a.heading / 180.0f * kPi;
+    a.x += std::sin(angle) * stepLength;
+    a.z += std::cos(angle) * stepLength;
+    if (!(terrain_->isPassableAt(a.x, a.y, a.z) && !terrain_->isPassableAt(a.x, a.y - 1.0f, a.z))) {
+        a.x = oldX;
+        a.z = oldZ;
+        a.targetHeading = a.heading + 180.0f;
+        a.lastTurnTime = now;
+    }
+}
+
+bool AnimalManager::visibleInFrustum(const Animal& a) const {
+    return camera_->frustum().containsBox(a.x - 0.25f, a.y - 0.25f, a.z - 0.25f, a.x + 0.25f, a.y + 0.25f,
+                                          a.z + 0.25f);
+}
+
+void AnimalManager::markVisibleInColumn(int cx, int cz) {
+    const float x0 = static_cast<float>(cx * 16), z0 = static_cast<float>(cz * 16);
+    const Vec3& eye = camera_->position;
+    for (Animal& a : animals) {
+        if (!(a.x >= x0 && a.x < x0 + 16.0f && a.z >= z0 && a.z < z0 + 16.0f)) continue;
+        a.labelVisible = visibleInFrustum(a) ? 1 : 0;
+        if (a.labelVisible) a.labelVisible = distance(eye.x, eye.y, eye.z, a.x, a.y, a.z) < 10.0f ? 1 : 0;
+    }
+}
+
+void AnimalManager::drawInColumn(int cx, int cz) {
+    const float x0 = static_cast<float>(cx * 16), z0 = static_cast<float>(cz * 16);
+    const Vec3& eye = camera_->position;
+    for (Animal& a : animals) {
+        if (!(a.x >= x0 && a.x < x0 + 16.0f && a.z >= z0 && a.z < z0 + 16.0f)) continue;
+        a.labelVisible = visibleInFrustum(a) ? 1 : 0;
+        if (!a.labelVisible) continue;
+        drawModel(a);
+        a.labelVisible = distance(eye.x, eye.y, eye.z, a.x, a.y, a.z) < 10.0f ? 1 : 0;
+    }
+}
+
+void AnimalManager::drawModel(const Animal& a) const {
+    glPushMatrix();
+    glTranslatef(a.x, a.y - 0.25f, a.z);
+    glRotatef(a.heading, 0.0f, 1.0f, 0.0f);
+    if (a.dying) {
+        glRotatef(a.fallOverAngle, 0.0f, 0.0f, 1.0f);
+        const float s = (90.0f - a.fallOverAngle) / 90.0f;
+        glScalef(s, s, s);
+    }
+    models_[a.kind]->draw();
+    glPopMatrix();
+}
+
+void AnimalManager::drawAvatar(float x, float y, float z, float yaw) {
+    glPushMatrix();
+    glTranslatef(x, y - 0.25f, z);
+    glRotatef(yaw / kPi * 180.0f, 0.0f, 1.0f, 0.0f);
+    models_[0]->draw();
+    glPopMatrix();
+}
+
+bool AnimalManager::hitAt(int sx, int sy, float maxDistance) {
+    if (animals.empty()) return false;
+    Ray ray;
+    if (!camera_->screenRay(sx, sy, ray)) return false;
+    const Vec3& eye = camera_->position;
+    float box[12 * 9];
+    for (Animal& a : animals) {
+        if (!a.labelVisible) continue;
+        hitBoxTriangles(a, box);
+        Vec3 hit;
+        if (!nearestHit(box, 12 * 9, ray, hit)) continue;
+        if (distance(eye.x, eye.y, eye.z, hit.x, hit.y, hit.z) < maxDistance) {
+            a.health = static_cast<int16_t>(a.health - 25);
+            if (a.health <= 0) a.dying = 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<AnimalLabel> AnimalManager::labels() const {
+    std::vector<AnimalLabel> out;
+    char text[64];
+    for (const Animal& a : animals) {
+        if (!a.labelVisible || a.dying) continue;
+        Vec3 w;
+        if (!camera_->project(a.x, a.y, a.z, 1.0f, w)) continue;
+        std::snprintf(text, sizeof text, "%s %d", a.name, static_cast<int>(a.health));
+        out.push_back({w.x, w.y, text});
+    }
+    return out;
+}
+
+void AnimalManager::clear() { animals.clear(); }
+
+// ".adescr": one little-endian int32, the number of animals n.
+// ".animals": n records of 76 bytes in list order (layout beside packAnimal). Saved animals
+// are whole and calm: full health, not falling, not dying, facing where they walk.
+void AnimalManager::save(const char* worldName) const {
+    if (settings.animalsOff) return;
+    const std::string base(worldName);
+    const uint32_t n = static_cast<uint32_t>(animals.size());
+    const uint8_t count[4] = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n >> 16),
+                              static_cast<uint8_t>(n >> 24)};
+    writeCompressed((base + ".adescr").c_str(), count, 4);
+
+    std::vector<uint8_t> records(animals.size() * kAnimalRecordSize + 1);  // never empty
+    for (size_t i = 0; i < animals.size(); ++i) {
+        Animal a = animals[i];
+        a.targetHeading = a.heading;
+        a.animalFalling = 0;
+        a.health = 100;
+        a.labelVisible = 0;
+        a.dying = 0;
+        a.fallOverAngle = 0.0f;
+        packAnimal(a, records.data() + i * kAnimalRecordSize);
+    }
+    writeCompressed((base + ".animals").c_str(), records.data(), animals.size() * kAnimalRecordSize);
+}
+
+void AnimalManager::load(const char* worldName) {
+    if (settings.animalsOff) return;
+    const std::string descrName = std::string(worldName) + ".adescr";
+    const std::string recordName = std::string(worldName) + ".animals";
+    if (!fileExists(descrName.c_str()) || !fileExists(recordName.c_str())) return;
+
+    uint8_t count[4];
+    if (readCompressed(descrName.c_str(), count, 4) != 4) return;
+    const int32_t n = static_cast<int32_t>(static_cast<uint32_t>(count[0]) | static_cast<uint32_t>(count[1]) << 8 |
+                                           static_cast<uint32_t>(count[2]) << 16 |
+                                           static_cast<uint32_t>(count[3]) << 24);
+
+    // The count comes from a file: read only the whole records that are really there, and size
+    // the buffer from what arrives, not from the count.
+    const size_t wanted = n < 0 ? kMaxStoredAnimals : std::min(static_cast<size_t>(n), kMaxStoredAnimals);
+    size_t room = std::max<size_t>(std::min<size_t>(wanted, 64), 1);
+    std::vector<uint8_t> buf;
+    size_t got = 0;
+    for (;;) {
+        buf.assign(room * kAnimalRecordSize + 1, 0);
+        got = readCompressed(recordName.c_str(), buf.data(), buf.size());
+        const bool fileEnded = got < buf.size();
+        if (fileEnded || room >= wanted) break;
+        room = std::min(room * 2, wanted);
+    }
+    const size_t present = std::min(got / kAnimalRecordSize, room);
+    const size_t use = std::min(present, wanted);
+
+    clear();
+    for (size_t i = 0; i < use; ++i) {
+        Animal a;
+        if (!unpackAnimal(buf.data() + i * kAnimalRecordSize, a)) continue;  // unknown kind
+        a.targetHeading = a.heading;
+        a.animalFalling = 0;
+        a.health = 100;
+        a.labelVisible = 0;
+        a.dying = 0;
+        a.fallOverAngle = 0.0f;
+        animals.push_back(a);
+    }
+}
+
+}  // namespace tov
