@@ -88,8 +88,8 @@ public:
     EntityBatch* batch(int cx, int cz) const { return inGrid(cx, cz) ? batches[cx * 16 + cz].get() : nullptr; }
     bool isLoaded(int cx, int cz) const { return chunk(cx, cz) != nullptr; }
     int loadedCount() const;
-    const std::vector<ChunkCoord>& pendingLoads() const { return loadQueue; }
-    const std::vector<ChunkCoord>& pendingUnloads() const { return unloadQueue; }
+    const std::deque<ChunkCoord>& pendingLoads() const { return loadQueue; }
+    const std::deque<ChunkCoord>& pendingUnloads() const { return unloadQueue; }
     const std::vector<ChunkChange>& pendingChanges() const { return changeQueue; }
     const std::deque<ChunkCoord>& pendingRelights() const { return relightQueue; }
     // Chunks drawn by the last draw(), in drawing order.
@@ -114,8 +114,8 @@ private:
     RailManager* rails;
     Camera* camera;
     AnimalManager* animals;
-    std::vector<ChunkCoord> loadQueue;
-    std::vector<ChunkCoord> unloadQueue;
+    std::deque<ChunkCoord> loadQueue;    // duplicates allowed; stale entries drop when reached
+    std::deque<ChunkCoord> unloadQueue;
     std::vector<ChunkChange> changeQueue;
     std::deque<ChunkCoord> relightQueue;
     std::vector<ChunkCoord> drawn;

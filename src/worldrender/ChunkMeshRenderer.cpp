@@ -1,0 +1,219 @@
+#include "worldrender/ChunkMeshRenderer.h"
+
+#include <algorithm>
+
+#include "app/Clock.h"
+#include "app/Settings.h"
+#include "gameplay/AnimalManager.h"
+#include "render/Mesh.h"  // brings GLEW in before GL
+#include "render/math/Camera.h"
+#include "world/Terrain.h"
+#include "worldrender/ChunkMesh.h"
+#include "worldrender/Daylight.h"
+#include "worldrender/EntityBatch.h"
+#include "worldrender/LandscapeRenderer.h"
+
+namespace tov {
+
+namespace {
+constexpr uint32_t kStartupWindow = 5000;  // ms after construction in which a chunk may load every frame
+}
+
+int viewRadiusFor(int viewDistance) {
+    switch (viewDistance) {
+        case 0: return 1;
+        case 1: return 2;
+        case 2: return 3;
+        case 3: return 4;
+        default: return 10;
+    }
+}
+
+uint32_t loadBudgetFor(int viewDistance) {
+    switch (viewDistance) {
+        case 0: return 800;
+        case 1: return 400;
+        case 2: return 200;
+        case 3: return 100;
+        default: return 50;
+    }
+}
+
+ChunkMeshRenderer::ChunkMeshRenderer(Terrain* terrain_, RailManager* rails_, Camera* camera_, AnimalManager* animals_)
+    : terrain(terrain_), rails(rails_), camera(camera_), animals(animals_) {
+    createdTick = ticks();
+    viewRadius = viewRadiusFor(settings.viewDistance);
+    loadBudget = loadBudgetFor(settings.viewDistance);
+    resetSky();
+    camera->attach(this);
+    update(&camera->position);
+    if (settings.performanceMode) {
+        for (int cx = 0; cx < kChunksPerSide; ++cx)
+            for (int cz = 0; cz < kChunksPerSide; ++cz) createChunk(cx, cz);
+    }
+}
+
+// Not detached from the camera: the scene destroys both together and moves the camera no more.
+ChunkMeshRenderer::~ChunkMeshRenderer() = default;
+
+int ChunkMeshRenderer::loadedCount() const {
+    int n = 0;
+    for (const auto& c : chunks) n += c ? 1 : 0;
+    return n;
+}
+
+void ChunkMeshRenderer::createChunk(int cx, int cz) {
+    const int i = cx * 16 + cz;
+    chunks[i] = std::make_unique<ChunkMesh>(terrain, 16 * cx, 16 * cx + 16, 16 * cz, 16 * cz + 16);
+    batches[i] = std::make_unique<EntityBatch>(terrain, rails, 16 * cx, 16 * cx + 16, 16 * cz, 16 * cz + 16);
+    batches[i]->rebuild();
+}
+
+void ChunkMeshRenderer::deleteChunk(int cx, int cz) {
+    const int i = cx * 16 + cz;
+    chunks[i].reset();
+    batches[i].reset();
+}
+
+bool ChunkMeshRenderer::withinRadius(int cx, int cz) const {
+    return std::abs(cx - eyeChunkX) <= viewRadius && std::abs(cz - eyeChunkZ) <= viewRadius;
+}
+
+void ChunkMeshRenderer::update(const Vec3* position) {
+    if (settings.performanceMode) return;
+    cameraHeight = static_cast<int>(position->y);
+    const int cx = static_cast<int>(position->x) / 16;
+    const int cz = static_cast<int>(position->z) / 16;
+    if (cx < 0 || cz < 0 || cx > 272 || cz > 272) return;
+    if (inGrid(cx, cz) && !isLoaded(cx, cz)) createChunk(cx, cz);
+
+    // Rings around the eye, nearest first: within the radius the missing chunks are queued
+    // for loading, on the ring just outside it the loaded ones for unloading.
+    for (int f = 1; f <= viewRadius + 1; ++f) {
+        auto visit = [&](int x, int z) {
+            if (!inGrid(x, z)) return;
+            if (f <= viewRadius) {
+                if (!isLoaded(x, z)) loadQueue.push_back({x, z});
+            } else if (isLoaded(x, z)) {
+                unloadQueue.push_back({x, z});
+            }
+        };
+        for (int z = cz - f; z <= cz + f; ++z) visit(cx - f, z);
+        for (int z = cz - f; z <= cz + f; ++z) visit(cx + f, z);
+        for (int x = cx - f + 1; x <= cx + f - 1; ++x) visit(x, cz - f);
+        for (int x = cx - f + 1; x <= cx + f - 1; ++x) visit(x, cz + f);
+    }
+}
+
+void ChunkMeshRenderer::queueChange(int cx, int cz, int height) {
+    const ChunkChange change{cx, cz, terrain->changeIsEntity, height};
+    if (std::find(changeQueue.begin(), changeQueue.end(), change) == changeQueue.end()) changeQueue.push_back(change);
+}
+
+void ChunkMeshRenderer::blockChanged(const BlockPos* p) {
+    const int cx = static_cast<int>(p->x * 0.0625f);
+    const int cz = static_cast<int>(p->z * 0.0625f);
+    queueChange(cx, cz, p->y);
+    // A cell on a chunk edge also changes which faces the neighbour chunk shows.
+    const int lx = p->x % 16, lz = p->z % 16;
+    if (lx == 0 && cx > 0) queueChange(cx - 1, cz, -1);
+    if (lx == 15 && cx + 1 < 16) queueChange(cx + 1, cz, -1);
+    if (lz == 0 && cz > 0) queueChange(cx, cz - 1, -1);
+    if (lz == 15 && cz + 1 < 16) queueChange(cx, cz + 1, -1);
+}
+
+void ChunkMeshRenderer::relightStep() {
+    const bool stepped = skyUpdate ? skyUpdate() : LandscapeRenderer::updateSky();
+    if (stepped) {
+        for (int cx = 0; cx < kChunksPerSide; ++cx)
+            for (int cz = 0; cz < kChunksPerSide; ++cz)
+                if (isLoaded(cx, cz)) relightQueue.push_back({cx, cz});
+        if (animals) animals->buildModels(daylight);
+    }
+    if (relightQueue.empty()) return;
+    const uint32_t now = ticks();
+    if (now - lastRelightTick <= loadBudget) return;
+    const ChunkCoord c = relightQueue.front();
+    relightQueue.pop_front();
+    if (ChunkMesh* mesh = chunk(c.cx, c.cz)) {
+        for (int s = 0; s < kSectionCount; ++s)
+            if (mesh->hasSection(s)) mesh->buildSection(s);
+        batch(c.cx, c.cz)->rebuild();
+    }
+    lastRelightTick = now;
+}
+
+void ChunkMeshRenderer::processChanges() {
+    for (const ChunkChange& c : changeQueue) {
+        if (!isLoaded(c.cx, c.cz)) continue;  // built from the current terrain when it loads
+        if (c.isEntity) batch(c.cx, c.cz)->rebuild();
+        else chunk(c.cx, c.cz)->rebuildAt(c.height);
+    }
+    changeQueue.clear();
+}
+
+void ChunkMeshRenderer::processLoads() {
+    const uint32_t now = ticks();
+    if (now - lastLoadTick >= loadBudget || now - createdTick < kStartupWindow) {
+        loadAllowance = 0;
+        lastLoadTick = now;
+    }
+    while (!loadQueue.empty()) {
+        if (loadAllowance >= 1) return;  // this period's work is done; unloads wait too
+        const ChunkCoord c = loadQueue.front();
+        loadQueue.pop_front();
+        if (!isLoaded(c.cx, c.cz) && withinRadius(c.cx, c.cz)) {
+            createChunk(c.cx, c.cz);
+            ++loadAllowance;
+        }
+    }
+    while (loadAllowance < 1 && !unloadQueue.empty()) {
+        const ChunkCoord c = unloadQueue.front();
+        unloadQueue.pop_front();
+        if (isLoaded(c.cx, c.cz) && !withinRadius(c.cx, c.cz)) {
+            deleteChunk(c.cx, c.cz);
+            ++loadAllowance;
+        }
+    }
+}
+
+void ChunkMeshRenderer::prepareFrame() {
+    relightStep();
+    processChanges();
+    eyeChunkX = static_cast<int>(camera->position.x) / 16;
+    eyeChunkZ = static_cast<int>(camera->position.z) / 16;
+    processLoads();
+}
+
+void ChunkMeshRenderer::draw() {
+    prepareFrame();
+    Frustum& frustum = camera->frustum();
+    frustum.extractPlanes();
+    const Vec3& eye = camera->position;
+    drawn.clear();
+    for (int cx = 0; cx < kChunksPerSide; ++cx) {
+        for (int cz = 0; cz < kChunksPerSide; ++cz) {
+            ChunkMesh* mesh = chunk(cx, cz);
+            if (!mesh || !withinRadius(cx, cz)) continue;
+            const float* b = mesh->bounds;
+            const bool eyeInside = eye.x >= b[0] && eye.x <= b[3] && eye.y >= b[1] && eye.y <= b[4] &&
+                                   eye.z >= b[2] && eye.z <= b[5];
+            if (!eyeInside && !frustum.containsBox(b[0], b[1], b[2], b[3], b[4], b[5])) continue;
+            mesh->draw(cameraHeight);
+            drawn.push_back({cx, cz});
+            if (animals) animals->drawInColumn(cx, cz);
+        }
+    }
+    if (drawn.empty()) return;
+    // Entities last, with their tiles' transparent parts cut out.
+    glEnable(GL_ALPHA_TEST);
+    glEnable(GL_BLEND);
+    for (const ChunkCoord& c : drawn) {
+        EntityBatch* b = batch(c.cx, c.cz);
+        if (!b->empty) b->mesh->draw();
+    }
+    glDisable(GL_BLEND);
+    glDisable(GL_ALPHA_TEST);
+}
+
+}  // namespace tov

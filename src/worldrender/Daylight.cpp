@@ -1,0 +1,47 @@
+#include "worldrender/Daylight.h"
+
+#include <cmath>
+
+#include "app/Clock.h"
+#include "app/Settings.h"
+
+namespace tov {
+
+float daylight = 1.0f;
+uint32_t lastSkyUpdate = 0;
+uint32_t skyStart = 0;
+
+namespace {
+constexpr uint32_t kSkyInterval = 5000;   // ms between two evaluations of the cycle
+constexpr float kHalfCycle = 240000.0f;   // ms: the cycle lasts 480 s
+constexpr float kPi = 3.1415927f;
+constexpr float kMinDaylight = 0.15f;
+constexpr float kMinStep = 0.1f;          // smaller changes are not worth relighting the world
+}  // namespace
+
+void resetSky() {
+    daylight = 1.0f;
+    lastSkyUpdate = 0;
+    skyStart = ticks();
+}
+
+float skyBrightnessAt(uint32_t elapsedMs) {
+    const float angle = static_cast<float>(elapsedMs) / kHalfCycle * kPi;
+    float d = std::cos(angle) * 0.6f + 0.7f;
+    if (d < kMinDaylight) d = kMinDaylight;
+    else if (d > 1.0f) d = 1.0f;
+    return d;
+}
+
+bool advanceDaylight() {
+    if (settings.nightOff) return false;
+    const uint32_t now = ticks();
+    if (now - lastSkyUpdate <= kSkyInterval) return false;
+    const float d = skyBrightnessAt(now - skyStart);
+    lastSkyUpdate = now;
+    if (std::fabs(d - daylight) < kMinStep) return false;
+    daylight = d;
+    return true;
+}
+
+}  // namespace tov

@@ -1,0 +1,148 @@
+#include "worldrender/LandscapeRenderer.h"
+
+#include "app/Settings.h"
+#include "gameplay/BlockExplAnim.h"
+#include "gameplay/HudRenderer.h"
+#include "render/VertexStorage.h"  // GLEW before GL
+#include "render/math/Camera.h"
+#include "render/math/Picking.h"
+#include "world/Terrain.h"
+#include "worldrender/BlockMesh.h"
+#include "worldrender/ChunkMeshRenderer.h"
+#include "worldrender/Daylight.h"
+
+namespace tov {
+
+namespace {
+
+// The unit cube with every 1 replaced by 0.99: a hit on a cell's upper faces still truncates
+// to the cell itself.
+constexpr float kPickExtent = 0.99f;
+
+// Faces in the order the pick tries them.
+constexpr int kPickFaceOrder[6] = {FaceNegX, FacePosX, FacePosZ, FaceNegZ, FaceBottom, FaceTop};
+
+// A candidate counts when its centre lies within sqrt(0.5) of the ray's line.
+constexpr float kPickReachSquared = 0.5f;
+
+constexpr float kFogR = 0.6289f, kFogG = 0.6953f, kFogB = 0.8633f;
+constexpr float kSkyR = 0.6289f, kSkyG = 0.6953f, kSkyB = 0.9f;
+
+}  // namespace
+
+FogRange fogRangeFor(int viewDistance) {
+    switch (viewDistance) {
+        case 0: return {15.0f, 20.0f};
+        case 1: return {20.0f, 40.0f};
+        case 2: return {30.0f, 50.0f};
+        case 3: return {40.0f, 60.0f};
+        default: return {90.0f, 100.0f};
+    }
+}
+
+LandscapeRenderer::LandscapeRenderer(Camera* camera, Terrain* terrain, RailManager* rails, AnimalManager* animals)
+    : terrain_(terrain), camera_(camera) {
+    chunkRenderer_ = std::make_unique<ChunkMeshRenderer>(terrain, rails, camera, animals);
+    selectionBox_ = std::make_unique<BlockMesh>(0.25f);
+    explosions_ = std::make_unique<BlockExplAnimManager>(terrain);
+    setFog(1.0f);
+}
+
+LandscapeRenderer::~LandscapeRenderer() {
+    explosions_.reset();
+    chunkRenderer_.reset();
+    selection_.reset();
+    selectionBox_.reset();
+}
+
+void LandscapeRenderer::update(const BlockPos* p) { chunkRenderer_->blockChanged(p); }
+
+void LandscapeRenderer::pick(int windowX, int windowY, const std::vector<BlockPos>& candidates) {
+    pickRay(camera_->screenRay(windowX, windowY), candidates);
+}
+
+void LandscapeRenderer::pickRay(const Ray& ray, const std::vector<BlockPos>& candidates) {
+    pickScratch_.clear();
+    for (const BlockPos& c : candidates) {
+        const Vec3 centre(c.x + 0.5f, c.y + 0.5f, c.z + 0.5f);
+        const Vec3 e = centre - ray.origin;
+        const float h = dot(e, ray.direction);
+        if (dot(e, e) - h * h <= kPickReachSquared) pickTriangles(c.x, c.y, c.z, pickScratch_);
+    }
+    selection_.reset();
+    Vec3 hit;
+    if (nearestHit(pickScratch_, ray, hit)) {
+        hitPoint_ = hit;
+        selectedFace_ = faceOfHit(hit);
+        selection_ = std::make_unique<BlockPos>(
+            BlockPos{static_cast<int32_t>(hit.x), static_cast<int32_t>(hit.y), static_cast<int32_t>(hit.z)});
+    }
+}
+
+void LandscapeRenderer::pickTriangles(int x, int y, int z, std::vector<float>& out) const {
+    uint8_t flags[6];
+    terrain_->faceVisibility(x, y, z, flags);
+    static const int kTriangleCorners[6] = {0, 1, 2, 2, 3, 0};
+    for (int f : kPickFaceOrder) {
+        if (!faceVisible(flags, f)) continue;
+        for (int k : kTriangleCorners) {
+            const float* c = unitCube[f][k];
+            out.push_back(c[0] * kPickExtent + x);
+            out.push_back(c[1] * kPickExtent + y);
+            out.push_back(c[2] * kPickExtent + z);
+        }
+    }
+}
+
+int LandscapeRenderer::faceOfHit(const Vec3& p) {
+    const float fx = p.x - static_cast<float>(static_cast<int>(p.x));
+    const float fy = p.y - static_cast<float>(static_cast<int>(p.y));
+    const float fz = p.z - static_cast<float>(static_cast<int>(p.z));
+    if (fx < 0.1f) return FaceNegX;
+    if (fx >= 0.9f) return FacePosX;
+    if (fy < 0.1f) return FaceBottom;
+    if (fy >= 0.9f) return FaceTop;
+    if (fz < 0.1f) return FaceNegZ;
+    return FacePosZ;
+}
+
+void LandscapeRenderer::drawWorld() { chunkRenderer_->draw(); }
+
+void LandscapeRenderer::drawExplosions() { explosions_->draw(); }
+
+void LandscapeRenderer::drawSelection() {
+    if (!selection_) return;
+    glPushMatrix();
+    glTranslatef(static_cast<float>(static_cast<int>(hitPoint_.x)), static_cast<float>(static_cast<int>(hitPoint_.y)),
+                 static_cast<float>(static_cast<int>(hitPoint_.z)));
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    const int* n = faceNormal[selectedFace_];
+    glTranslatef(0.01f * n[0], 0.01f * n[1], 0.01f * n[2]);
+    selectionBox_->storage->drawTriangles(6 * selectedFace_, 6);
+    glDisable(GL_BLEND);
+    glEnable(GL_TEXTURE_2D);
+    glPopMatrix();
+}
+
+void LandscapeRenderer::setFog(float b) {
+    const GLfloat colour[4] = {kFogR * b, kFogG * b, kFogB * b, 1.0f};
+    const FogRange range = fogRangeFor(settings.viewDistance);
+    glFogfv(GL_FOG_COLOR, colour);
+    glFogf(GL_FOG_START, range.start);
+    glFogf(GL_FOG_END, range.end);
+    glFogi(GL_FOG_MODE, GL_LINEAR);
+    glHint(GL_FOG_HINT, GL_FASTEST);
+    glEnable(GL_FOG);
+}
+
+bool LandscapeRenderer::updateSky() {
+    if (!advanceDaylight()) return false;
+    const float d = daylight;
+    glClearColor(kSkyR * d, kSkyG * d, kSkyB * d, 1.0f);
+    setFog(d);
+    if (liveHud) liveHud->selectItem(-1);
+    return true;
+}
+
+}  // namespace tov
