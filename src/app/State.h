@@ -50,6 +50,8 @@ class StateManager {
 public:
     static StateManager* instance();  // creates the manager on first use
     static void destroyInstance();    // destroys the manager and with it the current state
+    // Runs in the constructor of every new manager; the game installs applyDefaultGlState.
+    static void setSetupHook(void (*hook)());
 
     void setState(State* next);  // takes ownership; destroys the current state first
     State* current() const { return current_.get(); }

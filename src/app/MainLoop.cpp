@@ -1,0 +1,68 @@
+#include "app/MainLoop.h"
+
+#include "app/Clock.h"
+#include "app/Settings.h"
+
+namespace tov {
+
+unsigned cappedFrameTime(uint32_t frameStart, uint32_t now) {
+    uint32_t dt = now - frameStart;
+    return dt >= kMaxFrameTime ? kMaxFrameTime : dt;
+}
+
+unsigned framePadding(uint32_t frameStart, uint32_t now) {
+    uint32_t spent = now - frameStart;
+    return spent < kMinFrameTime ? kMinFrameTime - spent : 0;
+}
+
+void pollInput(LoopBackend& backend, unsigned dt) {
+    int wheel = 0;
+    LoopEvent event;
+    while (backend.nextEvent(event)) {
+        if (event.kind == LoopEvent::Quit) {
+            settings.quitRequested = true;
+        } else if (event.kind == LoopEvent::ButtonDown && wheel == 0) {
+            // The first wheel click of a frame wins.
+            if (event.button == 4) wheel = 1;
+            else if (event.button == 5) wheel = -1;
+        }
+    }
+
+    HeldKeys keys = backend.readKeys();
+    if (keys.escape) settings.quitRequested = true;
+    // Release first, then grab: holding both leaves the pointer grabbed.
+    if (keys.releaseGrab) backend.setInputGrab(false);
+    if (keys.grab) backend.setInputGrab(true);
+
+    StateManager* manager = StateManager::instance();
+    if (State* state = manager->current())
+        state->handleKeys(keys.snapshot, backend.modifiers(), dt);
+
+    int dx = 0, dy = 0;
+    unsigned mask = backend.relativeMouse(dx, dy);
+    PointerButtons buttons;
+    buttons.left = (mask & 1u) ? 1 : 0;
+    buttons.middle = (mask & 2u) ? 1 : 0;
+    buttons.right = (mask & 4u) ? 1 : 0;
+    // handleKeys may have replaced the state: the new one gets the pointer.
+    if (State* state = manager->current())
+        state->handlePointer(dx, dy, wheel, buttons, dt);
+}
+
+void runMainLoop(LoopBackend& backend) {
+    uint32_t frameStart = ticks();
+    if (settings.quitRequested) return;
+    do {
+        // dt covers the whole previous frame, its padding included.
+        unsigned dt = cappedFrameTime(frameStart, ticks());
+        frameStart = ticks();
+        pollInput(backend, dt);
+        if (State* state = StateManager::instance()->current())
+            state->updateAndDraw(dt);
+        backend.swapBuffers();
+        unsigned pad = framePadding(frameStart, ticks());
+        if (pad > 0) backend.sleep(pad);
+    } while (!settings.quitRequested);
+}
+
+}  // namespace tov

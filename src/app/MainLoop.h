@@ -1,0 +1,60 @@
+#pragma once
+// The one loop of the game: frame pacing, input gathering and delivery to the current state.
+// The rules work over a LoopBackend so they run the same against SDL (the game) and against a
+// scripted backend (tests); time always comes from ticks().
+#include <cstdint>
+
+#include "app/State.h"
+
+namespace tov {
+
+constexpr unsigned kMaxFrameTime = 2000;  // ms: the frame time reported after a long stall
+constexpr unsigned kMinFrameTime = 12;    // ms: a frame lasts at least this long
+
+// Frame time since frameStart (unsigned difference, so it survives the tick count wrapping),
+// capped at kMaxFrameTime.
+unsigned cappedFrameTime(uint32_t frameStart, uint32_t now);
+
+// How long to sleep so that a frame begun at frameStart lasts kMinFrameTime.
+unsigned framePadding(uint32_t frameStart, uint32_t now);
+
+struct LoopEvent {
+    enum Kind { Quit, ButtonDown, Other };
+    Kind kind = Other;
+    int button = 0;  // ButtonDown: 1 left, 2 middle, 3 right, 4 wheel up, 5 wheel down
+};
+
+// The keys the loop reads from the key state each frame.
+struct HeldKeys {
+    bool escape = false;
+    bool releaseGrab = false;  // G
+    bool grab = false;         // H
+    InputSnapshot snapshot;    // the fourteen game keys
+};
+
+class LoopBackend {
+public:
+    virtual ~LoopBackend() = default;
+    virtual bool nextEvent(LoopEvent& event) = 0;  // false when no event is pending
+    virtual HeldKeys readKeys() = 0;               // pumps events, then reads the key state
+    virtual unsigned modifiers() = 0;              // SDL 1.2 modifier mask
+    virtual void setInputGrab(bool grabbed) = 0;
+    // Relative motion since the last call; returns the button mask (bit 0 left, 1 middle, 2 right).
+    virtual unsigned relativeMouse(int& dx, int& dy) = 0;
+    virtual void swapBuffers() = 0;
+    virtual void sleep(unsigned ms) = 0;
+};
+
+// One frame's input: events, keys, then handleKeys and handlePointer of the current state of
+// StateManager::instance() (looked up afresh for each, since a handler may replace its state).
+void pollInput(LoopBackend& backend, unsigned dt);
+
+// Runs frames until settings.quitRequested is set.
+void runMainLoop(LoopBackend& backend);
+
+// The game's SDL backend (app/SdlLoop.cpp).
+LoopBackend& sdlLoopBackend();
+inline void pollInput(unsigned dt) { pollInput(sdlLoopBackend(), dt); }
+inline void runMainLoop() { runMainLoop(sdlLoopBackend()); }
+
+}  // namespace tov

@@ -1,0 +1,126 @@
+#include "app/Platform.h"
+
+#include <GL/glew.h>
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/Clock.h"
+#include "app/Fatal.h"
+#include "app/Settings.h"
+#include "app/Sound.h"
+#include "app/State.h"
+
+namespace tov {
+namespace {
+
+Mix_Chunk* soundTable[SoundCount] = {};
+
+void mixerPlayer(SoundId id) {
+    if (id < 0 || id >= SoundCount || !soundTable[id]) return;
+    Mix_PlayChannelTimed(-1, soundTable[id], 0, -1);
+}
+
+uint32_t sdlTicks() { return SDL_GetTicks(); }
+
+}  // namespace
+
+std::string windowCaption() {
+    return "Tovarine V06 # BUILD: date(" __DATE__ ") time(" __TIME__ ")";
+}
+
+void initPlatform() {
+    settings.language = 0;
+
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO) != 0) fatalError("Unable to initialize SDL!");
+    std::atexit(SDL_Quit);
+    setTickSource(&sdlTicks);
+
+    const std::string caption = windowCaption();
+    SDL_WM_SetCaption(caption.c_str(), nullptr);
+
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_GL_SetAttribute(SDL_GL_BUFFER_SIZE, 32);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_SWAP_CONTROL, 0);
+
+    Uint32 flags = SDL_OPENGL | (settings.fullscreen ? SDL_FULLSCREEN : 0);
+    if (!SDL_SetVideoMode(settings.screenWidth, settings.screenHeight, 32, flags))
+        fatalError("Unable to set video mode!");
+
+    SDL_ShowCursor(SDL_DISABLE);
+    SDL_WM_GrabInput(SDL_GRAB_ON);
+
+    if (glewInit() != GLEW_OK) fatalError("GLEW initialization failed!");
+    if (!GLEW_VERSION_1_3) fatalError("No OpenGL 1.3 support. Abort.");
+
+    settings.useVertexArrays = !GLEW_VERSION_2_0;
+    std::printf("Using %s for geometry.\n", settings.useVertexArrays ? "vertex arrays" : "vertex buffer objects");
+    std::fflush(stdout);
+
+    if (Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 1024) != 0) fatalError("Unable to open audio!");
+    loadSounds();
+    setSoundPlayer(&mixerPlayer);
+
+    // A new state manager starts from the default GL state.
+    StateManager::setSetupHook(&applyDefaultGlState);
+}
+
+void loadSounds() {
+    for (int id = 0; id < SoundCount; ++id) {
+        char path[512];
+        std::snprintf(path, sizeof path, "data/sounds/%s", soundFileNames[id]);
+        SDL_RWops* file = SDL_RWFromFile(path, "rb");
+        // The loader closes the file (freesrc 1).
+        soundTable[id] = file ? Mix_LoadWAV_RW(file, 1) : nullptr;
+        if (!soundTable[id]) {
+            std::printf("Loading sound failed!");
+            std::fflush(stdout);
+            std::exit(1);
+        }
+    }
+}
+
+void freeSounds() {
+    setSoundPlayer(nullptr);
+    for (Mix_Chunk*& chunk : soundTable) {
+        if (chunk) Mix_FreeChunk(chunk);
+        chunk = nullptr;
+    }
+}
+
+void applyDefaultGlState() {
+    glClearDepth(1.0);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CCW);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glAlphaFunc(GL_GREATER, 0.5f);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glShadeModel(GL_SMOOTH);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_FASTEST);
+    glHint(GL_POINT_SMOOTH_HINT, GL_FASTEST);
+    glHint(GL_LINE_SMOOTH_HINT, GL_FASTEST);
+    glHint(GL_POLYGON_SMOOTH_HINT, GL_FASTEST);
+    glHint(GL_GENERATE_MIPMAP_HINT, GL_FASTEST);
+    glViewport(0, 0, settings.screenWidth, settings.screenHeight);
+    glEnable(GL_TEXTURE_2D);
+    glDisable(GL_LIGHTING);
+}
+
+void shutdownPlatform() {
+    SDL_Quit();
+    Mix_CloseAudio();
+}
+
+}  // namespace tov

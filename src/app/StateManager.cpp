@@ -1,0 +1,39 @@
+#include "app/State.h"
+
+namespace tov {
+
+StateManager* StateManager::instance_ = nullptr;
+
+namespace {
+void (*setupHook)() = nullptr;
+}
+
+void StateManager::setSetupHook(void (*hook)()) { setupHook = hook; }
+
+StateManager* StateManager::instance() {
+    if (!instance_) instance_ = new StateManager();
+    return instance_;
+}
+
+void StateManager::destroyInstance() {
+    delete instance_;
+    instance_ = nullptr;
+}
+
+StateManager::StateManager() {
+    if (setupHook) setupHook();
+}
+
+StateManager::~StateManager() {
+    // The current state goes first: a running world saves itself in its destructor.
+    current_.reset();
+}
+
+void StateManager::setState(State* next) {
+    // The old state is destroyed before the new one becomes current, so two worlds, menus or
+    // their GL objects never live side by side.
+    current_.reset();
+    current_.reset(next);
+}
+
+}  // namespace tov

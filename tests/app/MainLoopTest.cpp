@@ -1,0 +1,286 @@
+// The main loop's rules against a scripted backend and the test clock.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/Clock.h"
+#include "app/MainLoop.h"
+#include "app/Settings.h"
+
+namespace tov {
+namespace {
+
+// Everything the loop did, in order, as short words.
+std::vector<std::string> journal;
+
+class ScriptedBackend : public LoopBackend {
+public:
+    std::deque<LoopEvent> events;
+    HeldKeys keys;
+    int dx = 0, dy = 0;
+    unsigned buttons = 0;
+    std::vector<bool> grabCalls;
+    std::vector<unsigned> sleeps;
+    int swaps = 0;
+
+    bool nextEvent(LoopEvent& e) override {
+        if (events.empty()) return false;
+        e = events.front();
+        events.pop_front();
+        return true;
+    }
+    HeldKeys readKeys() override { return keys; }
+    unsigned modifiers() override { return 0x40; }  // left control
+    void setInputGrab(bool grabbed) override { grabCalls.push_back(grabbed); }
+    unsigned relativeMouse(int& x, int& y) override {
+        x = dx;
+        y = dy;
+        return buttons;
+    }
+    void swapBuffers() override {
+        ++swaps;
+        journal.push_back("swap");
+    }
+    void sleep(unsigned ms) override {
+        sleeps.push_back(ms);
+        testclock::advance(ms);
+    }
+};
+
+// A state that logs its calls under its name and runs optional hooks.
+class FakeState : public State {
+public:
+    explicit FakeState(std::string name) : name_(std::move(name)) {}
+    ~FakeState() override { journal.push_back(name_ + ".destroyed"); }
+
+    std::function<void()> onKeys, onDraw;
+    std::vector<unsigned> dts;
+    InputSnapshot lastKeys;
+    unsigned lastModifiers = 0;
+    int lastDx = 0, lastDy = 0, lastWheel = 0;
+    PointerButtons lastButtons;
+
+    void save() override {}
+    void handleKeys(const InputSnapshot& keys, unsigned modifiers, unsigned dt) override {
+        journal.push_back(name_ + ".keys");
+        lastKeys = keys;
+        lastModifiers = modifiers;
+        if (onKeys) onKeys();
+    }
+    void handlePointer(int dx, int dy, int wheel, const PointerButtons& b, unsigned dt) override {
+        journal.push_back(name_ + ".pointer");
+        lastDx = dx;
+        lastDy = dy;
+        lastWheel = wheel;
+        lastButtons = b;
+    }
+    void handleTouch(int, int, unsigned) override {}
+    void handleTouchEnd() override {}
+    void updateAndDraw(unsigned dt) override {
+        journal.push_back(name_ + ".draw");
+        dts.push_back(dt);
+        if (onDraw) onDraw();
+    }
+
+private:
+    std::string name_;
+};
+
+class MainLoopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        journal.clear();
+        settings.quitRequested = false;
+        testclock::install(1000);
+    }
+    void TearDown() override {
+        StateManager::destroyInstance();
+        setTickSource(nullptr);
+        settings.quitRequested = false;
+    }
+    FakeState* install(const char* name) {
+        auto* s = new FakeState(name);
+        StateManager::instance()->setState(s);
+        return s;
+    }
+    ScriptedBackend backend;
+};
+
+TEST(FrameArithmetic, CapAndPadding) {
+    struct Case { uint32_t start, now; unsigned dt, pad; };
+    const Case cases[] = {
+        {1000, 1005, 5, 7},         // a 5 ms frame is padded to 12
+        {1000, 1012, 12, 0},        // exactly the minimum: no sleep
+        {1000, 1011, 11, 1},
+        {1000, 2999, 1999, 0},
+        {1000, 3000, 2000, 0},      // 2000 and beyond report 2000
+        {1000, 90000, 2000, 0},
+        {0xFFFFFFFBu, 3, 8, 4},     // the tick count wrapping: unsigned difference
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << " -> " << c.now);
+        EXPECT_EQ(cappedFrameTime(c.start, c.now), c.dt);
+        EXPECT_EQ(framePadding(c.start, c.now), c.pad);
+    }
+}
+
+TEST_F(MainLoopTest, PadsShortFramesAndReportsWholePreviousFrame) {
+    FakeState* s = install("a");
+    int frames = 0;
+    s->onDraw = [&] {
+        // Frame work: 5 ms, then a 3000 ms stall, then 20 ms.
+        const uint32_t work[] = {5, 3000, 20, 1};
+        testclock::advance(work[frames]);
+        if (++frames == 4) settings.quitRequested = true;
+    };
+    runMainLoop(backend);
+    ASSERT_EQ(frames, 4);
+    // First frame: nothing has passed yet. Then 5 + 7 padding, the stall capped, 20 unpadded.
+    EXPECT_EQ(s->dts, (std::vector<unsigned>{0, 12, 2000, 20}));
+    EXPECT_EQ(backend.sleeps, (std::vector<unsigned>{7, 11}));
+    EXPECT_EQ(backend.swaps, 4);
+}
+
+TEST_F(MainLoopTest, QuitBeforeStartRunsNoFrame) {
+    FakeState* s = install("a");
+    settings.quitRequested = true;
+    runMainLoop(backend);
+    EXPECT_TRUE(s->dts.empty());
+    EXPECT_EQ(backend.swaps, 0);
+}
+
+TEST_F(MainLoopTest, QuitEventEndsLoopAfterCurrentFrameDespiteLaterEvents) {
+    FakeState* s = install("a");
+    backend.events = {{LoopEvent::Quit, 0}, {LoopEvent::Other, 0}, {LoopEvent::ButtonDown, 1}};
+    runMainLoop(backend);
+    EXPECT_TRUE(settings.quitRequested);
+    EXPECT_EQ(s->dts.size(), 1u);  // the frame still completes
+    EXPECT_EQ(journal, (std::vector<std::string>{"a.keys", "a.pointer", "a.draw", "swap"}));
+}
+
+TEST_F(MainLoopTest, EscapeRequestsQuit) {
+    install("a");
+    backend.keys.escape = true;
+    runMainLoop(backend);
+    EXPECT_TRUE(settings.quitRequested);
+    EXPECT_EQ(backend.swaps, 1);
+}
+
+TEST_F(MainLoopTest, FirstWheelClickOfAFrameWins) {
+    FakeState* s = install("a");
+    struct Case { std::deque<LoopEvent> events; int wheel; };
+    const Case cases[] = {
+        {{{LoopEvent::ButtonDown, 4}, {LoopEvent::ButtonDown, 5}}, 1},
+        {{{LoopEvent::ButtonDown, 5}, {LoopEvent::ButtonDown, 4}}, -1},
+        {{{LoopEvent::ButtonDown, 1}, {LoopEvent::ButtonDown, 3}, {LoopEvent::ButtonDown, 5}}, -1},
+        {{{LoopEvent::Other, 0}}, 0},
+        {{}, 0},
+    };
+    for (const Case& c : cases) {
+        backend.events = c.events;
+        pollInput(backend, 12);
+        EXPECT_EQ(s->lastWheel, c.wheel);
+    }
+}
+
+TEST_F(MainLoopTest, DeliversKeysModifiersMotionAndButtons) {
+    FakeState* s = install("a");
+    backend.keys.snapshot.keyW = 1;
+    backend.keys.snapshot.keySpace = 1;
+    backend.dx = -7;
+    backend.dy = 3;
+    backend.buttons = 1u | 4u;  // left and right
+    pollInput(backend, 33);
+    EXPECT_EQ(s->lastKeys.keyW, 1);
+    EXPECT_EQ(s->lastKeys.keySpace, 1);
+    EXPECT_EQ(s->lastKeys.keyReturn, 0);
+    EXPECT_EQ(s->lastModifiers, 0x40u);
+    EXPECT_EQ(s->lastDx, -7);
+    EXPECT_EQ(s->lastDy, 3);
+    EXPECT_EQ(s->lastButtons.left, 1);
+    EXPECT_EQ(s->lastButtons.middle, 0);
+    EXPECT_EQ(s->lastButtons.right, 1);
+}
+
+TEST_F(MainLoopTest, GrabKeysReleaseThenGrab) {
+    install("a");
+    struct Case { bool g, h; std::vector<bool> calls; };
+    const Case cases[] = {
+        {true, false, {false}},
+        {false, true, {true}},
+        {true, true, {false, true}},  // both held: ends grabbed
+        {false, false, {}},
+    };
+    for (const Case& c : cases) {
+        backend.grabCalls.clear();
+        backend.keys.releaseGrab = c.g;
+        backend.keys.grab = c.h;
+        pollInput(backend, 12);
+        EXPECT_EQ(backend.grabCalls, c.calls);
+    }
+}
+
+TEST_F(MainLoopTest, StateReplacedInHandleKeysIsDestroyedAndItsSuccessorGetsThePointer) {
+    FakeState* a = install("a");
+    a->onKeys = [] {
+        // As the splash screen does: replace itself as its last act.
+        StateManager::instance()->setState(new FakeState("b"));
+    };
+    backend.events = {{LoopEvent::ButtonDown, 4}};
+    bool drawnOnce = false;
+    pollInput(backend, 12);
+    auto* b = static_cast<FakeState*>(StateManager::instance()->current());
+    b->onDraw = [&] {
+        drawnOnce = true;
+        settings.quitRequested = true;
+    };
+    EXPECT_EQ(journal, (std::vector<std::string>{"a.keys", "a.destroyed", "b.pointer"}));
+    EXPECT_EQ(b->lastWheel, 1);
+    runMainLoop(backend);
+    EXPECT_TRUE(drawnOnce);
+}
+
+TEST_F(MainLoopTest, StateReplacedDuringFrameIsTheOneDrawn) {
+    FakeState* a = install("a");
+    a->onKeys = [] { StateManager::instance()->setState(new FakeState("b")); };
+    backend.keys.escape = true;  // one frame only
+    runMainLoop(backend);
+    EXPECT_EQ(journal, (std::vector<std::string>{"a.keys", "a.destroyed", "b.pointer", "b.draw", "swap"}));
+}
+
+TEST(StateManagerTest, OldStateGoesBeforeTheNewOneIsCurrentAndShutdownDestroysTheLast) {
+    journal.clear();
+    int setups = 0;
+    static int* setupCount = nullptr;
+    setupCount = &setups;
+    StateManager::setSetupHook([] { ++*setupCount; });
+    StateManager* m = StateManager::instance();
+    EXPECT_EQ(setups, 1);
+    EXPECT_EQ(StateManager::instance(), m);  // one manager
+    EXPECT_EQ(m->current(), nullptr);
+
+    struct Watcher : FakeState {
+        Watcher(const char* n, StateManager* m) : FakeState(n), manager(m) {}
+        ~Watcher() override {
+            // Whatever the manager shows while this state dies must not be its successor.
+            journal.push_back(manager->current() == this ? "self" : manager->current() ? "other" : "none");
+        }
+        StateManager* manager;
+    };
+    m->setState(new Watcher("a", m));
+    m->setState(new Watcher("b", m));
+    EXPECT_EQ(journal, (std::vector<std::string>{"none", "a.destroyed"}));
+    journal.clear();
+    StateManager::destroyInstance();
+    EXPECT_EQ(journal, (std::vector<std::string>{"none", "b.destroyed"}));
+    StateManager::instance();  // a later instance() makes a new manager
+    EXPECT_EQ(setups, 2);
+    StateManager::destroyInstance();
+    StateManager::setSetupHook(nullptr);
+}
+
+}  // namespace
+}  // namespace tov
