@@ -9,6 +9,7 @@
 // The byte layout of each file is documented beside the function that packs it.
 // Loading never trusts the files: short, damaged or non-gzip files load what they really hold.
 #include <cstdint>
+#include <cstddef>
 #include <string>
 
 namespace tov {

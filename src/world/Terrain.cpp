@@ -1,0 +1,230 @@
+#include "world/Terrain.h"
+
+#include <algorithm>
+
+#include "app/Settings.h"
+#include "world/BlockCatalogue.h"
+#include "world/TerrainGenerator.h"
+#include "world/TerrainIndex.h"
+
+namespace tov {
+namespace {
+
+int pickRadiusFor(int viewDistance) {
+    if (viewDistance == 0) return 4;
+    if (viewDistance == 1) return 6;
+    return 8;
+}
+
+bool samePlace(const TerrainEntity& e, int x, int y, int z) { return e.x == x && e.y == y && e.z == z; }
+
+}  // namespace
+
+Terrain::Terrain(int source, int seed_)
+    : blocks(kCellCount, 0),
+      seed(seed_),
+      pickRadius(pickRadiusFor(settings.viewDistance)),
+      index_(std::make_unique<TerrainIndex>()) {
+    generateTerrain(*this, source);
+}
+
+Terrain::~Terrain() = default;
+
+void Terrain::setBlock(int x, int y, int z, uint8_t id) {
+    if (!inside(x, y, z)) return;
+    blocks[index(x, y, z)] = id;
+    index_->cellChanged(blocks.data(), x, y, z, id);
+    lastChange = BlockPos{x, y, z};
+    changeIsEntity = 0;
+    notify(&lastChange);
+}
+
+void Terrain::cellsReplaced() {
+    index_->rebuildColumns(blocks.data());
+    index_->rebuildLights(entities);
+}
+
+void Terrain::queuePending(BlockPos p) { pending.push_back(p); }
+
+void Terrain::flushPending() {
+    if (pending.empty()) return;
+    changeIsEntity = 0;
+    for (const BlockPos& p : pending) notify(&p);
+    pending.clear();
+}
+
+// --- queries -------------------------------------------------------------------------------
+
+bool Terrain::isPassable(int x, int y, int z) const {
+    if (!inside(x, y, z)) return true;
+    uint8_t b = getBlock(x, y, z);
+    if (b == kBlockEmpty) return true;
+    return b == kBlockDoorCell && hasOpenDoor(x, y, z);
+}
+
+bool Terrain::isPassableAt(float x, float y, float z) const {
+    // Truncation toward zero, so -0.5 lands in cell 0. Far-off values are clamped first: any
+    // value past the world's edge is outside either way.
+    auto cell = [](float v) {
+        if (!(v > -1000.0f)) return -1000;
+        if (v > 1000.0f) return 1000;
+        return static_cast<int>(v);
+    };
+    return isPassable(cell(x), cell(y), cell(z));
+}
+
+int Terrain::groundHeight(int x, int y, int z) const {
+    for (int h = y - 1; h >= 1; --h)
+        if (inside(x, h, z) && !isPassable(x, h, z)) return h;
+    return 0;
+}
+
+bool Terrain::isShaded(int x, int y, int z) const {
+    if (!inside(x, y, z)) return false;
+    return index_->shadedInside(x, y, z);
+}
+
+bool Terrain::isShadedByScan(int x, int y, int z) const {
+    if (!inside(x, y, z)) return false;
+    for (int h = y + 1; h < kSizeY; ++h)
+        if (isOpaque(getBlock(x, h, z))) return true;
+    return false;
+}
+
+void Terrain::faceVisibility(int x, int y, int z, uint8_t out[6]) const {
+    auto open = [this](int nx, int ny, int nz) -> uint8_t {
+        return (!inside(nx, ny, nz) || isSeeThrough(getBlock(nx, ny, nz))) ? 1 : 0;
+    };
+    out[0] = open(x, y, z + 1);
+    out[1] = open(x, y, z - 1);
+    out[2] = open(x, y - 1, z);
+    out[3] = open(x, y + 1, z);
+    out[4] = open(x - 1, y, z);
+    out[5] = open(x + 1, y, z);
+}
+
+void Terrain::collectPickCandidates(const Vec3& eye, const Vec3& viewDirection, std::vector<BlockPos>& out) const {
+    const float limit = 0.69813174f + 0.31415927f;
+    auto cell = [](float v) {
+        if (!(v > -1000.0f)) return -1000;
+        if (v > 1000.0f) return 1000;
+        return static_cast<int>(v);
+    };
+    const int ex = cell(eye.x), ey = cell(eye.y), ez = cell(eye.z);
+    const int x0 = std::max(ex - pickRadius, 0), x1 = std::min(ex + pickRadius, kSizeX - 1);
+    const int y0 = std::max(ey - pickRadius, 0), y1 = std::min(ey + pickRadius, kSizeY - 1);
+    const int z0 = std::max(ez - pickRadius, 0), z1 = std::min(ez + pickRadius, kSizeZ - 1);
+    for (int x = x0; x <= x1; ++x)
+        for (int y = y0; y <= y1; ++y)
+            for (int z = z0; z <= z1; ++z) {
+                if (getBlock(x, y, z) == kBlockEmpty) continue;
+                Vec3 centre(x + 0.5f, y + 0.5f, z + 0.5f);
+                if (angleBetween(viewDirection, centre - eye) <= limit) out.push_back(BlockPos{x, y, z});
+            }
+}
+
+// --- entities ------------------------------------------------------------------------------
+
+bool Terrain::addEntity(const TerrainEntity& e) {
+    for (const TerrainEntity& o : entities)
+        if (samePlace(o, e.x, e.y, e.z) && o.face == e.face) return false;
+    index_->syncLights(entities);
+    entities.push_back(e);
+    index_->entityAdded(e);
+    // Observers get the cell position; the record itself may move if one of them adds more.
+    const BlockPos at{e.x, e.y, e.z};
+    const bool light = e.kind == kKindLight;
+    changeIsEntity = 1;
+    notify(&at);
+    if (light) {  // a light also changes the brightness of the blocks around it
+        changeIsEntity = 0;
+        notify(&at);
+    }
+    return true;
+}
+
+bool Terrain::removeEntities(int x, int y, int z, int face) {
+    index_->syncLights(entities);
+    bool seen = false;
+    const BlockPos at{x, y, z};
+    size_t i = 0;
+    while (i < entities.size()) {
+        const TerrainEntity e = entities[i];
+        if (!samePlace(e, x, y, z)) {
+            ++i;
+            continue;
+        }
+        seen = true;
+        if (face != kAnyEntity && e.face != face) {
+            ++i;
+            continue;
+        }
+        // Notify first, unlink afterwards: observers still find the record in the list.
+        changeIsEntity = 1;
+        notify(&at);
+        if (e.kind == kKindLight) {
+            changeIsEntity = 0;
+            notify(&at);
+        }
+        entities.erase(entities.begin() + static_cast<long>(i));
+        index_->entityRemoved(e);
+    }
+    return seen;
+}
+
+std::vector<TerrainEntity> Terrain::findEntities(int x, int y, int z, int kind) const {
+    std::vector<TerrainEntity> out;
+    for (const TerrainEntity& e : entities)
+        if (samePlace(e, x, y, z) && (kind == kAnyEntity || e.kind == kind)) out.push_back(e);
+    return out;
+}
+
+std::vector<TerrainEntity> Terrain::entitiesInColumns(int minX, int maxX, int minZ, int maxZ, int& cubeCount,
+                                                       int& crossCount, int& doorCount) const {
+    std::vector<TerrainEntity> out;
+    for (const TerrainEntity& e : entities) {
+        if (e.x < minX || e.x > maxX || e.z < minZ || e.z > maxZ) continue;
+        out.push_back(e);
+        if (e.kind == kKindCube)
+            ++cubeCount;
+        else if (e.kind == kKindPlantA || e.kind == kKindPlantB || (e.kind == kKindLight && e.face == kFaceTop))
+            ++crossCount;
+        else if (isDoorKind(e.kind))
+            ++doorCount;
+    }
+    return out;
+}
+
+bool Terrain::hasOpenDoor(int x, int y, int z) const {
+    for (const TerrainEntity& e : entities)
+        if (isOpenDoorKind(e.kind) && e.x == x && e.z == z && (e.y == y || e.y == y - 1)) return true;
+    return false;
+}
+
+float Terrain::nearestLightDistance(const Vec3& point) const {
+    index_->syncLights(entities);
+    return index_->nearestLight(point);
+}
+
+float Terrain::nearestLightDistanceByScan(const Vec3& point) const {
+    bool found = false;
+    float best = 0.0f;
+    for (const TerrainEntity& e : entities) {
+        if (e.kind != kKindLight || !lightReaches(e, point)) continue;
+        float d = lightDistance(e, point);
+        if (!found || d < best) {
+            best = d;
+            found = true;
+        }
+    }
+    return found ? best : 256.0f;
+}
+
+std::vector<TerrainEntity> Terrain::railEntities() const {
+    std::vector<TerrainEntity> out;
+    for (const TerrainEntity& e : entities)
+        if (e.kind == kKindRail) out.push_back(e);
+    return out;
+}
+
+}  // namespace tov

@@ -1,0 +1,127 @@
+#include "world/TerrainIndex.h"
+
+#include <algorithm>
+
+#include "world/BlockCatalogue.h"
+#include "world/Terrain.h"
+
+namespace tov {
+
+TerrainIndex::TerrainIndex() : topOpaque_(Terrain::kSizeX * Terrain::kSizeZ, -1) {}
+
+void TerrainIndex::rebuildColumns(const uint8_t* blocks) {
+    // Walk the cells in memory order: per x slab, heights upward, so the last opaque height
+    // seen in a column is its highest.
+    for (int x = 0; x < Terrain::kSizeX; ++x) {
+        int8_t* top = &topOpaque_[x * Terrain::kSizeZ];
+        std::fill(top, top + Terrain::kSizeZ, static_cast<int8_t>(-1));
+        for (int y = 0; y < Terrain::kSizeY; ++y) {
+            const uint8_t* row = blocks + Terrain::index(x, y, 0);
+            for (int z = 0; z < Terrain::kSizeZ; ++z)
+                if (isOpaque(row[z])) top[z] = static_cast<int8_t>(y);
+        }
+    }
+}
+
+void TerrainIndex::cellChanged(const uint8_t* blocks, int x, int y, int z, uint8_t id) {
+    int8_t& top = topOpaque_[x * Terrain::kSizeZ + z];
+    if (isOpaque(id)) {
+        if (y > top) top = static_cast<int8_t>(y);
+        return;
+    }
+    if (y != top) return;
+    int h = y - 1;
+    while (h >= 0 && !isOpaque(blocks[Terrain::index(x, h, z)])) --h;
+    top = static_cast<int8_t>(h);
+}
+
+int TerrainIndex::bucketOf(int32_t v) {
+    // Records outside the world go to the edge buckets, which therefore reach to infinity.
+    if (v < 0) return 0;
+    int b = v / kBucketSize;
+    return b >= kBuckets ? kBuckets - 1 : b;
+}
+
+std::vector<TerrainEntity>& TerrainIndex::bucketFor(const TerrainEntity& e) {
+    return lights_[bucketOf(e.x) * kBuckets + bucketOf(e.z)];
+}
+
+void TerrainIndex::syncLights(const std::vector<TerrainEntity>& entities) {
+    if (entities.size() != entityCountSeen_) rebuildLights(entities);
+}
+
+void TerrainIndex::rebuildLights(const std::vector<TerrainEntity>& entities) {
+    for (auto& b : lights_) b.clear();
+    lightCount_ = 0;
+    for (const TerrainEntity& e : entities) {
+        if (e.kind != kKindLight) continue;
+        bucketFor(e).push_back(e);
+        ++lightCount_;
+    }
+    entityCountSeen_ = entities.size();
+}
+
+void TerrainIndex::entityAdded(const TerrainEntity& e) {
+    ++entityCountSeen_;
+    if (e.kind != kKindLight) return;
+    bucketFor(e).push_back(e);
+    ++lightCount_;
+}
+
+void TerrainIndex::entityRemoved(const TerrainEntity& e) {
+    --entityCountSeen_;
+    if (e.kind != kKindLight) return;
+    std::vector<TerrainEntity>& b = bucketFor(e);
+    for (size_t i = 0; i < b.size(); ++i) {
+        const TerrainEntity& l = b[i];
+        if (l.x == e.x && l.y == e.y && l.z == e.z && l.face == e.face) {
+            b.erase(b.begin() + static_cast<long>(i));
+            --lightCount_;
+            return;
+        }
+    }
+}
+
+float TerrainIndex::nearestLight(const Vec3& p) const {
+    if (lightCount_ == 0) return 256.0f;
+    // Rings of buckets around the point's bucket. Every light in ring r (r >= 1) lies at least
+    // 16 (r - 1) + 0.5 away along x or z, so once the best distance is below that (with a
+    // margin for rounding) no later ring can hold a nearer light.
+    auto cellOf = [](float v) {
+        if (!(v >= 0.0f)) return 0;  // also NaN
+        if (v >= 256.0f) return 255;
+        return static_cast<int>(v);
+    };
+    const int bx = cellOf(p.x) / kBucketSize;
+    const int bz = cellOf(p.z) / kBucketSize;
+    float best = 0.0f;
+    bool found = false;
+    size_t visited = 0;
+    auto visit = [&](int i, int k) {
+        for (const TerrainEntity& e : lights_[i * kBuckets + k]) {
+            ++visited;
+            if (!lightReaches(e, p)) continue;
+            float d = lightDistance(e, p);
+            if (!found || d < best) {
+                best = d;
+                found = true;
+            }
+        }
+    };
+    for (int r = 0; r < kBuckets; ++r) {
+        if (visited == lightCount_) break;
+        if (found && r >= 2 && best <= static_cast<float>(kBucketSize * (r - 1)) - 0.5f) break;
+        for (int i = bx - r; i <= bx + r; ++i) {
+            if (i < 0 || i >= kBuckets) continue;
+            if (i == bx - r || i == bx + r) {
+                for (int k = std::max(0, bz - r); k <= std::min(kBuckets - 1, bz + r); ++k) visit(i, k);
+            } else {
+                if (bz - r >= 0) visit(i, bz - r);
+                if (r > 0 && bz + r < kBuckets) visit(i, bz + r);
+            }
+        }
+    }
+    return found ? best : 256.0f;
+}
+
+}  // namespace tov

@@ -1,0 +1,69 @@
+#pragma once
+// Lookup structures kept beside the cells so that the two queries the chunk mesher asks for
+// every face and every corner (isShaded, nearestLightDistance) do not walk a column or the
+// entity list each time. Private to the world model: Terrain keeps them current.
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "render/math/Vec3.h"
+#include "world/TerrainEntity.h"
+
+namespace tov {
+
+// Whether the light record `e` (kind 1) can light `p`: a light on a side face lights only its
+// side of the block plane; faces 4 and 5 light everything.
+inline bool lightReaches(const TerrainEntity& e, const Vec3& p) {
+    switch (e.face) {
+        case 0: return p.z >= static_cast<float>(e.z);
+        case 1: return p.z <= static_cast<float>(e.z);
+        case 2: return p.x <= static_cast<float>(e.x);
+        case 3: return p.x >= static_cast<float>(e.x);
+        default: return true;
+    }
+}
+
+// Distance from p to the light's anchor (x + 0.5, y, z + 0.5). The scan and the index both
+// call this, so they agree to the last bit.
+inline float lightDistance(const TerrainEntity& e, const Vec3& p) {
+    float dx = p.x - (static_cast<float>(e.x) + 0.5f);
+    float dy = p.y - static_cast<float>(e.y);
+    float dz = p.z - (static_cast<float>(e.z) + 0.5f);
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+class TerrainIndex {
+public:
+    TerrainIndex();
+
+    // --- highest opaque cell per column --------------------------------------------------
+    void rebuildColumns(const uint8_t* blocks);
+    // The cell (x, y, z) now holds `id` (already written to `blocks`).
+    void cellChanged(const uint8_t* blocks, int x, int y, int z, uint8_t id);
+    // Whether an opaque cell lies above (x, y, z); the position must be inside the world.
+    bool shadedInside(int x, int y, int z) const { return topOpaque_[x * 256 + z] > y; }
+
+    // --- lights bucketed by 16 x 16 columns ----------------------------------------------
+    // The index follows the entity list through the calls below; when the list's length no
+    // longer matches what the index saw (the list was edited directly), it rebuilds itself.
+    void syncLights(const std::vector<TerrainEntity>& entities);
+    void rebuildLights(const std::vector<TerrainEntity>& entities);
+    void entityAdded(const TerrainEntity& e);    // after the append
+    void entityRemoved(const TerrainEntity& e);  // after the unlink
+    float nearestLight(const Vec3& p) const;
+
+private:
+    static constexpr int kBucketSize = 16;
+    static constexpr int kBuckets = 256 / kBucketSize;  // per axis
+
+    static int bucketOf(int32_t v);
+    std::vector<TerrainEntity>& bucketFor(const TerrainEntity& e);
+
+    std::vector<int8_t> topOpaque_;  // per column x * 256 + z: highest opaque y, -1 if none
+    std::array<std::vector<TerrainEntity>, kBuckets * kBuckets> lights_;
+    size_t lightCount_ = 0;
+    size_t entityCountSeen_ = 0;
+};
+
+}  // namespace tov
