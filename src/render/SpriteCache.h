@@ -60,6 +60,7 @@ private:
     std::vector<std::unique_ptr<Sprite>> sprites_;
     std::map<std::string, Sprite*> named_;  // points into sprites_
     bool dirty_ = false;
+    std::vector<float> scratch_;  // vertex floats of the last rebuild, reused
 };
 
 // The cache every screen uses; the text operations live in SpriteCache.

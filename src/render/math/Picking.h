@@ -15,8 +15,11 @@ bool intersectTriangle(const Ray& ray, const float* corners, Vec3& hit);
 
 // The hit nearest to the ray origin over all triangles (nine floats each, in list order); of
 // two hits at the same distance the earlier triangle wins. A trailing partial triangle is
-// ignored. False when nothing is hit.
-bool nearestHit(const float* triangles, int floatCount, const Ray& ray, Vec3& hit);
-bool nearestHit(const std::vector<float>& triangles, const Ray& ray, Vec3& hit);
+// ignored. False when nothing is hit. triangle, when given, receives the index of the triangle
+// that was kept.
+bool nearestHit(const float* triangles, int floatCount, const Ray& ray, Vec3& hit,
+                int* triangle = nullptr);
+bool nearestHit(const std::vector<float>& triangles, const Ray& ray, Vec3& hit,
+                int* triangle = nullptr);
 
 }  // namespace tov

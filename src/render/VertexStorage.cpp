@@ -1,0 +1,123 @@
+#include "render/VertexStorage.h"
+
+#include <cstdint>
+
+#include "app/Settings.h"
+
+namespace tov {
+
+ClientStateCache clientStateCache;
+
+VertexStorage::VertexStorage(const VertexFormat& f)
+    : format(f), floatsPerVertex(f.floatsPerVertex()), stride(f.stride()) {}
+
+// ---- client-side arrays ----
+
+int VertexArray::setData(const float* data, int floatCount) {
+    if (floatCount < 0) floatCount = 0;
+    data_.assign(data, data + floatCount);
+    vertexCount = floatCount / floatsPerVertex;
+    return vertexCount;
+}
+
+void VertexArray::draw(int first, int count, GLenum mode) {
+    if (data_.empty() || count <= 0) return;
+    // Client pointers are read as offsets while a buffer object is bound.
+    if (glBindBuffer) glBindBuffer(GL_ARRAY_BUFFER, 0);
+    const float* base = data_.data();
+    int k = 0;
+    if (format.hasPosition) {
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(3, GL_FLOAT, stride, base + k);
+        k += 3;
+    }
+    if (format.hasTexCoord) {
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(2, GL_FLOAT, stride, base + k);
+        k += 2;
+    }
+    if (format.hasColour) {
+        glEnableClientState(GL_COLOR_ARRAY);
+        glColorPointer(4, GL_FLOAT, stride, base + k);
+        k += 4;
+    }
+    glDrawArrays(mode, first, count);
+    if (format.hasColour) glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    if (format.hasTexCoord) glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    if (format.hasPosition) glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+// ---- buffer objects ----
+
+VertexBuffer::VertexBuffer(const VertexFormat& f, bool staticUsage_)
+    : VertexStorage(f), staticUsage(staticUsage_) {
+    glGenBuffers(1, &bufferId);
+}
+
+VertexBuffer::~VertexBuffer() { glDeleteBuffers(1, &bufferId); }
+
+int VertexBuffer::setData(const float* data, int floatCount) {
+    if (floatCount < 0) floatCount = 0;
+    vertexCount = floatCount / floatsPerVertex;
+    glBindBuffer(GL_ARRAY_BUFFER, bufferId);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(floatCount) * 4, data,
+                 staticUsage ? GL_STATIC_DRAW : GL_DYNAMIC_DRAW);
+    return vertexCount;
+}
+
+namespace {
+
+// Brings one client array to the wanted state, touching GL only when the cache differs.
+void setClientArray(GLenum array, bool& enabled, bool want) {
+    if (want && !enabled) {
+        glEnableClientState(array);
+        enabled = true;
+    } else if (!want && enabled) {
+        glDisableClientState(array);
+        enabled = false;
+    }
+}
+
+const void* byteOffset(int floats) {
+    return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(floats) * 4);
+}
+
+}  // namespace
+
+void VertexBuffer::draw(int first, int count, GLenum mode) {
+    glBindBuffer(GL_ARRAY_BUFFER, bufferId);
+    int k = 0;
+    setClientArray(GL_VERTEX_ARRAY, clientStateCache.vertex, format.hasPosition);
+    if (format.hasPosition) {
+        glVertexPointer(3, GL_FLOAT, stride, byteOffset(k));
+        k += 3;
+    }
+    setClientArray(GL_TEXTURE_COORD_ARRAY, clientStateCache.texCoord, format.hasTexCoord);
+    if (format.hasTexCoord) {
+        glTexCoordPointer(2, GL_FLOAT, stride, byteOffset(k));
+        k += 2;
+    }
+    setClientArray(GL_COLOR_ARRAY, clientStateCache.colour, format.hasColour);
+    if (format.hasColour) {
+        glColorPointer(4, GL_FLOAT, stride, byteOffset(k));
+        k += 4;
+    }
+    glDrawArrays(mode, first, count);
+}
+
+void resetClientState() {
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    clientStateCache = ClientStateCache();
+}
+
+std::unique_ptr<VertexStorage> createStorage(const VertexFormat& format, bool staticUsage) {
+    // Without OpenGL 2.0 (or before GLEW has run) glGenBuffers is null: never call it then.
+    if (settings.useVertexArrays || !glGenBuffers || !glBindBuffer || !glBufferData)
+        return std::unique_ptr<VertexStorage>(new VertexArray(format));
+    return std::unique_ptr<VertexStorage>(new VertexBuffer(format, staticUsage));
+}
+
+}  // namespace tov

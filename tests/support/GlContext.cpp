@@ -1,0 +1,61 @@
+#include "support/GlContext.h"
+
+#include <GL/glew.h>
+#include <SDL.h>
+
+#include "app/Settings.h"
+
+namespace tov {
+namespace testgl {
+
+GlContext::GlContext(int width, int height) {
+    if (width <= 0) width = settings.screenWidth;
+    if (height <= 0) height = settings.screenHeight;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        error_ = std::string("SDL_Init failed: ") + SDL_GetError();
+        return;
+    }
+    sdlStarted_ = true;
+    // The game's attributes, so tests see the buffers the game draws into.
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_GL_SetAttribute(SDL_GL_BUFFER_SIZE, 32);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_SWAP_CONTROL, 0);
+    if (!SDL_SetVideoMode(width, height, 32, SDL_OPENGL)) {
+        error_ = std::string("SDL_SetVideoMode failed: ") + SDL_GetError();
+        return;
+    }
+    if (glewInit() != GLEW_OK) {
+        error_ = "glewInit failed";
+        return;
+    }
+    if (!GLEW_VERSION_1_3) {
+        error_ = "no OpenGL 1.3";
+        return;
+    }
+    settings.screenWidth = width;
+    settings.screenHeight = height;
+    settings.useVertexArrays = !GLEW_VERSION_2_0;
+    glViewport(0, 0, width, height);
+}
+
+GlContext::~GlContext() {
+    if (sdlStarted_) SDL_Quit();
+}
+
+void GlContext::swap() { SDL_GL_SwapBuffers(); }
+
+Pixel readPixel(int x, int y) {
+    Pixel p{0, 0, 0, 0};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &p);
+    return p;
+}
+
+}  // namespace testgl
+}  // namespace tov
