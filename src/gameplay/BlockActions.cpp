@@ -1,0 +1,231 @@
+#include "gameplay/BlockActions.h"
+
+#include <cstdlib>
+
+#include "app/Sound.h"
+#include "gameplay/AnimalManager.h"
+#include "gameplay/BlockExplAnim.h"
+#include "gameplay/Explosives.h"
+#include "gameplay/HudRenderer.h"
+#include "gameplay/RailManager.h"
+#include "render/math/Camera.h"
+#include "world/BlockCatalogue.h"
+#include "world/Terrain.h"
+
+namespace tov {
+
+namespace {
+
+int trunc(float v) { return static_cast<int>(v); }
+
+// The tile the cloud of an entity cell, a door or a post shows.
+constexpr int kEntityCloudItem = 6;
+
+}  // namespace
+
+BlockPos neighbourCell(const BlockPos& c, int face) {
+    switch (face) {
+        case 0: return {c.x, c.y, c.z + 1};
+        case 1: return {c.x, c.y, c.z - 1};
+        case 2: return {c.x - 1, c.y, c.z};
+        case 3: return {c.x + 1, c.y, c.z};
+        case 4: return {c.x, c.y - 1, c.z};
+        default: return {c.x, c.y + 1, c.z};
+    }
+}
+
+bool refreshCandidates(PickCandidates& candidates, const Terrain& terrain, const Vec3& eye, const Vec3& forward) {
+    if (!candidates.cells.empty() && eye == candidates.eye && forward == candidates.forward && !candidates.dirty)
+        return false;
+    candidates.eye = eye;
+    candidates.forward = forward;
+    candidates.cells.clear();
+    terrain.collectPickCandidates(eye, forward, candidates.cells);
+    candidates.dirty = false;
+    return true;
+}
+
+BlockActions::BlockActions(Terrain* terrain_, Camera* camera_, uint8_t* selectedItem_)
+    : terrain(terrain_), camera(camera_), selectedItem(selectedItem_) {}
+
+void BlockActions::addCloud(int x, int y, int z, int item, int groundRow) {
+    if (explosions) explosions->add(x, y, z, item, groundRow);
+}
+
+void BlockActions::placeFeedback() {
+    if (hud) hud->showPlaceFeedback();
+    playSound(SoundPut);
+}
+
+void BlockActions::announceBlock(int x, int y, int z) {
+    if (lan && Terrain::inside(x, y, z)) lan->blockChanged(x, y, z, terrain->getBlock(x, y, z));
+}
+
+void BlockActions::announceEntityRemoved(int x, int y, int z) {
+    if (lan) lan->entityRemoved(x, y, z);
+}
+
+void BlockActions::useTarget(const BlockPos* target, int face, bool removeMode) {
+    if (!target) return;
+    if (removeMode) {
+        if (Terrain::inside(target->x, target->y, target->z)) removeBlock(*target, face);
+    } else {
+        const BlockPos n = neighbourCell(*target, face);
+        if (Terrain::inside(n.x, n.y, n.z)) placeItem(*target, n.x, n.y, n.z, face);
+    }
+}
+
+void BlockActions::placeItem(const BlockPos& target, int x, int y, int z, int face) {
+    Terrain& t = *terrain;
+    const bool doorCell = Terrain::inside(target.x, target.y, target.z) &&
+                          t.getBlock(target.x, target.y, target.z) == kBlockDoorCell;
+    if (!Terrain::inside(x, y, z) || t.getBlock(x, y, z) != kBlockEmpty) return;
+
+    // Body check: a block never goes into the player's head; one put into the feet lifts the
+    // player onto it when there is room above the head.
+    const int item = *selectedItem;
+    const Vec3 eye = camera->position;
+    const int ex = trunc(eye.x), ey = trunc(eye.y), ez = trunc(eye.z);
+    const bool bodyItem = item < kItemFirstEntity || (item >= 65 && item <= 68) || item == kItemPost;
+    if (bodyItem && ex == x && ez == z) {
+        if (y == ey - 1) {
+            if (!t.isPassable(ex, trunc(eye.y + 1.0f), ez)) return;
+            camera->setPosition(Vec3(eye.x, eye.y + 1.0f, eye.z));
+        } else if (y == ey) {
+            return;
+        }
+    }
+
+    if (doorCell) *selectedItem = static_cast<uint8_t>(kItemDoor);
+    const int chosen = *selectedItem;
+
+    if (chosen >= kItemFirstEntity && chosen <= kItemDoor) {
+        int kind = chosen - kItemFirstEntity;
+        BlockPos cell{x, y, z};
+        const bool newDoor = chosen == kItemDoor && !doorCell;
+        if (chosen == kItemDoor && doorCell) {
+            // Toggle: the door's record sits at its lower cell, which is the clicked cell or
+            // the one below it.
+            const std::vector<TerrainEntity> a = t.findEntities(target.x, target.y, target.z, kAnyEntity);
+            const std::vector<TerrainEntity> b = t.findEntities(target.x, target.y - 1, target.z, kAnyEntity);
+            const TerrainEntity* doorA = nullptr;
+            const TerrainEntity* doorB = nullptr;
+            for (const TerrainEntity& e : a)
+                if (!doorA && isDoorKind(e.kind)) doorA = &e;
+            for (const TerrainEntity& e : b)
+                if (!doorB && isDoorKind(e.kind)) doorB = &e;
+            if (!doorA && !doorB) return;  // a door cell without its door: nothing to toggle
+            kind = toggledDoorKind(doorB ? doorB->kind : doorA->kind);
+            cell = doorA ? target : BlockPos{target.x, target.y - 1, target.z};
+            t.removeEntities(cell.x, cell.y, cell.z, kAnyEntity);
+            announceEntityRemoved(cell.x, cell.y, cell.z);
+        } else if (newDoor) {
+            kind = std::abs(ex - x) <= std::abs(ez - z) ? kKindDoorClosedB : kKindDoorClosed;
+        }
+
+        // Face rules.
+        if (kind == kKindLadder && (face == 4 || face == 5)) return;
+        if ((kind == kKindPlantA || kind == kKindPlantB || kind == kKindRail || newDoor) && face != kFaceTop) return;
+        if (kind == kKindLight && face == 4) return;
+
+        // The cell the record belongs to.
+        if (!doorCell) {
+            const bool inNeighbour = kind == kKindCube || kind == kKindPlantA || kind == kKindPlantB ||
+                                     (kind == kKindLight && face == kFaceTop) || newDoor;
+            cell = inNeighbour ? BlockPos{x, y, z} : target;
+        }
+
+        if (kind == kKindRail && rails) rails->addRail(cell.x, cell.y, cell.z);
+        TerrainEntity e;
+        e.x = cell.x;
+        e.y = cell.y;
+        e.z = cell.z;
+        e.kind = kind;
+        e.face = face;
+        if (!t.addEntity(e)) return;
+        if (lan) lan->entityAdded(e);
+        if (doorCell) return;  // a toggle changes no block and gives no feedback
+
+        if (newDoor) {
+            t.setBlock(x, y, z, kBlockDoorCell);
+            announceBlock(x, y, z);
+            t.setBlock(x, y + 1, z, kBlockDoorCell);
+            announceBlock(x, y + 1, z);
+        } else if (kind == kKindCube || kind == kKindPlantA || kind == kKindPlantB ||
+                   (kind == kKindLight && face == kFaceTop)) {
+            t.setBlock(x, y, z, kBlockEntityCell);
+            announceBlock(x, y, z);
+        }
+    } else if (chosen == kItemIgniter) {
+        if (!lan) {
+            addCloud(x, y, z, kItemIgniter, t.groundHeight(x, y, z));
+            if (explosives) explosives->ignite(x, y, z);
+        }
+    } else if (chosen == kItemSpawner) {
+        if (!lan && animals) animals->spawnAt(x + 0.5f, y + 0.5f, z + 0.5f);
+    } else if (chosen == kItemCart) {
+        if (rails && rails->hasRail(target.x, target.y, target.z)) {
+            rails->placeCart(x, y, z);
+            placeFeedback();
+        }
+        return;
+    } else {
+        t.setBlock(x, y, z, static_cast<uint8_t>(chosen + 1));
+        announceBlock(x, y, z);
+    }
+    placeFeedback();
+}
+
+void BlockActions::removeBlock(const BlockPos& target, int face) {
+    Terrain& t = *terrain;
+    const int tx = target.x, ty = target.y, tz = target.z;
+    if (!Terrain::inside(tx, ty, tz) || t.getBlock(tx, ty, tz) == kBlockEmpty) return;
+    if (hud) hud->showRemoveFeedback();
+
+    if (ty == 0) {  // the bottom row stays; a rail lying on it can go
+        if (rails && rails->removeRail(tx, ty, tz)) {
+            t.removeEntities(tx, ty, tz, kAnyEntity);
+            playSound(SoundDig);
+        }
+        return;
+    }
+
+    const uint8_t b = t.getBlock(tx, ty, tz);
+    int id = b - 1;
+    const int ground = t.groundHeight(tx, ty, tz);
+    bool wholeCell = false;
+
+    if (b == kBlockDoorCell) {
+        const int otherY = (Terrain::inside(tx, ty - 1, tz) && t.getBlock(tx, ty - 1, tz) == kBlockDoorCell) ? ty - 1
+                                                                                                        : ty + 1;
+        t.removeEntities(tx, otherY, tz, kAnyEntity);
+        addCloud(tx, otherY, tz, kEntityCloudItem, ground);
+        t.setBlock(tx, otherY, tz, kBlockEmpty);
+        announceEntityRemoved(tx, otherY, tz);
+        announceBlock(tx, otherY, tz);
+        wholeCell = true;
+        id = kEntityCloudItem;
+    } else if (b == kBlockEntityCell || b == kBlockPost) {
+        wholeCell = true;
+        id = kEntityCloudItem;
+    }
+
+    if (wholeCell || lan) {
+        t.removeEntities(tx, ty, tz, kAnyEntity);
+        if (rails) rails->removeRail(tx, ty, tz);
+        addCloud(tx, ty, tz, id, ground);
+        t.setBlock(tx, ty, tz, kBlockEmpty);
+        announceBlock(tx, ty, tz);
+        announceEntityRemoved(tx, ty, tz);
+    } else if (t.removeEntities(tx, ty, tz, face)) {
+        // Single player: a block carrying entities loses the one on the clicked face first.
+        if (face == kFaceTop && rails) rails->removeRail(tx, ty, tz);
+        addCloud(tx, ty, tz, kEntityCloudItem, ground);
+    } else {
+        addCloud(tx, ty, tz, id, ground);
+        t.setBlock(tx, ty, tz, kBlockEmpty);
+    }
+    playSound(SoundDig);
+}
+
+}  // namespace tov

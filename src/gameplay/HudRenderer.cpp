@@ -1,0 +1,218 @@
+#include "gameplay/HudRenderer.h"
+
+#include <GL/glew.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "app/Clock.h"
+#include "app/Settings.h"
+#include "gameplay/AnimalManager.h"
+#include "render/CameraGl.h"
+#include "render/Mesh.h"
+#include "render/SpriteCache.h"
+#include "render/math/Camera.h"
+#include "world/BlockCatalogue.h"
+#include "world/Terrain.h"
+#include "worldrender/BlockMesh.h"
+
+namespace tov {
+
+HudRenderer* liveHud = nullptr;
+
+namespace {
+
+float hudScale(int screenHeight) { return static_cast<float>(screenHeight) / 320.0f * 1.5f; }
+
+}  // namespace
+
+int paletteItemAt(int x, int y, int w, int h) {
+    const float s = hudScale(h);
+    const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+    const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+    const float left = (fw - fh) / 2.0f;
+    if (left <= fx && fx <= (fw + fh) / 2.0f) {
+        const float tile = fh / 8.0f;
+        return static_cast<int>((fx - left) / tile) + 8 * static_cast<int>(fy / tile);
+    }
+    if (fx >= fw - 24.0f * s && fy <= 192.0f * s) {
+        const int r = static_cast<int>(fy / (24.0f * s));
+        return (r == 0 || r == 1) ? kItemDoor : r + 62;
+    }
+    if (fy >= fh - 16.0f * s) {
+        if (fx >= fw - 16.0f * s) return kItemCart;
+        if (fx <= 16.0f * s) return kItemPost;
+    }
+    return -1;
+}
+
+ItemTile itemTile(int item) {
+    ItemTile t;
+    if (item >= 0 && item < 64) {
+        t.row = item / 8;
+        t.column = item % 8;
+    } else if (item == 66) {
+        t = {4, 8, true, true};
+    } else if (item == kItemDoor) {
+        t = {0, 8, false, true};
+    } else if (item >= 64 && item <= 127) {
+        t = {item - 62, 8, false, true};
+    } else if (item == kItemCart) {
+        t = {7, 9, false, true};
+    } else if (item == kItemPost) {
+        t = {4, 11, false, true};
+    } else {
+        t = {item - 126, 9, false, true};
+    }
+    return t;
+}
+
+long fpsValue(uint32_t elapsedMs) { return elapsedMs == 0 ? 99999L : 1000L / static_cast<long>(elapsedMs); }
+
+HudRenderer::HudRenderer(Terrain* terrain, AnimalManager* animals, Camera* camera)
+    : scale(hudScale(settings.screenHeight)),
+      camera_(camera),
+      terrain_(terrain),
+      animals_(animals),
+      overlayCamera_(std::make_unique<OrthoCamera>()),
+      lastFrameTime_(ticks()) {
+    liveHud = this;
+}
+
+HudRenderer::~HudRenderer() {
+    if (liveHud == this) liveHud = nullptr;
+}
+
+void HudRenderer::setup() {
+    const int w = settings.screenWidth, h = settings.screenHeight;
+    const float s = scale;
+    font_ = std::make_unique<FontSpriteCache>(false);
+    crosshair_ = std::make_unique<QuadMesh>(0, 7, w / 2 - 16, h / 2 - 16, 32, 32);
+    paletteGrid_ = std::make_unique<QuadMesh>(0.0f, 128.0f, 0.0f, 128.0f, static_cast<int>((w - h) * 0.5f), 0, h, h,
+                                              1.0f);
+    paletteColumn_ = std::make_unique<QuadMesh>(128.0f, 144.0f, 0.0f, 128.0f, static_cast<int>(w - 24.0f * s),
+                                                static_cast<int>(h - 192.0f * s), static_cast<int>(24.0f * s),
+                                                static_cast<int>(192.0f * s), 1.0f);
+    const int button = static_cast<int>(16.0f * s);
+    cartButton_ = std::make_unique<QuadMesh>(7, 9, w - button, 0, button, button);
+    postButton_ = std::make_unique<QuadMesh>(4, 11, 0, 0, button, button);
+}
+
+void HudRenderer::selectItem(int item) {
+    if (item == -1)
+        item = currentItem;
+    else
+        currentItem = item;
+    heldMesh_.reset();
+    heldMeshShaded_.reset();
+    selectionIcon_.reset();
+
+    const ItemTile t = itemTile(item);
+    heldIsPicture = t.isPicture;
+    if (t.cube) {
+        heldMesh_ = std::make_unique<BlockMesh>(t.row, t.column, 1.0f);
+        heldMeshShaded_ = std::make_unique<BlockMesh>(t.row, t.column, 0.5f);
+    } else {
+        heldMesh_ = std::make_unique<BlockMesh>(t.row, t.column, 1.0f, 1.0f);
+        heldMeshShaded_ = std::make_unique<BlockMesh>(t.row, t.column, 1.0f, 0.5f);
+    }
+    const int d = static_cast<int>(32.0f * scale);
+    selectionIcon_ = std::make_unique<QuadMesh>(t.row, t.column, 0, settings.screenHeight - d, d, d);
+}
+
+void HudRenderer::showPlaceFeedback() {
+    swing.stop();
+    dip.start();
+}
+
+void HudRenderer::showRemoveFeedback() {
+    dip.stop();
+    swing.start();
+}
+
+int HudRenderer::pickPalette(int x, int y) {
+    const int item = paletteItemAt(x, y, settings.screenWidth, settings.screenHeight);
+    if (item >= 0) selectItem(item);
+    return item;
+}
+
+void HudRenderer::drawHeldItem() {
+    const Vec3& p = camera_->position;
+    const bool shaded = terrain_->isShaded(static_cast<int>(p.x), static_cast<int>(p.y), static_cast<int>(p.z));
+    glDisable(GL_DEPTH_TEST);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    if (heldIsPicture)
+        glTranslatef(2.0f, -2.0f, -4.5f);
+    else
+        glTranslatef(3.0f, -3.0f, -4.5f);
+    glScalef(2.0f, 2.0f, 2.0f);
+    if (swing.active) {
+        if (swing.over()) {
+            swing.stop();
+        } else {
+            const float g = std::sin(swing.advance());
+            glTranslatef(0.0f, -g, -g);
+            glRotatef(g * 16.0f * 3.1415927f, -1.0f, 0.5f, 0.0f);
+        }
+    }
+    if (dip.active) {
+        if (dip.over())
+            dip.stop();
+        else
+            glTranslatef(0.0f, -1.5f * dip.advance(), 0.0f);
+    }
+    BlockMesh* mesh = shaded ? heldMeshShaded_.get() : heldMesh_.get();
+    if (mesh) {
+        if (heldIsPicture) glEnable(GL_BLEND);
+        mesh->draw();
+        if (heldIsPicture) glDisable(GL_BLEND);
+    }
+    glPopMatrix();
+    glEnable(GL_DEPTH_TEST);
+}
+
+void HudRenderer::drawText() {
+    const int h = settings.screenHeight;
+    const int x0 = 10 - static_cast<int>(-32.0f * scale);
+    const uint32_t now = ticks();
+    const long fps = fpsValue(now - lastFrameTime_);
+    lastFrameTime_ = now;
+    char line[64];
+    font_->clear();
+    std::snprintf(line, sizeof line, "FPS %ld", fps);
+    font_->drawText(x0, h - 20, line, 1.0f, false);
+    const Vec3& p = camera_->position;
+    std::snprintf(line, sizeof line, "x %.0f", p.x);
+    font_->drawText(x0, h - 40, line, 1.0f, false);
+    std::snprintf(line, sizeof line, "y %.0f", p.y);
+    font_->drawText(x0, h - 60, line, 1.0f, false);
+    std::snprintf(line, sizeof line, "z %.0f", p.z);
+    font_->drawText(x0, h - 80, line, 1.0f, false);
+    if (animals_) {
+        for (const AnimalLabel& label : animals_->labels())
+            font_->drawText(static_cast<int>(label.x), static_cast<int>(label.y), label.text, 1.0f, false);
+    }
+    font_->draw();
+}
+
+void HudRenderer::draw(bool paletteOpen) {
+    glDisable(GL_FOG);
+    drawHeldItem();
+    loadCamera(*overlayCamera_);
+    glEnable(GL_BLEND);
+    if (font_) drawText();
+    if (selectionIcon_) selectionIcon_->draw();
+    if (crosshair_) crosshair_->draw();
+    if (paletteOpen) {
+        if (paletteGrid_) paletteGrid_->draw();
+        if (paletteColumn_) paletteColumn_->draw();
+        if (cartButton_) cartButton_->draw();
+        if (postButton_) postButton_->draw();
+    }
+    glDisable(GL_BLEND);
+    glEnable(GL_FOG);
+}
+
+}  // namespace tov

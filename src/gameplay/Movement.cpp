@@ -1,0 +1,249 @@
+#include "gameplay/Movement.h"
+
+#include <cmath>
+
+#include "app/Sound.h"
+#include "gameplay/RailManager.h"
+#include "render/math/Camera.h"
+#include "world/BlockCatalogue.h"
+#include "world/Terrain.h"
+
+namespace tov {
+
+namespace {
+
+const Vec3 kWorldUp(0.0f, 1.0f, 0.0f);
+
+constexpr float kFallAcceleration = -0.0003f;
+constexpr float kRiseDeceleration = -0.0001f;
+constexpr float kJumpSpeed = 0.08f;
+constexpr float kSpeedScale = 0.05f;  // speeds are stored in units per ms / 0.05
+constexpr float kClimbPerAmount = 0.0001f;
+constexpr float kLadderStepBack = 0.25f;
+
+int trunc(float v) { return static_cast<int>(v); }
+
+}  // namespace
+
+Movement::Movement(Camera* camera_, Terrain* terrain_, RailManager* rails_)
+    : camera(camera_), terrain(terrain_), rails(rails_), previousPosition(camera_->position) {}
+
+Movement::~Movement() = default;
+
+bool Movement::collide(const Vec3& probe) {
+    const Terrain& t = *terrain;
+    if (t.isPassableAt(probe.x, probe.y, probe.z) && t.isPassableAt(probe.x, probe.y - 1.0f, probe.z)) return false;
+    const Vec3 p = previousPosition;
+    // Each axis on its own, silently: the free axes keep their motion, so the player slides.
+    if (!(t.isPassableAt(probe.x, p.y, p.z) && t.isPassableAt(probe.x, p.y - 1.0f, p.z))) camera->position.x = p.x;
+    if (!(t.isPassableAt(p.x, probe.y, p.z) && t.isPassableAt(p.x, probe.y - 1.0f, p.z))) camera->position.y = p.y;
+    if (!(t.isPassableAt(p.x, p.y, probe.z) && t.isPassableAt(p.x, p.y - 1.0f, probe.z))) camera->position.z = p.z;
+    return true;
+}
+
+void Movement::walk(const Vec3& direction, int sign, bool sneak, unsigned amount) {
+    previousPosition = camera->position;
+    const Vec3 flat(direction.x, flying ? direction.y : 0.0f, direction.z);
+    // A zero step (no time passed, or a view pointing straight up or down while on foot) has
+    // no direction to probe in; it must not turn the eye position into NaN.
+    if (sign == 0 || amount == 0 || length(flat) == 0.0f) return;
+    const Vec3 d = normalize(flat);
+    const Vec3 v = d * (static_cast<float>(sign) * 0.005f * static_cast<float>(amount) * kSpeedScale);
+    const Vec3 probe = camera->position + normalize(v) * 0.3f;
+    camera->setPosition(camera->position + v * (sneak ? 0.25f : 1.0f));
+    if (!collide(probe)) return;
+    if (flying || terrain->entities.empty()) return;
+
+    // Walking into a ladder from its side attaches the player to it.
+    const BlockPos b{trunc(probe.x), trunc(probe.y) - 1, trunc(probe.z)};
+    const int cx = trunc(camera->position.x);
+    const int cz = trunc(camera->position.z);
+    for (const TerrainEntity& e : terrain->findEntities(b.x, b.y, b.z, kKindLadder)) {
+        int dx = 0, dz = 0;
+        bool accepted = false;
+        switch (e.face) {
+            case 2: accepted = b.x == cx + 1 && b.z == cz; dx = 1; break;
+            case 3: accepted = b.x == cx - 1 && b.z == cz; dx = -1; break;
+            case 1: accepted = b.x == cx && b.z == cz + 1; dz = 1; break;
+            case 0: accepted = b.x == cx && b.z == cz - 1; dz = -1; break;
+            default: break;
+        }
+        if (!accepted) continue;
+        onLadder = true;
+        ladderFace = e.face;
+        ladderDx = dx;
+        ladderDz = dz;
+        return;
+    }
+}
+
+void Movement::moveForward(unsigned amount, bool sneak) {
+    if (inCart) {
+        if (rails) rails->cartSpeed += static_cast<float>(amount) * 0.01f;
+    } else if (onLadder) {
+        climbUp(amount);
+    } else {
+        walk(camera->forward, +1, sneak, amount);
+    }
+}
+
+void Movement::moveBackward(unsigned amount, bool sneak) {
+    if (inCart) {
+        if (rails) rails->cartSpeed -= static_cast<float>(amount) * 0.01f;
+    } else if (onLadder) {
+        climbDown(amount);
+    } else {
+        walk(camera->forward, -1, sneak, amount);
+    }
+}
+
+bool Movement::ladderAt(int x, int y, int z) const {
+    for (const TerrainEntity& e : terrain->findEntities(x, y, z, kKindLadder))
+        if (e.face == ladderFace) return true;
+    return false;
+}
+
+void Movement::climbUp(unsigned amount) {
+    const Vec3 eye = camera->position;
+    const int px = trunc(eye.x), py = trunc(eye.y), pz = trunc(eye.z);
+    if (!terrain->isPassable(px, trunc(eye.y + 0.25f), pz)) return;
+    camera->raise(static_cast<float>(amount) * kClimbPerAmount);
+    if (ladderAt(px + ladderDx, py, pz + ladderDz)) return;
+    onLadder = false;
+    jump(true);  // hop off the top of the ladder
+}
+
+void Movement::climbDown(unsigned amount) {
+    const Vec3 eye = camera->position;
+    const int px = trunc(eye.x), py = trunc(eye.y), pz = trunc(eye.z);
+    camera->lower(static_cast<float>(amount) * kClimbPerAmount);
+    const Vec3& now = camera->position;
+    if (terrain->isPassableAt(now.x, now.y - 1.5f, now.z) && ladderAt(px + ladderDx, py, pz + ladderDz)) return;
+    onLadder = false;
+    camera->position.x = static_cast<float>(px) - kLadderStepBack * static_cast<float>(ladderDx);
+    camera->position.z = static_cast<float>(pz) - kLadderStepBack * static_cast<float>(ladderDz);
+}
+
+float Movement::heightAboveGround() const {
+    const Vec3& p = camera->position;
+    const int x = trunc(p.x), z = trunc(p.z);
+    int i = trunc(p.y);
+    float h = p.y - static_cast<float>(i);
+    while (i > 0) {
+        if (Terrain::inside(x, i, z) && !terrain->isPassable(x, i, z)) return h;
+        --i;
+        h += 1.0f;
+    }
+    return p.y;
+}
+
+void Movement::jump(bool force) {
+    if (inCart) {
+        leaveCart();
+        return;
+    }
+    if (onLadder && !force) {
+        onLadder = false;
+        camera->position.x -= kLadderStepBack * static_cast<float>(ladderDx);
+        camera->position.z -= kLadderStepBack * static_cast<float>(ladderDz);
+    }
+    const float h = heightAboveGround();
+    const bool allowed = force || ((h < 3.0f || camera->position.y < 0.5f) && !rising);
+    if (!allowed) return;
+    riseDeceleration = kRiseDeceleration;
+    falling = true;
+    rising = true;
+    riseSpeed = kJumpSpeed;
+    fallAcceleration = kFallAcceleration;
+    fallSpeed = 0.0f;
+    playSound(SoundJump);
+}
+
+void Movement::fallStep(unsigned dt) {
+    previousPosition = camera->position;
+    camera->raise(static_cast<float>(dt) * fallSpeed * kSpeedScale);
+    fallSpeed += 0.5f * fallAcceleration * static_cast<float>(dt);
+    const Vec3& p = camera->position;
+    if (collide(Vec3(p.x, p.y - 0.5f, p.z))) {
+        fallSpeed = 0.0f;
+        falling = false;
+        fallAcceleration = 0.0f;
+        playSound(SoundFall);
+    }
+}
+
+void Movement::riseStep(unsigned dt) {
+    previousPosition = camera->position;
+    camera->raise(static_cast<float>(dt) * riseSpeed * kSpeedScale);
+    riseSpeed += riseDeceleration * static_cast<float>(dt);
+    const Vec3& p = camera->position;
+    if (collide(Vec3(p.x, p.y + 0.5f, p.z)) || riseSpeed <= 0.0f) {
+        riseSpeed = 0.0f;
+        rising = false;
+        riseDeceleration = 0.0f;
+    }
+}
+
+void Movement::update(unsigned dt, bool sneak) {
+    if (inCart && rails) {
+        const Vec3 p = rails->advanceCart(static_cast<float>(dt));
+        camera->setPosition(p + Vec3(0.5f, 1.5f, 0.5f));
+        return;
+    }
+    const Vec3& eye = camera->position;
+    if (rails && rails->cartNear(Vec3(eye.x, eye.y - 1.0f, eye.z))) {
+        // The seat a player just left lies within boarding range of the cart: boarding again
+        // waits until the player has been out of range once.
+        if (!leftCartNearby) {
+            boardCart(rails->cartPosition);
+            return;
+        }
+    } else {
+        leftCartNearby = false;
+    }
+    if (flying) {
+        camera->clampPosition(Vec3(1.0f, 1.0f, 1.0f), Vec3(255.0f, 69.0f, 255.0f));
+        return;
+    }
+    if (onLadder) return;
+    if (!falling && terrain->isPassableAt(eye.x, eye.y - 2.0f, eye.z) &&
+        terrain->isPassableAt(eye.x, eye.y - 1.0f, eye.z) && !sneak) {
+        falling = true;
+        fallAcceleration = kFallAcceleration;
+        fallSpeed = 0.0f;
+    }
+    if (falling && !rising)
+        fallStep(dt);
+    else if (rising)
+        riseStep(dt);
+    camera->clampPosition(Vec3(1.0f, 1.0f, 1.0f), Vec3(255.0f, 69.0f, 255.0f));
+}
+
+void Movement::look(int dx, int dy, unsigned dt) {
+    if (dx != 0) camera->rotate(kWorldUp, -static_cast<float>(dx) * 0.00025f * static_cast<float>(dt));
+    if (dy != 0) camera->rotate(camera->right, -static_cast<float>(dy) * 0.00025f * static_cast<float>(dt));
+}
+
+void Movement::boardCart(const Vec3& cartPosition) {
+    inCart = true;
+    camera->rotate(kWorldUp, -camera->yaw);  // back to the direction the world started with
+    camera->setPosition(cartPosition + Vec3(0.5f, 1.5f, 0.5f));
+}
+
+void Movement::leaveCart() {
+    inCart = false;
+    leftCartNearby = true;
+    const Vec3 s = camera->position;
+    for (int i = -1; i <= 1; ++i) {
+        for (int j = -1; j <= 1; ++j) {
+            if (i == 0 && j == 0) continue;
+            const Vec3 c = s + Vec3(static_cast<float>(i), 0.0f, static_cast<float>(j));
+            if (!terrain->isPassableAt(c.x, c.y, c.z)) continue;
+            if (rails && rails->cartPlaced && length(c - rails->cartPosition) <= 1.0f) continue;
+            camera->setPosition(c);
+            return;
+        }
+    }
+}
+
+}  // namespace tov

@@ -1,0 +1,298 @@
+#include "scene/LandscapeScene.h"
+
+#include <GL/glew.h>
+#include <SDL.h>
+
+#include <cstdio>
+#include <limits>
+#include <string>
+
+#include "app/Clock.h"
+#include "app/FileHelpers.h"
+#include "app/Settings.h"
+#include "gameplay/AnimalManager.h"
+#include "gameplay/Explosives.h"
+#include "gameplay/HudRenderer.h"
+#include "gameplay/Movement.h"
+#include "gameplay/RailManager.h"
+#include "menu/MenuState.h"
+#include "menu/WorldSlots.h"
+#include "net/NetManager.h"
+#include "render/CameraGl.h"
+#include "render/math/Camera.h"
+#include "scene/InputMethod.h"
+#include "world/Terrain.h"
+#include "world/WorldFiles.h"
+#include "worldrender/LandscapeRenderer.h"
+
+namespace tov {
+
+bool pressArmed = false;
+
+namespace {
+
+// The block actions' announcements, queued for the other side of a LAN game.
+class NetChanges : public LanChanges {
+public:
+    explicit NetChanges(NetManager* net) : net_(net) {}
+    void blockChanged(int x, int y, int z, uint8_t id) override { net_->queueBlockChange(x, y, z, id); }
+    void entityAdded(const TerrainEntity& entity) override { net_->queueEntityAdded(entity); }
+    void entityRemoved(int x, int y, int z) override { net_->queueEntityRemoved(x, y, z); }
+
+private:
+    NetManager* net_;
+};
+
+const Vec3 kStartPosition(128.5f, 69.0f, 128.5f);
+
+void showPointer() {
+    SDL_ShowCursor(SDL_ENABLE);
+    SDL_WM_GrabInput(SDL_GRAB_OFF);
+}
+
+void capturePointer() {
+    SDL_ShowCursor(SDL_DISABLE);
+    SDL_WM_GrabInput(SDL_GRAB_ON);
+}
+
+}  // namespace
+
+LandscapeScene::LandscapeScene(int seed, StateManager* stateManager, int terrainSource, bool networked, bool host)
+    : stateManager_(stateManager) {
+    setUp(true, seed, terrainSource, nullptr, networked, host);
+}
+
+LandscapeScene::LandscapeScene(const char* worldName, StateManager* stateManager, bool networked, bool host)
+    : stateManager_(stateManager) {
+    setUp(false, 0, 0, worldName, networked, host);
+}
+
+void LandscapeScene::setUp(bool newWorld, int seed, int terrainSource, const char* worldName, bool networked,
+                           bool host) {
+    // 1. The eye.
+    camera_ = std::make_unique<Camera>(40.0f, kStartPosition, Vec3(0.0f, 0.0f, 1.0f), Vec3(0.0f, 1.0f, 0.0f));
+    loadCamera(*camera_);
+    // 2. Fields (initialised in the class).
+    candidates_.eye = camera_->position;
+    candidates_.forward = camera_->forward;
+    // 3. The terrain.
+    if (newWorld) {
+        terrain_ = std::make_unique<Terrain>(terrainSource, seed);
+        worldNumber = firstFreeSlot();
+    } else {
+        terrain_ = std::make_unique<Terrain>(0, 0);
+        readWorldImage(worldName, *terrain_);
+        readEntities(worldName, *terrain_);
+        int number = -1;
+        if (std::sscanf(worldName, "World%d.dump", &number) == 1) worldNumber = number;
+        const std::string spawnName = std::string(worldName) + ".spawnpos";
+        if (fileExists(spawnName.c_str())) {
+            int32_t x = -1, y = -1, z = -1;
+            readSpawn(worldName, x, y, z);
+            spawn[0] = x;
+            spawn[1] = y;
+            spawn[2] = z;
+            if (x != -1 && y != -1 && z != -1)
+                camera_->position = Vec3(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
+        }
+    }
+    // 4. The LAN game (a joining player's terrain arrives inside this constructor).
+    if (networked) {
+        netManager_ = std::make_unique<NetManager>(terrain_.get(), host, camera_.get());
+        lanChanges_ = std::make_unique<NetChanges>(netManager_.get());
+    }
+    // 5.-7.
+    animals_ = std::make_unique<AnimalManager>(camera_.get(), terrain_.get());
+    if (!newWorld) animals_->load(worldName);
+    rails_ = std::make_unique<RailManager>(terrain_.get());
+    movement_ = std::make_unique<Movement>(camera_.get(), terrain_.get(), rails_.get());
+    // 8. The renderer observes the terrain.
+    renderer_ = std::make_unique<LandscapeRenderer>(camera_.get(), terrain_.get(), rails_.get(), animals_.get());
+    terrain_->attach(renderer_.get());
+    // 9.
+    hud_ = std::make_unique<HudRenderer>(terrain_.get(), animals_.get(), camera_.get());
+    candidates_.dirty = true;
+    // 10.
+    explosives_ = std::make_unique<ExplosiveList>(renderer_->explosions(), terrain_.get());
+    // 11.
+    glClearColor(0.6289f, 0.6953f, 0.9f, 1.0f);
+    // 12.
+    inputMethod_ = createInputMethod(settings.inputMethod, this, movement_.get(), hud_.get());
+    // 13.
+    hud_->setup();
+    hud_->selectItem(selectedItem);
+
+    actions_ = std::make_unique<BlockActions>(terrain_.get(), camera_.get(), &selectedItem);
+    actions_->rails = rails_.get();
+    actions_->explosives = explosives_.get();
+    actions_->explosions = renderer_->explosions();
+    actions_->animals = animals_.get();
+    actions_->hud = hud_.get();
+    actions_->lan = lanChanges_.get();
+
+    // 14. A new world puts the eye five above the ground and brings its animals.
+    if (newWorld) {
+        const Vec3 p = camera_->position;
+        const int ground = terrain_->groundHeight(static_cast<int>(p.x), static_cast<int>(p.y), static_cast<int>(p.z));
+        camera_->position.y = static_cast<float>(ground) + 5.0f;
+        animals_->spawnAround();
+    }
+    // 15.
+    sneak = false;
+    touchArmed = false;
+}
+
+LandscapeScene::~LandscapeScene() {
+    if (!(netManager_ && netManager_->hostNotFound())) saveWorld();
+    actions_.reset();
+    inputMethod_.reset();
+    lanChanges_.reset();
+    netManager_.reset();
+    animals_.reset();
+    explosives_.reset();
+    rails_.reset();
+    movement_.reset();
+    terrain_.reset();
+    hud_.reset();
+    renderer_.reset();
+    camera_.reset();
+    candidates_.cells.clear();
+}
+
+void LandscapeScene::saveWorld() {
+    char name[32];
+    std::snprintf(name, sizeof name, "World%d.dump", worldNumber);
+    const Vec3& p = camera_->position;
+    spawn[0] = static_cast<int>(p.x);
+    spawn[1] = static_cast<int>(p.y);
+    spawn[2] = static_cast<int>(p.z);
+    saveWorldFiles(name, *terrain_, spawn[0], spawn[1], spawn[2]);
+    animals_->save(name);
+}
+
+float LandscapeScene::targetDistance() const {
+    const BlockPos* target = renderer_->selection();
+    if (!target) return std::numeric_limits<float>::max();
+    const Vec3 corner(static_cast<float>(target->x), static_cast<float>(target->y), static_cast<float>(target->z));
+    return length(corner - camera_->position);
+}
+
+void LandscapeScene::useTarget() {
+    const BlockPos* target = renderer_->selection();
+    if (!target) return;
+    const BlockPos cell = *target;
+    actions_->useTarget(&cell, renderer_->selectedFace(), removeMode);
+    lastActionTime = ticks();
+    candidates_.dirty = true;
+}
+
+void LandscapeScene::refreshCandidates() {
+    tov::refreshCandidates(candidates_, *terrain_, camera_->position, camera_->forward);
+}
+
+void LandscapeScene::leaveToMenu() {
+    // setState destroys this scene (which saves the world) before the menu becomes current.
+    StateManager* manager = stateManager_;
+    manager->setState(new MenuState(manager, true));
+}
+
+void LandscapeScene::save() {
+    if (!(netManager_ && netManager_->hostNotFound())) saveWorld();
+}
+
+void LandscapeScene::handleKeys(const InputSnapshot& keys, unsigned modifiers, unsigned dt) {
+    const unsigned amount = 15 * dt;
+    sneak = (modifiers & (KMOD_LSHIFT | KMOD_RSHIFT)) != 0;
+    const bool held = movement_->onLadder || movement_->inCart;
+    if (keys.keyA && !held) movement_->walk(camera_->right, -1, sneak, amount);
+    if (keys.keyD && !held) movement_->walk(camera_->right, +1, sneak, amount);
+    if (keys.keyW || keys.keyUp) movement_->moveForward(amount, sneak);
+    if (keys.keyS || keys.keyDown) movement_->moveBackward(amount, sneak);
+    const Vec3 up(0.0f, 1.0f, 0.0f);
+    if (keys.keyLeft) camera_->rotate(up, 10.0f * static_cast<float>(dt) * 0.00025f);
+    if (keys.keyRight) camera_->rotate(up, -10.0f * static_cast<float>(dt) * 0.00025f);
+    if (keys.keyO) {
+        leaveToMenu();
+        return;  // this scene is gone
+    }
+    if (keys.keyP) hud_->hidden = !hud_->hidden;
+    if (keys.keyReturn || keys.keyBackspace) {
+        paletteOpen = true;
+        paletteChosen = false;
+        showPointer();
+        return;
+    }
+    if (keys.keySpace) movement_->jump(false);
+    if (keys.keyF) movement_->flying = !movement_->flying;
+}
+
+void LandscapeScene::handlePointer(int dx, int dy, int wheel, const PointerButtons& buttons, unsigned dt) {
+    if (paletteOpen && !paletteChosen) {
+        if (buttons.left) {
+            int x = 0, y = 0;
+            SDL_GetMouseState(&x, &y);
+            const int item = hud_->pickPalette(x, y);
+            if (item >= 0) {
+                selectedItem = static_cast<uint8_t>(item);
+                paletteChosen = true;
+                capturePointer();
+            }
+            pressArmed = false;
+        } else {
+            pressArmed = true;
+        }
+    } else {
+        if (!buttons.left && !buttons.right) {
+            pressArmed = true;
+        } else if (pressArmed) {
+            removeMode = buttons.left != 0;
+            if (animals_->hitAt(settings.screenWidth / 2, settings.screenHeight / 2, targetDistance())) {
+                pressArmed = false;
+                return;
+            }
+            useTarget();
+            pressArmed = false;
+        }
+        movement_->look(dx, dy, dt);
+    }
+    if (paletteChosen && paletteOpen) paletteOpen = false;
+}
+
+void LandscapeScene::handleTouch(int x, int y, unsigned dt) {
+    if (!touchArmed) return;
+    if (animals_->hitAt(x, y, targetDistance()))
+        touchArmed = false;
+    else
+        inputMethod_->touch(x, y, dt);
+}
+
+void LandscapeScene::handleTouchEnd() {
+    inputMethod_->touchEnd();
+    touchArmed = true;
+}
+
+void LandscapeScene::updateAndDraw(unsigned dt) {
+    if (netManager_ && netManager_->update()) {
+        leaveToMenu();
+        return;  // this scene is gone
+    }
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    camera_->updateView();
+    loadCamera(*camera_);
+    movement_->update(dt, sneak);
+    explosives_->update();
+    animals_->update(static_cast<float>(dt));
+    refreshCandidates();
+    renderer_->pick(settings.screenWidth / 2, settings.screenHeight / 2, candidates_.cells);
+    renderer_->drawWorld();
+    renderer_->drawExplosions();
+    renderer_->drawSelection();
+    rails_->drawCart();
+    if (netManager_) {
+        const float* p = netManager_->remotePosition();
+        animals_->drawAvatar(p[0], p[1], p[2], netManager_->remoteYaw());
+    }
+    if (!hud_->hidden) hud_->draw(paletteOpen);
+}
+
+}  // namespace tov
