@@ -1,0 +1,85 @@
+#include "menu/SplashState.h"
+
+#include "app/Clock.h"
+#include "app/Settings.h"
+#include "app/Sound.h"
+#include "menu/MenuState.h"
+#include "render/SpriteCache.h"
+
+namespace tov {
+namespace {
+
+constexpr uint32_t kPresenterTime = 2000;  // ms the presenter line shows after the first frame
+constexpr int kTileSize = 32;
+
+}  // namespace
+
+SplashState::SplashState(StateManager* stateManager) : SplashState(stateManager, gameMenuPlatform()) {}
+
+SplashState::SplashState(StateManager* stateManager, MenuPlatform& platform)
+    : stateManager_(stateManager), platform_(platform), cache_(new FontSpriteCache(true)) {
+    platform_.loadCamera(camera_);
+    cache_->drawText(0, 0, "Halvenor proudly presents", 1.0f, true);
+    platform_.setClearColour(0.0f, 0.0f, 0.0f, 1.0f);
+    platform_.setBlending(true);
+    playSound(SoundDig);
+}
+
+SplashState::~SplashState() = default;
+
+void SplashState::save() {}
+
+void SplashState::handleKeys(const InputSnapshot& keys, unsigned, unsigned) {
+    if (keys.keyReturn) enterMenu();
+}
+
+void SplashState::handlePointer(int, int, int, const PointerButtons& buttons, unsigned) {
+    if (buttons.left) enterMenu();
+}
+
+void SplashState::handleTouch(int x, int y, unsigned) {
+    if (x != -1 && y != -1) enterMenu();
+}
+
+void SplashState::handleTouchEnd() {}
+
+void SplashState::buildTitleScreen() {
+    cache_->clear();
+    // The window tiled with atlas tile column 3, row 2.
+    Sprite tile;
+    tile.width = kTileSize;
+    tile.height = kTileSize;
+    tile.uLeft = 0.1875f;
+    tile.uRight = 0.25f;
+    tile.vTop = 0.125f;
+    tile.vBottom = 0.1875f;
+    for (int x = 0; x < settings.screenWidth; x += kTileSize) {
+        for (int y = 0; y < settings.screenHeight; y += kTileSize) {
+            tile.x = x;
+            tile.y = y;
+            cache_->addSprite(tile);
+        }
+    }
+    cache_->drawText(0, 0, "Tovarine", 4.0f, true);
+    const char* prompt = settings.language == 0 ? "Tap to start" : "Tippe zum Starten";
+    cache_->drawText(settings.screenWidth / 2 - 80, settings.screenHeight / 2 - 50, prompt, 1.0f, false);
+    built_ = true;
+}
+
+void SplashState::updateAndDraw(unsigned) {
+    if (startTick_ == 0) startTick_ = ticks();
+    if (ticks() - startTick_ > kPresenterTime && !built_) buildTitleScreen();
+    platform_.clearScreen();
+    platform_.drawCache(*cache_);
+}
+
+void SplashState::enterMenu() {
+    platform_.setBlending(false);
+    playSound(SoundDig);
+    MenuPlatform& platform = platform_;
+    StateManager* manager = stateManager_;
+    // setState destroys this splash screen: nothing of it is touched afterwards.
+    manager->setState(new MenuState(manager, false, platform));
+}
+
+}  // namespace tov

@@ -1,0 +1,50 @@
+#pragma once
+// The first screen of every run: the presenter line at once, after two seconds a tiled title
+// screen with the game's name and a prompt. Return or the left mouse button leaves it for the
+// menu at any moment.
+#include <cstdint>
+#include <memory>
+
+#include "app/State.h"
+#include "render/math/Camera.h"
+
+namespace tov {
+
+class FontSpriteCache;
+class MenuPlatform;
+
+class SplashState : public State {
+public:
+    // The splash screen's OpenGL side goes through the menu's platform face (the game's one
+    // unless a test passes its own); the menu it leaves for gets the same platform.
+    explicit SplashState(StateManager* stateManager);
+    SplashState(StateManager* stateManager, MenuPlatform& platform);
+    ~SplashState() override;
+
+    void save() override;
+    void handleKeys(const InputSnapshot& keys, unsigned modifiers, unsigned dt) override;
+    void handlePointer(int dx, int dy, int wheel, const PointerButtons& buttons, unsigned dt) override;
+    void handleTouch(int x, int y, unsigned dt) override;
+    void handleTouchEnd() override;
+    void updateAndDraw(unsigned dt) override;
+
+    // Leaves for the menu; the splash screen is destroyed inside this call.
+    void enterMenu();
+
+    // Read access for tests.
+    bool built() const { return built_; }
+    uint32_t startTick() const { return startTick_; }
+    const FontSpriteCache& cache() const { return *cache_; }
+
+private:
+    void buildTitleScreen();
+
+    bool built_ = false;
+    uint32_t startTick_ = 0;  // tick of the first drawn frame; 0 = not taken yet
+    StateManager* stateManager_;
+    MenuPlatform& platform_;
+    std::unique_ptr<FontSpriteCache> cache_;
+    OrthoCamera camera_;
+};
+
+}  // namespace tov

@@ -1,0 +1,540 @@
+"""End-to-end harness: runs the real game in a window under a virtual X server.
+
+Python 3 standard library, xdotool and ImageMagick's `import` only. Typical use:
+
+    from harness import Game, Screenshot, run_test
+
+    def main(t):
+        with Game(t, args=["scrW", "1024", "scrH", "600"]) as g:
+            g.wait_window()
+            shot = g.wait_screenshot(lambda s: s.pixel(10, 10) != (0, 0, 0), "title")
+            g.key("Return")
+            rc = g.close()
+        t.check(rc == 0, "exit code 0, got %r" % rc)
+
+    run_test(main)
+
+Environment (set by ctest through tov_e2e): TOV_BIN (the game), TOV_DATA_DIR (the generated
+data/ folder), TOV_OUT_DIR (screenshots and working folders go to TOV_OUT_DIR/<test name>/).
+"""
+
+import ctypes
+import ctypes.util
+import os
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+import zlib
+
+HOLD = 0.2  # seconds a key or button stays down: the game reads key *state* once per frame
+
+
+# ---------------------------------------------------------------------------------------------
+# Images
+
+class Screenshot:
+    """An RGB picture: width, height and rows of bytes, top row first."""
+
+    def __init__(self, width, height, rgb, path=None):
+        self.width = width
+        self.height = height
+        self.rgb = rgb  # bytes, 3 per pixel
+        self.path = path
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.rgb[i:i + 3])
+
+    def count(self, predicate, region=None, step=1):
+        """Pixels in region (x0, y0, x1, y1; exclusive ends) that satisfy predicate((r, g, b))."""
+        x0, y0, x1, y1 = region or (0, 0, self.width, self.height)
+        n = 0
+        for y in range(y0, y1, step):
+            row = y * self.width * 3
+            for x in range(x0, x1, step):
+                i = row + x * 3
+                if predicate((self.rgb[i], self.rgb[i + 1], self.rgb[i + 2])):
+                    n += 1
+        return n
+
+    def is_uniform(self, region=None):
+        x0, y0, x1, y1 = region or (0, 0, self.width, self.height)
+        first = self.pixel(x0, y0)
+        return self.count(lambda p: p != first, region) == 0
+
+    def colours(self, region=None):
+        """The set of distinct colours in a region."""
+        x0, y0, x1, y1 = region or (0, 0, self.width, self.height)
+        out = set()
+        for y in range(y0, y1):
+            row = y * self.width * 3
+            for x in range(x0, x1):
+                i = row + x * 3
+                out.add((self.rgb[i], self.rgb[i + 1], self.rgb[i + 2]))
+        return out
+
+    def same_as(self, other):
+        return (self.width, self.height, self.rgb) == (other.width, other.height, other.rgb)
+
+    def difference(self, other):
+        """Number of pixels that differ; None when the sizes differ."""
+        if (self.width, self.height) != (other.width, other.height):
+            return None
+        a, b = self.rgb, other.rgb
+        if a == b:
+            return 0
+        return sum(1 for i in range(0, len(a), 3) if a[i:i + 3] != b[i:i + 3])
+
+    def save_png(self, path):
+        write_png(path, self.width, self.height, self.rgb)
+        self.path = path
+
+
+def write_png(path, width, height, rgb, alpha=False):
+    """Writes 8-bit RGB (or RGBA with alpha=True) rows as a PNG, filter 0 on every row."""
+    channels = 4 if alpha else 3
+    stride = width * channels
+    raw = b"".join(b"\x00" + rgb[y * stride:(y + 1) * stride] for y in range(height))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 6 if alpha else 2, 0, 0, 0)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 6))
+                + chunk(b"IEND", b""))
+
+
+def parse_ppm(data):
+    """Parses a binary (P6, maxval 255) PPM into a Screenshot."""
+    fields = []
+    pos = 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        if data[pos:pos + 1] == b"#":
+            pos = data.index(b"\n", pos) + 1
+            continue
+        end = pos
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[pos:end])
+        pos = end
+    if fields[0] != b"P6" or fields[3] not in (b"255", b"65535"):
+        raise ValueError("unexpected picture format %r" % fields)
+    width, height = int(fields[1]), int(fields[2])
+    pos += 1  # the single blank after maxval
+    size = width * height * 3 * (2 if fields[3] == b"65535" else 1)
+    rgb = data[pos:pos + size]
+    if len(rgb) != size:
+        raise ValueError("short picture")
+    if fields[3] == b"65535":
+        rgb = rgb[0::2]  # big-endian samples: keep the high byte
+    return Screenshot(width, height, bytes(rgb))
+
+
+# ---------------------------------------------------------------------------------------------
+# X11 client messages (there is no window manager on the virtual server)
+
+class _XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5)]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [("xclient", _XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+
+
+_CLIENT_MESSAGE = 33
+
+
+def send_delete_window(display, window):
+    """Asks a window to close as a window manager would: a WM_PROTOCOLS client message carrying
+    WM_DELETE_WINDOW."""
+    x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.POINTER(_XEvent)]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    dpy = x11.XOpenDisplay(display.encode())
+    if not dpy:
+        raise RuntimeError("cannot open display %s" % display)
+    try:
+        ev = _XEvent()
+        ev.xclient.type = _CLIENT_MESSAGE
+        ev.xclient.window = window
+        ev.xclient.message_type = x11.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
+        ev.xclient.format = 32
+        ev.xclient.data[0] = x11.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
+        ev.xclient.data[1] = 0  # CurrentTime
+        if not x11.XSendEvent(dpy, window, 0, 0, ctypes.byref(ev)):
+            raise RuntimeError("XSendEvent failed")
+        x11.XFlush(dpy)
+    finally:
+        x11.XCloseDisplay(dpy)
+
+
+# ---------------------------------------------------------------------------------------------
+# The virtual X server
+
+class Display:
+    """An Xvfb of its own (1024 x 768 x 24, no TCP, no reset between clients)."""
+
+    def __init__(self, timeout=20):
+        rfd, wfd = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(wfd), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"],
+            pass_fds=(wfd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        os.close(wfd)
+        text = b""
+        deadline = time.time() + timeout
+        try:
+            while not text.endswith(b"\n"):
+                left = deadline - time.time()
+                if left <= 0 or not select.select([rfd], [], [], left)[0]:
+                    raise RuntimeError("virtual X server did not start")
+                part = os.read(rfd, 64)
+                if not part:
+                    raise RuntimeError("virtual X server ended at start")
+                text += part
+        except Exception:
+            self.stop()
+            raise
+        finally:
+            os.close(rfd)
+        self.name = ":" + text.decode().strip()
+
+    def stop(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.proc = None
+
+
+# ---------------------------------------------------------------------------------------------
+# Test bookkeeping
+
+class TestRun:
+    """One test: its output folder, its checks and its clean-up list."""
+
+    def __init__(self, name):
+        self.name = name
+        base = os.environ.get("TOV_OUT_DIR") or os.path.join(tempfile.gettempdir(), "tov-e2e")
+        self.out_dir = os.path.join(base, name)
+        shutil.rmtree(self.out_dir, ignore_errors=True)
+        os.makedirs(self.out_dir)
+        self.failures = []
+        self._cleanups = []
+
+    def check(self, condition, message):
+        if condition:
+            print("ok   " + message)
+        else:
+            print("FAIL " + message)
+            self.failures.append(message)
+        sys.stdout.flush()
+        return condition
+
+    def on_cleanup(self, fn):
+        self._cleanups.append(fn)
+
+    def cleanup(self):
+        while self._cleanups:
+            fn = self._cleanups.pop()
+            try:
+                fn()
+            except Exception:
+                traceback.print_exc()
+
+
+def run_test(main, name=None):
+    """Runs main(TestRun), cleans up whatever it started and exits 0 only when every check held."""
+    name = name or os.path.splitext(os.path.basename(sys.argv[0]))[0]
+    t = TestRun(name)
+    ok = False
+    try:
+        main(t)
+        ok = not t.failures
+    except Exception:
+        traceback.print_exc()
+    finally:
+        t.cleanup()
+    print("%s: %s (output in %s)" % (name, "passed" if ok else "FAILED", t.out_dir))
+    for f in t.failures:
+        print("  failed: " + f)
+    sys.exit(0 if ok else 1)
+
+
+# ---------------------------------------------------------------------------------------------
+# The game
+
+def data_dir():
+    d = os.environ.get("TOV_DATA_DIR")
+    if not d:
+        raise RuntimeError("TOV_DATA_DIR is not set")
+    return d
+
+
+class Game:
+    """One run of the game in a scratch working folder.
+
+    t          the TestRun (names the output folder, collects clean-ups)
+    label      names the working folder and screenshot prefix (two games in one test: "host", "join")
+    args       command-line arguments of the game
+    display    an existing Display (or ":n" text) to share; otherwise the game gets its own Xvfb
+    prefix     command prefix, e.g. ["ip", "netns", "exec", "tovlan"]
+    gl13       run with MESA_GL_VERSION_OVERRIDE=1.3 (the vertex-array path)
+    omit       file names under data/ to leave out, e.g. ["sounds/jump.wav", "texmap.png"]
+    atlas      bytes to put in place of data/texmap.png
+    files      {relative path: bytes} placed in the working folder before the start
+    workdir    reuse this working folder (a second run on the files the first one wrote)
+    env        extra environment variables
+    """
+
+    def __init__(self, t, label="game", args=(), display=None, prefix=(), gl13=False, omit=(), atlas=None,
+                 files=None, workdir=None, env=None):
+        self.t = t
+        self.label = label
+        self.args = list(args)
+        self.prefix = list(prefix)
+        self.proc = None
+        self.window = None
+        self.returncode = None
+        self._shots = 0
+        self._own_display = None
+        if display is None:
+            self._own_display = Display()
+            t.on_cleanup(self._own_display.stop)
+            self.display = self._own_display.name
+        else:
+            self.display = display.name if isinstance(display, Display) else display
+        self.workdir = workdir or os.path.join(t.out_dir, label + "-work")
+        os.makedirs(self.workdir, exist_ok=True)
+        self._lay_data(omit, atlas)
+        for rel, content in (files or {}).items():
+            path = os.path.join(self.workdir, rel)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(content)
+        self.stdout_path = os.path.join(t.out_dir, label + "-stdout.txt")
+        self.env = dict(os.environ)
+        self.env.update({"DISPLAY": self.display, "SDL_VIDEODRIVER": "x11", "SDL_AUDIODRIVER": "dummy"})
+        if gl13:
+            self.env["MESA_GL_VERSION_OVERRIDE"] = "1.3"
+        else:
+            self.env.pop("MESA_GL_VERSION_OVERRIDE", None)
+        self.env.update(env or {})
+        self._initial_files = self._stamps()
+        t.on_cleanup(self.kill)
+
+    def _lay_data(self, omit, atlas):
+        target = os.path.join(self.workdir, "data")
+        if os.path.lexists(target):
+            return  # a reused working folder keeps its data/
+        source = data_dir()
+        if not omit and atlas is None:
+            os.symlink(os.path.abspath(source), target)
+            return
+        skip = {os.path.normpath(o) for o in omit}
+
+        def ignore(folder, names):
+            rel = os.path.relpath(folder, source)
+            return [n for n in names if os.path.normpath(os.path.join(rel, n)) in skip]
+
+        shutil.copytree(source, target, ignore=ignore)
+        if atlas is not None:
+            with open(os.path.join(target, "texmap.png"), "wb") as f:
+                f.write(atlas)
+
+    # --- running -------------------------------------------------------------------------------
+
+    def start(self):
+        binary = os.environ.get("TOV_BIN")
+        if not binary:
+            raise RuntimeError("TOV_BIN is not set")
+        self._out = open(self.stdout_path, "wb")
+        self.proc = subprocess.Popen(self.prefix + [binary] + self.args, cwd=self.workdir, env=self.env,
+                                     stdin=subprocess.DEVNULL, stdout=self._out, stderr=subprocess.STDOUT,
+                                     start_new_session=True)
+        return self
+
+    def __enter__(self):
+        if self.proc is None:
+            self.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.kill()
+        return False
+
+    def running(self):
+        return self.proc is not None and self.proc.poll() is None
+
+    def wait_exit(self, timeout=20):
+        """Waits for the game to end; returns its exit code, or None after the timeout."""
+        try:
+            self.returncode = self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            return None
+        return self.returncode
+
+    def kill(self):
+        """Ends the game (its whole process group) if it still runs."""
+        if self.proc is not None and self.proc.poll() is None:
+            try:
+                os.killpg(self.proc.pid, signal.SIGKILL)
+            except (ProcessLookupError, PermissionError):
+                self.proc.kill()
+            self.proc.wait()
+        if getattr(self, "_out", None):
+            self._out.close()
+            self._out = None
+
+    def output(self):
+        """Everything the game printed so far (stdout and stderr), as text."""
+        if getattr(self, "_out", None):
+            self._out.flush()
+        with open(self.stdout_path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def files(self):
+        """Files in the working folder (relative paths), data/ left out."""
+        out = []
+        for folder, dirs, names in os.walk(self.workdir):
+            rel = os.path.relpath(folder, self.workdir)
+            if rel == ".":
+                dirs[:] = [d for d in dirs if d != "data"]
+            for n in names:
+                out.append(os.path.normpath(os.path.join(rel, n)))
+        return sorted(out)
+
+    def _stamps(self):
+        return {rel: os.stat(self.path(rel)).st_mtime_ns for rel in self.files()}
+
+    def written_files(self):
+        """Files that appeared or were rewritten since the game was set up."""
+        before = self._initial_files
+        return sorted(rel for rel, stamp in self._stamps().items() if before.get(rel) != stamp)
+
+    def path(self, rel):
+        return os.path.join(self.workdir, rel)
+
+    # --- the window ----------------------------------------------------------------------------
+
+    def xdotool(self, *args, timeout=20):
+        r = subprocess.run(["xdotool"] + [str(a) for a in args], env=self.env, capture_output=True,
+                           timeout=timeout)
+        return r.stdout.decode().strip()
+
+    def wait_window(self, timeout=20, focus=True):
+        """Waits until the game's window is mapped; focuses it. Returns the window id."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if not self.running():
+                raise RuntimeError("the game ended before showing its window (exit %r):\n%s"
+                                   % (self.proc.poll(), self.output()))
+            found = self.xdotool("search", "--onlyvisible", "--pid", self.proc.pid, "--name", "Tovarine")
+            if not found:
+                # A command prefix may leave no _NET_WM_PID behind: fall back to the name alone.
+                found = self.xdotool("search", "--onlyvisible", "--name", "Tovarine") if self.prefix else ""
+            if found:
+                self.window = int(found.split()[-1])
+                if focus:
+                    self.focus()
+                return self.window
+            time.sleep(0.1)
+        raise RuntimeError("no game window after %s s" % timeout)
+
+    def focus(self):
+        self.xdotool("windowfocus", "--sync", self.window, timeout=10)
+
+    def caption(self):
+        return self.xdotool("getwindowname", self.window)
+
+    def geometry(self):
+        """(width, height) of the window."""
+        text = self.xdotool("getwindowgeometry", "--shell", self.window)
+        values = dict(line.split("=", 1) for line in text.splitlines() if "=" in line)
+        return int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def key(self, name, hold=HOLD):
+        """Presses a key (xdotool name: Return, Escape, w, space, BackSpace, ...) for `hold` s."""
+        self.xdotool("keydown", name, "sleep", hold, "keyup", name)
+
+    def key_down(self, name):
+        self.xdotool("keydown", name)
+
+    def key_up(self, name):
+        self.xdotool("keyup", name)
+
+    def move(self, x, y):
+        """Moves the pointer to window pixel (x, y), origin top-left."""
+        self.xdotool("mousemove", "--window", self.window, x, y)
+
+    def move_relative(self, dx, dy):
+        self.xdotool("mousemove_relative", "--", dx, dy)
+
+    def press(self, button=1, hold=HOLD):
+        """Holds a mouse button (1 left, 2 middle, 3 right) for `hold` s."""
+        self.xdotool("mousedown", button, "sleep", hold, "mouseup", button)
+
+    def click_at(self, x, y, button=1, hold=HOLD):
+        self.move(x, y)
+        time.sleep(0.05)
+        self.press(button, hold)
+
+    def wheel(self, up=True):
+        """One wheel click (X buttons 4 and 5 arrive as events, a quick click is enough)."""
+        self.xdotool("click", 4 if up else 5)
+
+    def close(self, timeout=20):
+        """Closes the window as a window manager would, then waits; returns the exit code."""
+        send_delete_window(self.display, self.window)
+        return self.wait_exit(timeout)
+
+    # --- screenshots ---------------------------------------------------------------------------
+
+    def screenshot(self, name=None):
+        """Captures the window; saves it as <out>/<label>-<n>-<name>.png; returns a Screenshot."""
+        r = subprocess.run(["import", "-window", str(self.window), "-depth", "8", "ppm:-"], env=self.env,
+                           capture_output=True, timeout=20)
+        if r.returncode != 0:
+            raise RuntimeError("import failed: %s" % r.stderr.decode())
+        shot = parse_ppm(r.stdout)
+        self._shots += 1
+        fname = "%s-%02d%s.png" % (self.label, self._shots, "-" + name if name else "")
+        shot.save_png(os.path.join(self.t.out_dir, fname))
+        return shot
+
+    def wait_screenshot(self, predicate, name=None, timeout=10, interval=0.1):
+        """Takes screenshots until predicate(shot) holds; returns that one, or None (the last
+        one is kept on disk either way)."""
+        deadline = time.time() + timeout
+        while True:
+            r = subprocess.run(["import", "-window", str(self.window), "-depth", "8", "ppm:-"], env=self.env,
+                               capture_output=True, timeout=20)
+            shot = parse_ppm(r.stdout) if r.returncode == 0 else None
+            done = shot is not None and predicate(shot)
+            if done or time.time() >= deadline or not self.running():
+                if shot is not None:
+                    self._shots += 1
+                    fname = "%s-%02d%s.png" % (self.label, self._shots, "-" + name if name else "")
+                    shot.save_png(os.path.join(self.t.out_dir, fname))
+                return shot if done else None
+            time.sleep(interval)
