@@ -1,0 +1,122 @@
+// The two settings files and the world-slot operations.
+#include <fstream>
+
+#include "MenuTestSupport.h"
+#include "app/FileHelpers.h"
+#include "menu/SettingsFiles.h"
+#include "menu/WorldSlots.h"
+
+namespace tov {
+namespace menutest {
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes inflate(const char* name, size_t upTo = 64) {
+    Bytes bytes(upTo);
+    bytes.resize(readCompressed(name, bytes.data(), bytes.size()));
+    return bytes;
+}
+
+void store(const char* name, const Bytes& bytes) { ASSERT_TRUE(writeCompressed(name, bytes.data(), bytes.size())); }
+
+using SettingsFiles = MenuTest;
+
+TEST_F(SettingsFiles, BackOnAFirstRunWritesTheInitialValues) {
+    MenuState menu(nullptr, false, platform);
+    EXPECT_FALSE(fileExists("general.settings"));
+    menu.performAction("settings");
+    menu.performAction("back");
+    EXPECT_EQ(inflate("general.settings"), (Bytes{4, 0, 0, 0, 5, 0, 0, 0}));
+    EXPECT_EQ(inflate("toggles.settings"), (Bytes{0, 0, 0}));
+    EXPECT_EQ(menu.page(), MenuState::Page::Main);
+
+    menu.performAction("settings");
+    menu.performAction("sound");
+    menu.performAction("veryLow");
+    // Not stored until "back".
+    EXPECT_EQ(inflate("toggles.settings"), (Bytes{0, 0, 0}));
+    menu.performAction("back");
+    EXPECT_EQ(inflate("general.settings"), (Bytes{0, 0, 0, 0, 5, 0, 0, 0}));
+    EXPECT_EQ(inflate("toggles.settings"), (Bytes{0, 0, 1}));
+}
+
+TEST_F(SettingsFiles, ANewMenuReadsWhatTheFilesHold) {
+    store("general.settings", {2, 0, 0, 0, 0xff, 0xff, 0xff, 0xff});
+    store("toggles.settings", {1, 0, 1});
+    settings.viewDistance = 3;  // changed in memory, never stored: the files win
+    MenuState menu(nullptr, true, platform);
+    EXPECT_EQ(settings.viewDistance, 2);
+    EXPECT_EQ(settings.inputMethod, -1);
+    EXPECT_EQ(settings.nightOff, 1);
+    EXPECT_EQ(settings.animalsOff, 0);
+    EXPECT_EQ(settings.soundOff, 1);
+    EXPECT_FALSE(settings.performanceMode);
+}
+
+// Files too short for their record, or not gzip at all, change only what they fully hold.
+TEST_F(SettingsFiles, ShortCorruptAndMissingFilesLeaveTheOtherSettingsAlone) {
+    struct Case {
+        const char* what;
+        Bytes general;  // empty: no file
+        Bytes toggles;
+        bool rawGeneral;  // write `general` uncompressed (a file that cannot be inflated)
+        int viewDistance, inputMethod, night, animals, sound;
+    };
+    const Case cases[] = {
+        {"only toggles", {}, {1, 1, 0}, false, 3, 2, 1, 1, 0},
+        {"general of 6 bytes", {1, 0, 0, 0, 9, 9}, {}, false, 1, 2, 0, 1, 0},
+        {"general of 2 bytes", {0, 0}, {}, false, 3, 2, 0, 1, 0},
+        {"toggles of 2 bytes", {}, {1, 0}, false, 3, 2, 1, 0, 0},
+        {"empty files", {0}, {}, true, 3, 2, 0, 1, 0},
+        {"general not gzip", {0, 0, 0, 0, 1, 0, 0, 0}, {}, true, 3, 2, 0, 1, 0},
+        {"longer than the record", {0, 0, 0, 0, 1, 0, 0, 0, 7, 7}, {0, 0, 1, 1}, false, 0, 1, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        settings.viewDistance = 3;
+        settings.inputMethod = 2;
+        settings.animalsOff = 1;
+        if (c.rawGeneral) {
+            std::ofstream raw(storedFileName("general.settings"), std::ios::binary);
+            raw.write(reinterpret_cast<const char*>(c.general.data()), static_cast<std::streamsize>(c.general.size()));
+        } else if (!c.general.empty()) {
+            store("general.settings", c.general);
+        }
+        if (!c.toggles.empty()) store("toggles.settings", c.toggles);
+        loadSettings();
+        EXPECT_EQ(settings.viewDistance, c.viewDistance);
+        EXPECT_EQ(settings.inputMethod, c.inputMethod);
+        EXPECT_EQ(settings.nightOff, c.night);
+        EXPECT_EQ(settings.animalsOff, c.animals);
+        EXPECT_EQ(settings.soundOff, c.sound);
+    }
+}
+
+using WorldSlots = MenuTest;
+
+TEST_F(WorldSlots, CountAndFirstFreeSlot) {
+    EXPECT_EQ(countWorlds(), 0);
+    EXPECT_EQ(firstFreeSlot(), 1);
+    makeWorlds({1, 2, 4});
+    std::ofstream("World3.dump").put('x');  // without ".gz" the slot is not taken
+    touchWorldFile("World65.dump");           // beyond the last slot
+    EXPECT_EQ(countWorlds(), 3);
+    EXPECT_EQ(firstFreeSlot(), 3);
+    EXPECT_EQ(selectNextWorld(2), 4);
+    EXPECT_EQ(selectPreviousWorld(4), 2);
+    EXPECT_EQ(selectNextWorld(4), 4);
+    EXPECT_EQ(selectPreviousWorld(1), 1);
+
+    std::vector<int> all;
+    for (int slot = 1; slot <= 64; ++slot) all.push_back(slot);
+    makeWorlds(all);
+    EXPECT_EQ(countWorlds(), 64);
+    EXPECT_EQ(firstFreeSlot(), 64);  // a new world then overwrites the last slot
+}
+
+}  // namespace
+}  // namespace menutest
+}  // namespace tov
