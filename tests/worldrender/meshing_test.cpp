@@ -1,0 +1,402 @@
+// Block meshes, the emitters and chunk section meshing: geometry, baked brightness, tiles,
+// posts, and which sections a change rebuilds.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <set>
+
+#include "app/Settings.h"
+#include "render/Atlas.h"
+#include "world/BlockCatalogue.h"
+#include "world/Terrain.h"
+#include "world/TerrainGenerator.h"
+#include "worldrender/BlockMesh.h"
+#include "worldrender/ChunkMesh.h"
+#include "worldrender/Daylight.h"
+#include "worldrender/MeshProbe.h"  // tests/worldrender
+
+namespace tov {
+namespace {
+
+using probe::V;
+
+class Meshing : public ::testing::Test {
+protected:
+    void SetUp() override {
+        settings = Settings();
+        settings.useVertexArrays = true;
+        daylight = 1.0f;
+    }
+    void TearDown() override {
+        settings = Settings();
+        daylight = 1.0f;
+    }
+
+    // Section s of the chunk holding cell (x, z).
+    static std::vector<V> section(const Terrain& t, int x, int z, int s) {
+        std::vector<float> out;
+        int n = meshSection(t, x / 16 * 16, z / 16 * 16, s, out);
+        return probe::vertices(out.data(), n);
+    }
+};
+
+// The six vertices of face f as written by a cube mesh (faces in order 0..5).
+std::vector<V> faceOf(const std::vector<V>& vs, int f) {
+    return std::vector<V>(vs.begin() + 6 * f, vs.begin() + 6 * f + 6);
+}
+
+TEST_F(Meshing, BlockMeshColoursAlphaAndFaces) {
+    BlockMesh cube(2, 3, 0.5f);
+    auto vs = probe::vertices(cube);
+    ASSERT_EQ(vs.size(), 36u);
+    const float expected[6] = {0.3f, 0.3f, 0.4f, 0.4f, 0.5f, 0.5f};
+    for (int f = 0; f < 6; ++f)
+        for (const V& v : faceOf(vs, f)) {
+            EXPECT_FLOAT_EQ(v.r, expected[f]) << "face " << f;
+            EXPECT_FLOAT_EQ(v.g, expected[f]);
+            EXPECT_FLOAT_EQ(v.a, 1.0f);
+            EXPECT_GE(v.u, 3 * tileSize);
+            EXPECT_LE(v.u, 4 * tileSize);
+            EXPECT_GE(v.v, 2 * tileSize);
+            EXPECT_LE(v.v, 3 * tileSize);
+        }
+    // Top face: y = 1 throughout; corner 0 of every face at (left, top) of the tile.
+    for (const V& v : faceOf(vs, 5)) EXPECT_EQ(v.y, 1.0f);
+    EXPECT_FLOAT_EQ(vs[0].u, 3 * tileSize);
+    EXPECT_FLOAT_EQ(vs[0].v, 2 * tileSize);
+    EXPECT_EQ(vs[0].x, 0.0f);
+    EXPECT_EQ(vs[0].y, 1.0f);
+    EXPECT_EQ(vs[0].z, 1.0f);
+
+    BlockMesh face(0, 8, 0.7f, 1.0f);
+    auto fv = probe::vertices(face);
+    ASSERT_EQ(fv.size(), 6u);
+    for (const V& v : fv) {
+        EXPECT_EQ(v.z, 1.0f);  // face 0 lies in z = 1
+        EXPECT_FLOAT_EQ(v.r, 0.6f);
+        EXPECT_FLOAT_EQ(v.a, 0.7f);
+    }
+
+    daylight = 0.5f;  // built at night: darker until rebuilt
+    BlockMesh box(0.25f);
+    auto bv = probe::vertices(box);
+    ASSERT_EQ(bv.size(), 36u);
+    EXPECT_FLOAT_EQ(box.brightness, 0.5f);
+    for (const V& v : bv) {
+        EXPECT_FLOAT_EQ(v.a, 0.25f);
+        EXPECT_EQ(v.u, 0.0f);
+        EXPECT_EQ(v.v, 1.0f);
+    }
+    EXPECT_FLOAT_EQ(faceOf(bv, 2)[0].r, 0.4f);
+}
+
+TEST_F(Meshing, EmittersPlaceFacesAndCubes) {
+    float buf[324];
+    int end = emitFace(buf, 0, 3, 4, 5, FaceTop, 6, 10, 0.75f, 0.0f, 0.1f, 0.0f);
+    ASSERT_EQ(end, 54);
+    auto vs = probe::vertices(buf, end);
+    auto b = probe::bounds(vs);
+    EXPECT_FLOAT_EQ(b.y0, 5.1f);
+    EXPECT_FLOAT_EQ(b.y1, 5.1f);
+    EXPECT_EQ(b.x0, 3.0f);
+    EXPECT_EQ(b.x1, 4.0f);
+    EXPECT_EQ(b.z0, 5.0f);
+    EXPECT_EQ(b.z1, 6.0f);
+    for (const V& v : vs) {
+        EXPECT_EQ(v.r, 0.75f);
+        EXPECT_EQ(v.a, 1.0f);
+        EXPECT_TRUE(v.u == 10 / 16.0f || v.u == 11 / 16.0f);
+        EXPECT_TRUE(v.v == 6 / 16.0f || v.v == 7 / 16.0f);
+    }
+    // Corner order 0 1 2, 2 3 0 with corner 0 at the tile's (left, top).
+    EXPECT_EQ(vs[0].u, 10 / 16.0f);
+    EXPECT_EQ(vs[0].v, 6 / 16.0f);
+    EXPECT_EQ(vs[2].u, 11 / 16.0f);
+    EXPECT_EQ(vs[2].v, 7 / 16.0f);
+    EXPECT_EQ(std::memcmp(&vs[2], &vs[3], sizeof(V)), 0);
+    EXPECT_EQ(std::memcmp(&vs[0], &vs[5], sizeof(V)), 0);
+
+    const int tiles[6][2] = {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 0}, {1, 1}};
+    buildCube(buf, tiles, 0.5f, 0.4f);
+    auto cube = probe::vertices(buf, 324);
+    auto cb = probe::bounds(cube);
+    EXPECT_EQ(cb.x0, -0.25f);
+    EXPECT_EQ(cb.y1, 0.25f);
+    EXPECT_EQ(cb.z0, -0.25f);
+    EXPECT_EQ(cb.z1, 0.25f);
+    for (int f = 0; f < 6; ++f)
+        for (const V& v : faceOf(cube, f)) {
+            EXPECT_EQ(v.r, 0.4f);  // one shade for all faces
+            EXPECT_GE(v.u, tiles[f][1] / 16.0f);
+            EXPECT_LE(v.u, (tiles[f][1] + 1) / 16.0f);
+        }
+}
+
+// A lone block: one quad per face, brightness by face direction, overhangs and daylight.
+TEST_F(Meshing, LoneBlockBrightnessByFace) {
+    struct Case {
+        const char* name;
+        int y;
+        float day;
+        std::vector<BlockPos> extra;  // other blocks (overhangs)
+        float faces[6];               // expected brightness of faces 0..5
+    };
+    const Case cases[] = {
+        {"open air", 30, 1.0f, {}, {0.6f, 0.6f, 0.8f, 0.8f, 0.25f, 1.0f}},
+        {"at night", 30, 0.4f, {}, {0.24f, 0.24f, 0.32f, 0.32f, 0.1f, 0.4f}},
+        {"on the world floor", 0, 1.0f, {}, {0.6f, 0.6f, 0.8f, 0.8f, 0.5f, 1.0f}},
+        // A block high above shades the top; one above the +x neighbour shades the +x face.
+        {"under overhangs", 30, 1.0f, {{10, 50, 10}, {11, 45, 10}}, {0.6f, 0.6f, 0.8f, 0.4f, 0.25f, 0.5f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Terrain t(0, 0);
+        daylight = c.day;
+        t.setBlock(10, c.y, 10, 2);
+        for (const BlockPos& p : c.extra) t.setBlock(p.x, p.y, p.z, 2);
+        auto vs = section(t, 10, 10, c.y / 16);
+        ASSERT_EQ(vs.size(), 36u);
+        for (int f = 0; f < 6; ++f) {
+            const auto fv = faceOf(vs, f);
+            for (const V& v : fv) {
+                EXPECT_FLOAT_EQ(v.r, c.faces[f]) << "face " << f;
+                EXPECT_FLOAT_EQ(v.b, c.faces[f]);
+                EXPECT_EQ(v.a, 1.0f);
+                // Block 2: tile column 1, row 0.
+                EXPECT_TRUE(v.u == tileSize || v.u == 2 * tileSize);
+                EXPECT_TRUE(v.v == 0.0f || v.v == tileSize);
+            }
+            // Every corner lies on the face's own plane.
+            const int* n = faceNormal[f];
+            for (const V& v : fv) {
+                if (n[0]) { EXPECT_EQ(v.x, 10.0f + (n[0] > 0)); }
+                if (n[1]) { EXPECT_EQ(v.y, c.y + float(n[1] > 0)); }
+                if (n[2]) { EXPECT_EQ(v.z, 10.0f + (n[2] > 0)); }
+            }
+        }
+    }
+}
+
+TEST_F(Meshing, BuriedFacesStayOutAndSeeThroughNeighboursShowThem) {
+    Terrain t(0, 0);
+    t.setBlock(20, 5, 20, 3);
+    t.setBlock(21, 5, 20, 3);   // hides +x of the first, -x of the second
+    t.setBlock(20, 5, 21, 202); // a post hides nothing
+    t.setBlock(20, 6, 20, 254); // nor does an entity cell
+    auto vs = section(t, 20, 20, 0);
+    // Two cubes with 5 faces each plus one lone post.
+    EXPECT_EQ(vs.size(), size_t(5 * 6 * 2 + 36));
+    Terrain full(0, 0);
+    for (int x = 20; x < 23; ++x)
+        for (int y = 1; y < 4; ++y)
+            for (int z = 20; z < 23; ++z) full.setBlock(x, y, z, 4);
+    auto fv = section(full, 21, 21, 0);
+    EXPECT_EQ(fv.size(), size_t(9 * 6 * 6));  // 54 outer faces of a 3 x 3 x 3 block
+}
+
+TEST_F(Meshing, GrassSwapsTilesByItsTopFace) {
+    auto tileOf = [](const std::vector<V>& face) { return std::make_pair(face[0].v / tileSize, face[0].u / tileSize); };
+    Terrain t(0, 0);
+    t.setBlock(5, 5, 5, kBlockGrass);
+    auto open = section(t, 5, 5, 0);
+    ASSERT_EQ(open.size(), 36u);
+    for (int f = 0; f < 4; ++f) EXPECT_EQ(tileOf(faceOf(open, f)), std::make_pair(1.0f, 0.0f)) << f;
+    EXPECT_EQ(tileOf(faceOf(open, 4)), std::make_pair(0.0f, 1.0f));
+    EXPECT_EQ(tileOf(faceOf(open, 5)), std::make_pair(0.0f, 0.0f));
+
+    t.setBlock(5, 6, 5, 2);
+    auto covered = section(t, 5, 5, 0);
+    ASSERT_EQ(covered.size(), 30u + 30u);  // grass without its top, the block above without its bottom
+    // The grass comes first (same column, lower y).
+    for (int f = 0; f < 4; ++f) EXPECT_EQ(tileOf(faceOf(covered, f)), std::make_pair(0.0f, 1.0f)) << f;
+    EXPECT_EQ(tileOf(faceOf(covered, 4)), std::make_pair(0.0f, 1.0f));
+
+    t.setBlock(5, 6, 5, 0);
+    auto again = section(t, 5, 5, 0);
+    for (int f = 0; f < 4; ++f) EXPECT_EQ(tileOf(faceOf(again, f)), std::make_pair(1.0f, 0.0f)) << f;
+}
+
+TEST_F(Meshing, PostsGrowBarsTowardNeighbouringPosts) {
+    struct Case {
+        std::vector<BlockPos> neighbours;
+        size_t vertices;
+        probe::Box box;  // of the centre post's geometry (its first 36 vertices and bars)
+    };
+    const Case cases[] = {
+        {{}, 36, {10.3f, 20, 10.3f, 10.7f, 21, 10.7f}},
+        {{{9, 20, 10}}, 60, {10.0f, 20, 10.3f, 10.7f, 21, 10.7f}},
+        {{{9, 20, 10}, {11, 20, 10}}, 84, {10.0f, 20, 10.3f, 11.0f, 21, 10.7f}},
+        {{{9, 20, 10}, {11, 20, 10}, {10, 20, 9}}, 108, {10.0f, 20, 10.0f, 11.0f, 21, 10.7f}},
+        {{{9, 20, 10}, {11, 20, 10}, {10, 20, 9}, {10, 20, 11}}, 132, {10.0f, 20, 10.0f, 11.0f, 21, 11.0f}},
+        // Diagonal and vertical neighbours do not count.
+        {{{9, 20, 9}, {10, 21, 10}}, 36, {10.3f, 20, 10.3f, 10.7f, 21, 10.7f}},
+    };
+    for (const Case& c : cases) {
+        Terrain t(0, 0);
+        t.setBlock(10, 20, 10, kBlockPost);
+        for (const BlockPos& n : c.neighbours) t.setBlock(n.x, n.y, n.z, kBlockPost);
+        std::vector<float> out;
+        int count = meshSection(t, 0, 0, 1, out);
+        auto all = probe::vertices(out.data(), count);
+        // Cells are meshed x, then y, then z ascending; each neighbour touches only the centre
+        // (or nothing, when diagonal or above), so its own size is known.
+        const size_t each = c.vertices == 36 ? 36 : 60;
+        size_t before = 0;
+        for (const BlockPos& n : c.neighbours)
+            if (n.x < 10 || (n.x == 10 && (n.y < 20 || (n.y == 20 && n.z < 10)))) before += each;
+        ASSERT_EQ(all.size(), c.vertices + each * c.neighbours.size());
+        std::vector<V> post(all.begin() + before, all.begin() + before + c.vertices);
+        auto b = probe::bounds(post);
+        EXPECT_FLOAT_EQ(b.x0, c.box.x0);
+        EXPECT_FLOAT_EQ(b.x1, c.box.x1);
+        EXPECT_FLOAT_EQ(b.z0, c.box.z0);
+        EXPECT_FLOAT_EQ(b.z1, c.box.z1);
+        EXPECT_FLOAT_EQ(b.y0, c.box.y0);
+        EXPECT_FLOAT_EQ(b.y1, c.box.y1);
+        for (const V& v : post) {  // the post tile: row 1, column 1
+            EXPECT_GE(v.u, tileSize);
+            EXPECT_LE(v.u, 2 * tileSize);
+            EXPECT_GE(v.v, tileSize);
+            EXPECT_LE(v.v, 2 * tileSize);
+        }
+    }
+    // An ordinary block beside a post grows no bar, and a post at the world's edge has none
+    // toward the outside.
+    Terrain t(0, 0);
+    t.setBlock(0, 20, 10, kBlockPost);
+    t.setBlock(1, 20, 10, 5);
+    std::vector<float> out;
+    auto edge = probe::vertices(out.data(), meshSection(t, 0, 0, 1, out));
+    EXPECT_EQ(edge.size(), size_t(36 + 36));
+}
+
+TEST_F(Meshing, PostShadesPerQuadAndHalvesUnderOverhang) {
+    Terrain t(0, 0);
+    t.setBlock(40, 2, 40, kBlockPost);
+    t.setBlock(41, 2, 40, kBlockPost);
+    auto vs = section(t, 40, 40, 0);
+    ASSERT_EQ(vs.size(), size_t(60 + 60));
+    // The first post's own quads: +z, -z, -x, +x, top, bottom.
+    const float quad[6] = {0.6f, 0.6f, 0.8f, 0.8f, 1.0f, 0.5f};
+    for (int q = 0; q < 6; ++q)
+        for (int k = 0; k < 6; ++k) EXPECT_FLOAT_EQ(vs[6 * q + k].r, quad[q]) << q;
+    // Its bar toward x + 1: +z, -z, top, bottom.
+    const float bar[4] = {0.6f, 0.6f, 1.0f, 0.5f};
+    for (int q = 0; q < 4; ++q) EXPECT_FLOAT_EQ(vs[36 + 6 * q].r, bar[q]);
+    EXPECT_FLOAT_EQ(vs[36].x, 40.7f);
+
+    t.setBlock(40, 20, 40, 2);  // overhang above the first post only (in another section)
+    daylight = 0.6f;
+    auto shaded = section(t, 40, 40, 0);
+    EXPECT_FLOAT_EQ(shaded[6 * 4].r, 0.3f);       // top quad: 0.6 x 0.5
+    EXPECT_FLOAT_EQ(shaded[60 + 6 * 4].r, 0.6f);  // the second post is not under it
+}
+
+// A section packed with connected posts needs 1,188 floats a cell, far past the room ordinary
+// cubes need; the scratch array must grow and nothing may be written past it.
+TEST_F(Meshing, SectionPackedWithConnectedPosts) {
+    settings.performanceMode = true;
+    Terrain t(0, 0);
+    for (int x = 15; x <= 32; ++x)
+        for (int y = 16; y < 32; ++y)
+            for (int z = 15; z <= 32; ++z) t.setBlock(x, y, z, kBlockPost);
+    ChunkMesh mesh(&t, 16, 32, 16, 32);
+    ASSERT_TRUE(mesh.hasSection(1));
+    EXPECT_EQ(mesh.scratchCount, 0);  // section 3 built last: empty
+    EXPECT_EQ(mesh.section(1)->storage->vertexCount, 16 * 16 * 16 * 132);
+    EXPECT_EQ(mesh.section(0)->storage->vertexCount, 0);
+    mesh.buildSection(1);
+    EXPECT_EQ(mesh.scratchCount, 16 * 16 * 16 * 1188);
+    EXPECT_GE(meshScratch().size(), size_t(16 * 16 * 16 * 1188));
+    // The uploaded copy matches a fresh mesh of the same section.
+    std::vector<float> fresh;
+    int n = meshSection(t, 16, 16, 1, fresh);
+    const auto* va = dynamic_cast<const VertexArray*>(mesh.section(1)->storage.get());
+    ASSERT_NE(va, nullptr);
+    ASSERT_EQ(va->floatCount(), n);
+    EXPECT_EQ(std::memcmp(va->data(), fresh.data(), n * sizeof(float)), 0);
+}
+
+TEST_F(Meshing, LightsGlowOnNearbyCorners) {
+    Terrain t(0, 0);
+    daylight = 0.15f;
+    t.setBlock(21, 10, 21, 2);
+    t.setBlock(25, 10, 25, 2);  // far from the light
+    t.setBlock(20, 10, 20, kBlockEntityCell);
+    ASSERT_TRUE(t.addEntity(TerrainEntity{20, 10, 20, kKindLight, 5}));  // light point (20.5, 10, 20.5)
+    auto vs = section(t, 21, 21, 0);
+    auto glowAt = [&](float x, float y, float z) {
+        float best = -1;
+        for (const V& v : vs)
+            if (v.x == x && v.y == y && v.z == z) best = std::max(best, v.r);
+        return best;
+    };
+    EXPECT_GE(glowAt(21, 10, 21), 0.9375f - 1e-6f);  // sqrt(0.5) away
+    EXPECT_NEAR(glowAt(22, 10, 21), 1.0f - 2.5f / 8.0f, 1e-6f);  // sqrt(2.5) away
+    // sqrt(4.5) > 2 away: no glow, only the night's own brightness (top face 0.15).
+    EXPECT_FLOAT_EQ(glowAt(22, 11, 22), 0.15f);
+    EXPECT_FLOAT_EQ(glowAt(26, 11, 26), 0.15f);
+}
+
+// The renderer's lighting asks the terrain's indexes; they must give exactly what the plain
+// scans give, for every float of every section.
+TEST_F(Meshing, IndexedLightingEqualsPlainScans) {
+    for (int source : {kSourceLandscape, kSourceRandom}) {
+        SCOPED_TRACE(source);
+        srand(7);
+        Terrain t(source, 1234);
+        for (int i = 0; i < 400; ++i) {
+            const int x = rand() % 256, y = rand() % 60 + 2, z = rand() % 256;
+            switch (i % 4) {
+                case 0: t.setBlock(x, y, z, kBlockPost), t.setBlock(x + 1, y, z, kBlockPost); break;
+                case 1: t.addEntity(TerrainEntity{x, y, z, kKindLight, i % 6}); break;
+                case 2: t.addEntity(TerrainEntity{x, y, z, kKindLight, 5}); break;
+                default: t.addEntity(TerrainEntity{x, y, z, i % 10, 5}); break;
+            }
+        }
+        t.setBlock(100, 40, 100, 0);  // and an ordinary change after the entities
+        std::vector<float> a, b;
+        for (int s = 0; s < 4; ++s)
+            for (int cx = 0; cx < 16; ++cx)
+                for (int cz = 0; cz < 16; ++cz) {
+                    daylight = s % 2 ? 0.35f : 1.0f;
+                    const int na = meshSection(t, cx * 16, cz * 16, s, a, LightQueries::Indexed);
+                    const int nb = meshSection(t, cx * 16, cz * 16, s, b, LightQueries::Scan);
+                    ASSERT_EQ(na, nb) << cx << "," << cz << " section " << s;
+                    ASSERT_EQ(std::memcmp(a.data(), b.data(), na * sizeof(float)), 0)
+                        << cx << "," << cz << " section " << s;
+                }
+    }
+}
+
+TEST_F(Meshing, RebuildAtTouchesTheChangedSectionAndItsEdgeNeighbour) {
+    struct Case {
+        int height;
+        std::set<int> rebuilt;
+    };
+    const Case cases[] = {
+        {5, {0}}, {0, {0}}, {15, {0, 1}}, {16, {0, 1}}, {31, {1, 2}}, {48, {2, 3}}, {63, {3}}, {64, {}}, {-1, {0, 1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.height);
+        settings.performanceMode = true;
+        Terrain t(0, 0);
+        ChunkMesh mesh(&t, 32, 48, 32, 48);  // all four sections built, empty
+        for (int s = 0; s < 4; ++s) t.setBlock(40, 16 * s + 8, 40, 2);
+        mesh.rebuildAt(c.height);
+        for (int s = 0; s < 4; ++s)
+            EXPECT_EQ(mesh.section(s)->storage->vertexCount, c.rebuilt.count(s) ? 36 : 0) << "section " << s;
+
+        // Without performanceMode nothing is built up front; a change creates what it rebuilds
+        // and -1 creates nothing.
+        settings.performanceMode = false;
+        ChunkMesh lazy(&t, 32, 48, 32, 48);
+        lazy.rebuildAt(c.height);
+        for (int s = 0; s < 4; ++s)
+            EXPECT_EQ(lazy.hasSection(s), c.height != -1 && c.rebuilt.count(s) == 1) << "section " << s;
+    }
+}
+
+}  // namespace
+}  // namespace tov
