@@ -21,31 +21,33 @@ int VertexArray::setData(const float* data, int floatCount) {
 }
 
 void VertexArray::draw(int first, int count, GLenum mode) {
-    if (data_.empty() || count <= 0) return;
-    // Client pointers are read as offsets while a buffer object is bound.
-    if (glBindBuffer) glBindBuffer(GL_ARRAY_BUFFER, 0);
-    const float* base = data_.data();
-    int k = 0;
-    if (format.hasPosition) {
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glVertexPointer(3, GL_FLOAT, stride, base + k);
-        k += 3;
+    if (!data_.empty() && count > 0) {
+        // Client pointers are read as offsets while a buffer object is bound.
+        if (glBindBuffer) glBindBuffer(GL_ARRAY_BUFFER, 0);
+        const float* base = data_.data();
+        int k = 0;
+        if (format.hasPosition) {
+            glEnableClientState(GL_VERTEX_ARRAY);
+            glVertexPointer(3, GL_FLOAT, stride, base + k);
+            k += 3;
+        }
+        if (format.hasTexCoord) {
+            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+            glTexCoordPointer(2, GL_FLOAT, stride, base + k);
+            k += 2;
+        }
+        if (format.hasColour) {
+            glEnableClientState(GL_COLOR_ARRAY);
+            glColorPointer(4, GL_FLOAT, stride, base + k);
+            k += 4;
+        }
+        glDrawArrays(mode, first, count);
     }
-    if (format.hasTexCoord) {
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glTexCoordPointer(2, GL_FLOAT, stride, base + k);
-        k += 2;
-    }
-    if (format.hasColour) {
-        glEnableClientState(GL_COLOR_ARRAY);
-        glColorPointer(4, GL_FLOAT, stride, base + k);
-        k += 4;
-    }
-    glDrawArrays(mode, first, count);
-    if (format.hasColour) glDisableClientState(GL_COLOR_ARRAY);
+    // A clean state after every draw, even an empty one.
+    glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_NORMAL_ARRAY);
-    if (format.hasTexCoord) glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    if (format.hasPosition) glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
 }
 
 // ---- buffer objects ----

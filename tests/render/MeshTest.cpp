@@ -65,11 +65,6 @@ TEST_F(ArrayMode, SetDataCountsWholeVerticesAndKeepsTheRest) {
     EXPECT_EQ(a.setData(src.data(), 9), 1);
     EXPECT_EQ(a.floatCount(), 9);
     EXPECT_EQ(a.data()[0], 99.0f);
-    // Drawing an empty array makes no GL call (this test has no context).
-    VertexArray empty(fullFormat);
-    empty.drawTriangles(0, 0);
-    Mesh mesh;
-    mesh.draw();
 }
 
 TEST_F(ArrayMode, QuadMeshVertices) {
@@ -206,7 +201,7 @@ TEST_F(ArrayMode, HitTestEdgesAndNameOrder) {
 TEST_F(ArrayMode, UploadOnlyAfterAChange) {
     FontSpriteCache cache(false);
     EXPECT_FALSE(cache.isDirty());
-    cache.draw();  // empty and clean: nothing uploaded, nothing drawn
+    cache.upload();  // empty and clean: nothing uploaded
     EXPECT_EQ(arrayOf(cache).data(), nullptr);
 
     cache.addSprite(Sprite{1, 2, 3, 4, 0.1f, 0.2f, 0.3f, 0.4f});
