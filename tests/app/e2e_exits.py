@@ -1,0 +1,61 @@
+"""Leaving and ending: Escape quits with 0 (on the splash screen and in the menu), Return and a
+left click each leave the splash screen for the menu, Return even before the title shows."""
+
+import os
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e")]
+from harness import Display, Game, run_test  # noqa: E402
+from splash_views import Atlas, is_presenter, is_title, title_mismatches  # noqa: E402
+
+
+def main(t):
+    atlas = Atlas()
+    display = Display()
+    t.on_cleanup(display.stop)
+
+    # Escape on the presenter line.
+    with Game(t, label="escape", display=display) as g:
+        g.wait_window()
+        g.wait_screenshot(is_presenter, "presenter", timeout=10)
+        g.key("Escape")
+        t.check(g.wait_exit(10) == 0, "Escape on the splash screen exits with 0, got %r" % g.returncode)
+
+    # Return on the presenter line goes straight to the menu: the title screen never shows.
+    with Game(t, label="return", display=display) as g:
+        g.wait_window()
+        t.check(g.wait_screenshot(is_presenter, "presenter", timeout=10) is not None, "presenter line shows")
+        g.key("Return")
+        menu = g.wait_screenshot(lambda s: not is_presenter(s), "menu", timeout=5)
+        t.check(menu is not None, "Return leaves the presenter line")
+        time.sleep(2.5)  # past the splash screen's two seconds
+        later = g.screenshot("menu-later")
+        t.check(title_mismatches(later, atlas) > 0 and not is_presenter(later),
+                "after Return neither the title screen nor the presenter line shows")
+        g.key("Escape")
+        t.check(g.wait_exit(10) == 0, "Escape in the menu exits with 0, got %r" % g.returncode)
+
+    # A left click on the title screen leaves for the menu; the window closes with 0.
+    with Game(t, label="click", display=display) as g:
+        g.wait_window()
+        title = g.wait_screenshot(lambda s: is_title(s, atlas), "title", timeout=12)
+        t.check(title is not None, "title screen shows")
+        g.click_at(400, 400)
+        menu = g.wait_screenshot(lambda s: title_mismatches(s, atlas) > 0, "menu", timeout=5)
+        t.check(menu is not None and not is_presenter(menu), "a left click leaves the title screen")
+        t.check(g.close() == 0, "closing the menu's window exits with 0, got %r" % g.returncode)
+
+    # A right click and Space do not leave the title screen.
+    with Game(t, label="other-input", display=display) as g:
+        g.wait_window()
+        g.wait_screenshot(lambda s: is_title(s, atlas), "title", timeout=12)
+        g.click_at(400, 400, button=3)
+        g.key("space")
+        time.sleep(0.3)
+        t.check(is_title(g.screenshot("still-title"), atlas), "right button and Space keep the title screen")
+        t.check(g.close() == 0, "closing the window exits with 0, got %r" % g.returncode)
+
+
+run_test(main)

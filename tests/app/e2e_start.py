@@ -1,0 +1,45 @@
+"""Start-up as a player meets it: window size and caption, the presenter line at once, the
+title screen after two seconds; the same with "scrW 1024 scrH 600"."""
+
+import os
+import re
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e")]
+from harness import Game, run_test  # noqa: E402
+from splash_views import Atlas, is_presenter, is_title  # noqa: E402
+
+CAPTION = re.compile(r"^Tovarine V06 # BUILD: date\((Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [ 0-9]\d \d{4}\) "
+                     r"time\(\d\d:\d\d:\d\d\)$")
+
+
+def splash_walk(t, label, args, size):
+    atlas = Atlas()
+    with Game(t, label=label, args=args) as g:
+        g.wait_window()
+        t.check(g.geometry() == size, "%s: window is %s, got %s" % (label, size, g.geometry()))
+        caption = g.caption()
+        t.check(CAPTION.match(caption) is not None, "%s: caption %r" % (label, caption))
+        # The first picture the window shows is the presenter line.
+        first = g.wait_screenshot(lambda s: not s.is_uniform(), "first", timeout=10)
+        t.check(first is not None and is_presenter(first), "%s: presenter line shows first" % label)
+        time.sleep(1.0)
+        still = g.screenshot("after-1s")
+        t.check(is_presenter(still), "%s: presenter line still shows a second later" % label)
+        title = g.wait_screenshot(lambda s: is_title(s, atlas), "title", timeout=8)
+        t.check(title is not None, "%s: the tiled title screen with name and prompt follows" % label)
+        t.check((title.width, title.height) == size if title else False, "%s: screenshot size" % label)
+        rc = g.close()
+        t.check(rc == 0, "%s: closing the window exits with 0, got %r" % (label, rc))
+        t.check(g.output() == "Using vertex buffer objects for geometry.\n",
+                "%s: output is the geometry line only: %r" % (label, g.output()))
+
+
+def main(t):
+    splash_walk(t, "default", [], (800, 480))
+    splash_walk(t, "large", ["scrW", "1024", "scrH", "600"], (1024, 600))
+
+
+run_test(main)
