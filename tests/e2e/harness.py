@@ -111,6 +111,73 @@ def write_png(path, width, height, rgb, alpha=False):
                 + chunk(b"IEND", b""))
 
 
+def read_png(path):
+    """Decodes an 8-bit, non-interlaced PNG (grey, RGB, palette, grey+alpha or RGBA) into
+    (width, height, RGBA bytes), rows top to bottom."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError("not a PNG: %s" % path)
+    pos, idat, palette, trns = 8, b"", None, None
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, ctype, _, _, interlace = struct.unpack(">IIBBBBB", body)
+        elif kind == b"PLTE":
+            palette = body
+        elif kind == b"tRNS":
+            trns = body
+        elif kind == b"IDAT":
+            idat += body
+        elif kind == b"IEND":
+            break
+        pos += 12 + length
+    if depth != 8 or interlace:
+        raise ValueError("only 8-bit non-interlaced PNG files are read here")
+    channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[ctype]
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, prev, i = [], bytearray(stride), 0
+    for _ in range(height):
+        ftype = raw[i]
+        line = bytearray(raw[i + 1:i + 1 + stride])
+        i += 1 + stride
+        for x in range(stride):
+            a = line[x - channels] if x >= channels else 0
+            b = prev[x]
+            if ftype == 1:
+                line[x] = (line[x] + a) & 255
+            elif ftype == 2:
+                line[x] = (line[x] + b) & 255
+            elif ftype == 3:
+                line[x] = (line[x] + ((a + b) >> 1)) & 255
+            elif ftype == 4:
+                c = prev[x - channels] if x >= channels else 0
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(line))
+        prev = line
+    out = bytearray()
+    for line in rows:
+        for x in range(width):
+            px = line[x * channels:(x + 1) * channels]
+            if ctype == 0:
+                out += bytes((px[0], px[0], px[0], 255))
+            elif ctype == 2:
+                out += px + b"\xff"
+            elif ctype == 3:
+                k = px[0]
+                alpha = trns[k] if trns is not None and k < len(trns) else 255
+                out += palette[3 * k:3 * k + 3] + bytes((alpha,))
+            elif ctype == 4:
+                out += bytes((px[0], px[0], px[0], px[1]))
+            else:
+                out += px
+    return width, height, bytes(out)
+
+
 def parse_ppm(data):
     """Parses a binary (P6, maxval 255) PPM into a Screenshot."""
     fields = []
