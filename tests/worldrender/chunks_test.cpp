@@ -1,0 +1,356 @@
+// The chunk renderer's bookkeeping with a driven clock: load rings and budgets, unloading,
+// the change queue, performance mode, relighting; and the day/night cycle it relies on.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "app/Clock.h"
+#include "app/Settings.h"
+#include "render/math/Camera.h"
+#include "world/BlockCatalogue.h"
+#include "world/Terrain.h"
+#include "world/TerrainGenerator.h"
+#include "worldrender/ChunkMesh.h"
+#include "worldrender/ChunkMeshRenderer.h"
+#include "worldrender/Daylight.h"
+#include "worldrender/EntityBatch.h"
+#include "worldrender/MeshProbe.h"
+
+namespace tov {
+namespace {
+
+constexpr uint32_t kStart = 1000;
+
+Vec3 centreOfChunk(int cx, int cz, float y = 40.0f) { return Vec3(cx * 16 + 8.5f, y, cz * 16 + 8.5f); }
+
+class Chunks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        settings = Settings();
+        settings.useVertexArrays = true;
+        testclock::install(kStart);
+    }
+    void TearDown() override {
+        settings = Settings();
+        setTickSource(nullptr);
+        daylight = 1.0f;
+    }
+
+    std::unique_ptr<Camera> makeCamera(const Vec3& at) {
+        return std::make_unique<Camera>(40.0f, at, Vec3(0, 0, 1), Vec3(0, 1, 0));
+    }
+
+    std::unique_ptr<ChunkMeshRenderer> makeRenderer(Terrain& t, Camera& c) {
+        auto r = std::make_unique<ChunkMeshRenderer>(&t, nullptr, &c, nullptr);
+        r->skyUpdate = &advanceDaylight;  // the GL-free half of the sky
+        return r;
+    }
+
+    // Frames every `step` ms until `until`; returns the loads and unloads in the order they
+    // happened, with their times.
+    struct Event {
+        bool created;
+        ChunkCoord c;
+        uint32_t at;
+    };
+    std::vector<Event> run(ChunkMeshRenderer& r, uint32_t until, uint32_t step = 16) {
+        std::vector<Event> events;
+        while (testclock::now() + step <= until) {
+            testclock::advance(step);
+            bool before[kChunkCount];
+            for (int i = 0; i < kChunkCount; ++i) before[i] = r.isLoaded(i / 16, i % 16);
+            r.prepareFrame();
+            for (int i = 0; i < kChunkCount; ++i)
+                if (before[i] != r.isLoaded(i / 16, i % 16))
+                    events.push_back({!before[i], {i / 16, i % 16}, testclock::now()});
+        }
+        return events;
+    }
+
+    static std::set<std::pair<int, int>> loadedSet(const ChunkMeshRenderer& r) {
+        std::set<std::pair<int, int>> s;
+        for (int cx = 0; cx < 16; ++cx)
+            for (int cz = 0; cz < 16; ++cz)
+                if (r.isLoaded(cx, cz)) s.insert({cx, cz});
+        return s;
+    }
+};
+
+TEST_F(Chunks, RingsFillTheViewRadiusNearestFirst) {
+    for (int vd = 0; vd <= 4; ++vd) {
+        SCOPED_TRACE(vd);
+        settings.viewDistance = vd;
+        testclock::set(kStart);
+        Terrain t(0, 0);
+        auto cam = makeCamera(centreOfChunk(8, 8));
+        auto r = makeRenderer(t, *cam);
+        const int radius = viewRadiusFor(vd);
+        EXPECT_EQ(r->radius(), radius);
+        // The eye's chunk exists at once.
+        EXPECT_EQ(loadedSet(*r), (std::set<std::pair<int, int>>{{8, 8}}));
+
+        auto events = run(*r, kStart + 4900);  // the first 5 s: one chunk a frame
+        std::set<std::pair<int, int>> expected;
+        for (int cx = 8 - radius; cx <= 8 + radius; ++cx)
+            for (int cz = 8 - radius; cz <= 8 + radius; ++cz)
+                if (ChunkMeshRenderer::inGrid(cx, cz)) expected.insert({cx, cz});
+        EXPECT_EQ(loadedSet(*r), expected);
+        // Nearest ring first, one per frame.
+        int lastRing = 1;
+        for (size_t i = 0; i < events.size(); ++i) {
+            ASSERT_TRUE(events[i].created);
+            const int ring = std::max(std::abs(events[i].c.cx - 8), std::abs(events[i].c.cz - 8));
+            EXPECT_GE(ring, lastRing);
+            lastRing = ring;
+            if (i) { EXPECT_EQ(events[i].at - events[i - 1].at, 16u); }
+        }
+        if (vd == 0) {  // ring order: column cx-1, column cx+1, then the rows between
+            std::vector<std::pair<int, int>> order;
+            for (const Event& e : events) order.push_back({e.c.cx, e.c.cz});
+            EXPECT_EQ(order, (std::vector<std::pair<int, int>>{
+                                 {7, 7}, {7, 8}, {7, 9}, {9, 7}, {9, 8}, {9, 9}, {8, 7}, {8, 9}}));
+        }
+    }
+}
+
+TEST_F(Chunks, MovingOneChunkLoadsThenUnloadsOnePerLoadPeriod) {
+    settings.viewDistance = 0;  // radius 1, 800 ms a period
+    Terrain t(0, 0);
+    auto cam = makeCamera(centreOfChunk(8, 8));
+    auto r = makeRenderer(t, *cam);
+    run(*r, kStart + 6000);
+    ASSERT_EQ(r->loadedCount(), 9);
+    ASSERT_TRUE(r->pendingLoads().empty());
+
+    cam->setPosition(centreOfChunk(9, 8));
+    auto coords = [](const std::deque<ChunkCoord>& q) {
+        std::vector<std::pair<int, int>> v;
+        for (const ChunkCoord& c : q) v.push_back({c.cx, c.cz});
+        return v;
+    };
+    EXPECT_EQ(coords(r->pendingLoads()), (std::vector<std::pair<int, int>>{{10, 7}, {10, 8}, {10, 9}}));
+    EXPECT_EQ(coords(r->pendingUnloads()), (std::vector<std::pair<int, int>>{{7, 7}, {7, 8}, {7, 9}}));
+
+    auto events = run(*r, kStart + 12000);
+    ASSERT_EQ(events.size(), 6u);
+    const std::pair<int, int> order[6] = {{10, 7}, {10, 8}, {10, 9}, {7, 7}, {7, 8}, {7, 9}};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(events[i].created, i < 3) << i;
+        EXPECT_EQ(std::make_pair(events[i].c.cx, events[i].c.cz), order[i]) << i;
+        // The first load falls in the period that was running; each later one waits for the
+        // start of the next period.
+        if (i >= 1) { EXPECT_GT(events[i].at, events[i - 1].at); }
+        if (i >= 2) {
+            EXPECT_GE(events[i].at - events[i - 1].at, 800u) << i;
+            EXPECT_LT(events[i].at - events[i - 1].at, 800u + 16u) << i;
+        }
+    }
+    // The eye's own chunk is made at once; stale queue entries (for chunks that meanwhile left
+    // or re-entered the radius) are dropped when they come up.
+    cam->setPosition(centreOfChunk(11, 8));
+    EXPECT_TRUE(r->isLoaded(11, 8));
+    cam->setPosition(centreOfChunk(9, 8));
+    auto later = run(*r, kStart + 20000);
+    ASSERT_EQ(later.size(), 1u);
+    EXPECT_FALSE(later[0].created);
+    EXPECT_EQ(later[0].c, (ChunkCoord{11, 8}));
+    EXPECT_EQ(r->loadedCount(), 9);
+}
+
+TEST_F(Chunks, ChangesQueueTheirChunkAndTheNeighbourAcrossAnEdge) {
+    Terrain t(0, 0);
+    auto cam = makeCamera(centreOfChunk(8, 8));
+    auto r = makeRenderer(t, *cam);
+    struct Case {
+        BlockPos p;
+        std::vector<ChunkChange> queued;
+    };
+    const Case cases[] = {
+        {{31, 20, 40}, {{1, 2, 0, 20}, {2, 2, 0, -1}}},
+        {{32, 20, 40}, {{2, 2, 0, 20}, {1, 2, 0, -1}}},
+        {{40, 7, 47}, {{2, 2, 0, 7}, {2, 3, 0, -1}}},
+        {{16, 7, 16}, {{1, 1, 0, 7}, {0, 1, 0, -1}, {1, 0, 0, -1}}},
+        {{0, 5, 0}, {{0, 0, 0, 5}}},
+        {{255, 5, 240}, {{15, 15, 0, 5}, {15, 14, 0, -1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.p.x << "," << c.p.y << "," << c.p.z);
+        r->prepareFrame();  // empties the queue
+        r->blockChanged(&c.p);
+        r->blockChanged(&c.p);  // the same change again adds nothing
+        EXPECT_EQ(r->pendingChanges(), c.queued);
+    }
+    r->prepareFrame();
+    const BlockPos p{40, 7, 40};
+    r->blockChanged(&p);
+    t.changeIsEntity = 1;  // an entity change at the same cell is a different entry
+    r->blockChanged(&p);
+    t.changeIsEntity = 0;
+    EXPECT_EQ(r->pendingChanges(), (std::vector<ChunkChange>{{2, 2, 0, 7}, {2, 2, 1, 7}}));
+}
+
+TEST_F(Chunks, ChangesTakeEffectInTheFrameTheyArrive) {
+    settings.viewDistance = 0;
+    Terrain t(0, 0);
+    auto cam = makeCamera(centreOfChunk(3, 3, 30.0f));
+    auto r = makeRenderer(t, *cam);
+    ASSERT_TRUE(r->isLoaded(3, 3));
+    ASSERT_FALSE(r->isLoaded(0, 0));
+
+    const BlockPos far{5, 5, 5}, low{50, 5, 50}, high{50, 40, 50};
+    t.setBlock(far.x, far.y, far.z, 2);
+    t.setBlock(low.x, low.y, low.z, 2);
+    t.setBlock(high.x, high.y, high.z, 2);
+    r->blockChanged(&far);  // an unloaded chunk: skipped, holds up nothing
+    r->blockChanged(&low);
+    r->blockChanged(&high);
+    r->prepareFrame();
+    EXPECT_TRUE(r->pendingChanges().empty());
+    ChunkMesh* m = r->chunk(3, 3);
+    ASSERT_TRUE(m->hasSection(0));
+    ASSERT_TRUE(m->hasSection(2));
+    EXPECT_EQ(m->section(0)->storage->vertexCount, 36);
+    EXPECT_EQ(m->section(2)->storage->vertexCount, 36);
+    EXPECT_FALSE(m->hasSection(1));
+    EXPECT_FALSE(m->hasSection(3));
+
+    // Entity changes rebuild the batch alone.
+    EXPECT_TRUE(r->batch(3, 3)->empty);
+    t.changeIsEntity = 1;
+    t.entities.push_back(TerrainEntity{50, 6, 50, kKindLadder, 0});
+    r->blockChanged(&low);
+    t.changeIsEntity = 0;
+    r->prepareFrame();
+    EXPECT_FALSE(r->batch(3, 3)->empty);
+    EXPECT_EQ(m->section(0)->storage->vertexCount, 36);
+}
+
+TEST_F(Chunks, PerformanceModeBuildsTheWholeWorldAndIgnoresTheCamera) {
+    settings.performanceMode = true;
+    settings.viewDistance = 0;
+    Terrain t(0, 0);
+    fillFlat(t, 1);
+    t.cellsReplaced();
+    auto cam = makeCamera(centreOfChunk(8, 8));
+    auto r = makeRenderer(t, *cam);
+    EXPECT_EQ(r->loadedCount(), 256);
+    for (int cx = 0; cx < 16; ++cx)
+        for (int cz = 0; cz < 16; ++cz)
+            for (int s = 0; s < 4; ++s) ASSERT_TRUE(r->chunk(cx, cz)->hasSection(s));
+    // The flat world's top is meshed: 256 top faces per chunk plus the world's edge walls.
+    EXPECT_GE(r->chunk(5, 5)->section(0)->storage->vertexCount, 256 * 6);
+    cam->setPosition(centreOfChunk(1, 1));
+    EXPECT_TRUE(r->pendingLoads().empty());
+    EXPECT_TRUE(r->pendingUnloads().empty());
+    run(*r, kStart + 8000, 50);
+    EXPECT_EQ(r->loadedCount(), 256);
+}
+
+TEST_F(Chunks, DaylightStepRelightsLoadedChunksOnePerLoadPeriodInGridOrder) {
+    settings.viewDistance = 0;
+    Terrain t(0, 0);
+    t.addEntity({7 * 16 + 3, 10, 7 * 16 + 3, kKindLadder, 0});  // chunk (7, 7): relit first
+    t.addEntity({9 * 16 + 3, 10, 9 * 16 + 3, kKindLadder, 0});  // chunk (9, 9): relit last
+    t.changeIsEntity = 0;
+    daylight = 0.3f;  // a new renderer starts the cycle at full daylight
+    auto cam = makeCamera(centreOfChunk(8, 8));
+    auto r = makeRenderer(t, *cam);
+    EXPECT_EQ(daylight, 1.0f);
+    EXPECT_EQ(skyStart, kStart);
+    run(*r, kStart + 500);
+    ASSERT_EQ(r->loadedCount(), 9);
+    auto colourOf = [&](int cx, int cz) { return probe::vertices(*r->batch(cx, cz)->mesh)[0].r; };
+    ASSERT_EQ(colourOf(9, 9), 1.0f);
+
+    testclock::set(kStart + 95000);
+    r->prepareFrame();
+    ASSERT_LT(daylight, 0.91f);
+    const float night = daylight;
+    // All nine queued; the first is relit in the same frame.
+    ASSERT_EQ(r->pendingRelights().size(), 8u);
+    EXPECT_EQ(colourOf(7, 7), night);
+    EXPECT_EQ(colourOf(9, 9), 1.0f);
+
+    std::vector<std::pair<int, int>> order{{7, 7}};
+    std::vector<uint32_t> times{testclock::now()};
+    while (!r->pendingRelights().empty()) {
+        const ChunkCoord next = r->pendingRelights().front();
+        const size_t before = r->pendingRelights().size();
+        testclock::advance(16);
+        r->prepareFrame();
+        if (r->pendingRelights().size() < before) {
+            order.push_back({next.cx, next.cz});
+            times.push_back(testclock::now());
+        }
+        ASSERT_LT(testclock::now(), kStart + 110000u);
+    }
+    EXPECT_EQ(order, (std::vector<std::pair<int, int>>{
+                         {7, 7}, {7, 8}, {7, 9}, {8, 7}, {8, 8}, {8, 9}, {9, 7}, {9, 8}, {9, 9}}));
+    for (size_t i = 1; i < times.size(); ++i) EXPECT_GT(times[i] - times[i - 1], 800u);
+    EXPECT_EQ(colourOf(9, 9), night);
+}
+
+TEST_F(Chunks, DayNightCycleStepsAtItsTimes) {
+    resetSky();
+    EXPECT_EQ(daylight, 1.0f);
+    struct Step {
+        uint32_t elapsed;
+        float from, to;
+    };
+    std::vector<Step> steps;
+    std::vector<uint32_t> evaluations;
+    uint32_t lastEval = lastSkyUpdate;
+    while (testclock::now() < kStart + 480000) {
+        testclock::advance(100);
+        const float before = daylight;
+        const bool stepped = advanceDaylight();
+        EXPECT_EQ(stepped, daylight != before);
+        if (lastSkyUpdate != lastEval) {
+            EXPECT_GT(lastSkyUpdate - lastEval, 5000u);
+            lastEval = lastSkyUpdate;
+            evaluations.push_back(testclock::now() - kStart);
+        }
+        if (stepped) steps.push_back({testclock::now() - kStart, before, daylight});
+    }
+    ASSERT_FALSE(steps.empty());
+    // The first step: at the first evaluation after 94 s, to 0.9 or a little below.
+    const Step& first = steps.front();
+    EXPECT_GT(first.elapsed, 94000u);
+    EXPECT_LE(first.to, 0.9f);
+    EXPECT_GT(first.to, 0.8f);
+    for (uint32_t e : evaluations)
+        if (e < first.elapsed) { EXPECT_LT(e, 94030u); }
+    // Steps of at least 0.1 unless at a clamp; darkest 0.15 in the middle of the cycle.
+    float darkest = 1.0f;
+    for (const Step& s : steps) {
+        if (s.to != 0.15f && s.to != 1.0f) { EXPECT_GE(std::fabs(s.to - s.from), 0.1f - 1e-6f); }
+        darkest = std::min(darkest, s.to);
+        if (s.to < 0.25f) {  // the darkest stretch lies around the cycle's middle
+            EXPECT_GT(s.elapsed, 190000u);
+            EXPECT_LT(s.elapsed, 290000u);
+        }
+    }
+    EXPECT_LT(darkest, 0.25f);
+    EXPECT_GT(steps.back().to, 0.8f);  // brightening again by the cycle's end
+}
+
+TEST_F(Chunks, NightOffFreezesTheCycle) {
+    resetSky();
+    testclock::set(kStart + 150000);
+    ASSERT_TRUE(advanceDaylight());
+    const float held = daylight;
+    settings.nightOff = 1;
+    for (int i = 0; i < 3000; ++i) {
+        testclock::advance(100);
+        EXPECT_FALSE(advanceDaylight());
+    }
+    EXPECT_EQ(daylight, held);
+    settings.nightOff = 0;
+    testclock::advance(100);
+    EXPECT_TRUE(advanceDaylight());  // 450 s into the cycle: bright again
+    EXPECT_GT(daylight, held);
+}
+
+}  // namespace
+}  // namespace tov
