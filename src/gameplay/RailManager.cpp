@@ -151,6 +151,9 @@ void RailManager::step(float sign, float distance) {
         } else {
             p.z += dirZ * move;
         }
+        // A straight piece with no rail ahead is the end of the line: the cart stops on it
+        // rather than rolling off and being put back every other frame.
+        if (!turning && !hasRail(truncToInt(p.x), truncToInt(p.y - 0.3f), truncToInt(p.z))) p = lastPosition;
         return;
     }
 

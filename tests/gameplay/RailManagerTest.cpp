@@ -1,0 +1,249 @@
+// Rail shapes, removal and the cart: placing, its removal rules, and runs along a straight
+// line, around a loop through every corner in both directions, and to the end of the line.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "app/Settings.h"
+#include "gameplay/RailManager.h"
+#include "render/Mesh.h"
+#include "world/Terrain.h"
+
+namespace tov {
+namespace {
+
+class RailManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override { settings.useVertexArrays = true; }
+
+    Terrain terrain{0, 0};
+};
+
+TEST_F(RailManagerTest, ShapesFollowTheFirstMatchingNeighbourRule) {
+    struct Case {
+        const char* neighbours;  // any of W E N S, d = the four diagonals, u = W one row up
+        int shape;
+        int row;
+    } cases[] = {
+        {"", 0, 3},     {"W", 0, 3},    {"E", 0, 3},    {"N", 1, 2},     {"S", 1, 2},
+        {"WE", 0, 3},   {"NS", 1, 2},   {"WN", 3, 5},   {"EN", 5, 4},    {"SW", 2, 6},
+        {"SE", 4, 7},   {"WENS", 0, 3}, {"WNS", 1, 2},  {"WEN", 0, 3},   {"ENS", 1, 2},
+        {"WES", 0, 3},  {"d", 0, 3},    {"WNd", 3, 5},  {"u", 0, 3},     {"Nd", 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.neighbours);
+        RailManager rails(&terrain);
+        const int x = 20, y = 10, z = 20;
+        rails.addRail(x, y, z);
+        for (const char* p = c.neighbours; *p; ++p) {
+            switch (*p) {
+                case 'W': rails.addRail(x - 1, y, z); break;
+                case 'E': rails.addRail(x + 1, y, z); break;
+                case 'N': rails.addRail(x, y, z - 1); break;
+                case 'S': rails.addRail(x, y, z + 1); break;
+                case 'u': rails.addRail(x - 1, y + 1, z); break;
+                case 'd':
+                    for (int dx : {-1, 1})
+                        for (int dz : {-1, 1}) rails.addRail(x + dx, y, z + dz);
+                    break;
+            }
+        }
+        EXPECT_EQ(rails.railShape(x, y, z), c.shape);
+        EXPECT_EQ(rails.railTile(x, y, z).row, c.row);
+        EXPECT_EQ(rails.railTile(x, y, z).column, 10);
+    }
+}
+
+TEST_F(RailManagerTest, NeighboursAtTheWorldEdgeDoNotAliasOtherCells) {
+    RailManager rails(&terrain);
+    rails.addRail(5, 10, 0);
+    rails.addRail(5, 9, 255);  // would sit at the index of (5, 10, -1)
+    EXPECT_FALSE(rails.hasRail(5, 10, -1));
+    EXPECT_EQ(rails.railShape(5, 10, 0), 0);
+}
+
+TEST_F(RailManagerTest, StartsFromTheTerrainsRailEntities) {
+    terrain.addEntity(TerrainEntity{3, 4, 5, 5, 5});
+    terrain.addEntity(TerrainEntity{6, 4, 5, 0, 2});  // a ladder is not a rail
+    RailManager rails(&terrain);
+    EXPECT_TRUE(rails.hasRail(3, 4, 5));
+    EXPECT_FALSE(rails.hasRail(6, 4, 5));
+    EXPECT_FALSE(rails.cartPlaced);
+    EXPECT_EQ(rails.dirX, 1.0f);
+    EXPECT_EQ(rails.dirZ, 1.0f);
+}
+
+TEST_F(RailManagerTest, RemovingRailsAndTheCart) {
+    RailManager rails(&terrain);
+    for (int x = 5; x <= 7; ++x) rails.addRail(x, 10, 5);
+    EXPECT_FALSE(rails.removeRail(9, 10, 5));
+
+    rails.placeCart(6, 11, 5);
+    EXPECT_TRUE(rails.cartPlaced);
+    EXPECT_TRUE(rails.removeRail(5, 10, 5));
+    EXPECT_TRUE(rails.cartPlaced) << "another rail: the cart stays";
+    EXPECT_TRUE(rails.removeRail(6, 10, 5));
+    EXPECT_FALSE(rails.cartPlaced) << "the rail under the cart takes it away";
+    EXPECT_FALSE(rails.hasRail(6, 10, 5));
+
+    rails.placeCart(7, 11, 5);
+    rails.cartPosition = Vec3(30, 11.2f, 30);  // wherever it stands, the last rail takes it
+    EXPECT_TRUE(rails.removeRail(7, 10, 5));
+    EXPECT_FALSE(rails.cartPlaced);
+}
+
+TEST_F(RailManagerTest, PlaceCartTurnsTheModelOntoRailsAlongZ) {
+    RailManager rails(&terrain);
+    for (int z = 5; z <= 7; ++z) rails.addRail(3, 10, z);
+    for (int x = 5; x <= 7; ++x) rails.addRail(x, 10, 20);
+    rails.cartSpeed = 0.5f;
+    rails.placeCart(3, 11, 6);
+    EXPECT_EQ(rails.cartYaw, 90.0f);
+    EXPECT_EQ(rails.cartPosition, Vec3(3, 11.2f, 6));
+    EXPECT_EQ(rails.cartSpeed, 0.5f) << "placing keeps the speed";
+    rails.placeCart(6, 11, 20);
+    EXPECT_EQ(rails.cartYaw, 0.0f);
+
+    EXPECT_TRUE(rails.cartNear(Vec3(6.5f, 11.2f, 20.8f)));
+    EXPECT_FALSE(rails.cartNear(Vec3(6.5f, 11.2f, 21.2f)));
+}
+
+TEST_F(RailManagerTest, CartModelIsAnOpenTroughOfFourteenTriangles) {
+    RailManager rails(&terrain);
+    float v[378];
+    RailManager::buildCartVertices(v);
+    const auto& storage = static_cast<const VertexArray&>(*rails.cartModel->storage);
+    ASSERT_EQ(storage.vertexCount, 42);
+    float lo[3] = {9, 9, 9}, hi[3] = {-9, -9, -9};
+    for (int i = 0; i < 42; ++i) {
+        for (int c = 0; c < 3; ++c) {
+            lo[c] = std::min(lo[c], v[i * 9 + c]);
+            hi[c] = std::max(hi[c], v[i * 9 + c]);
+        }
+        EXPECT_GE(v[i * 9 + 3], 7 / 16.0f);
+        EXPECT_LE(v[i * 9 + 3], 8 / 16.0f);
+        EXPECT_GE(v[i * 9 + 4], 5 / 16.0f);
+        EXPECT_LE(v[i * 9 + 4], 6 / 16.0f);
+        EXPECT_EQ(v[i * 9 + 8], 1.0f);
+        ASSERT_EQ(storage.data()[i * 9], v[i * 9]);
+    }
+    EXPECT_EQ(std::make_tuple(lo[0], lo[1], lo[2]), std::make_tuple(-1.0f, 0.0f, -0.5f));
+    EXPECT_EQ(std::make_tuple(hi[0], hi[1], hi[2]), std::make_tuple(1.0f, 0.8f, 0.5f));
+    // Triangle 1: corners 0, 1, 2 with (s, t) (0,0), (1,1), (1,0).
+    EXPECT_EQ(std::make_tuple(v[0], v[1], v[2], v[3], v[4]), std::make_tuple(-1.0f, 0.8f, 0.5f, 7 / 16.0f, 5 / 16.0f));
+    EXPECT_EQ(std::make_tuple(v[9], v[10], v[11], v[12], v[13]),
+              std::make_tuple(-0.5f, 0.0f, 0.5f, 8 / 16.0f, 6 / 16.0f));
+}
+
+// Drives the cart with the throttle held (speed reset each frame) and records the rail cells
+// it stands on, and whether it ever stood off the rails other than while rounding a corner.
+struct Ride {
+    std::vector<std::tuple<int, int>> cells;  // distinct consecutive (x, z) rail cells
+    bool offRail = false;
+};
+
+Ride drive(RailManager& rails, float speed, int frames) {
+    Ride ride;
+    for (int f = 0; f < frames; ++f) {
+        rails.cartSpeed = speed;
+        const Vec3 p = rails.advanceCart(50.0f);
+        const int x = static_cast<int>(std::trunc(p.x)), y = static_cast<int>(std::trunc(p.y - 0.3f)),
+                  z = static_cast<int>(std::trunc(p.z));
+        if (!rails.hasRail(x, y, z)) {
+            // Only the step that rolls off a corner cell may leave the rails for a frame.
+            if (!rails.turning) ride.offRail = true;
+            continue;
+        }
+        const auto cell = std::make_tuple(x, z);
+        if (ride.cells.empty() || ride.cells.back() != cell) ride.cells.push_back(cell);
+    }
+    return ride;
+}
+
+TEST_F(RailManagerTest, CartRunsAlongAStraightLineAndStopsOnTheLastRail) {
+    RailManager rails(&terrain);
+    for (int x = 5; x <= 9; ++x) rails.addRail(x, 10, 5);
+    rails.placeCart(6, 11, 5);
+    Ride ride = drive(rails, 3.0f, 200);  // 0.075 a frame: far more than the line
+    EXPECT_FALSE(ride.offRail);
+    using C = std::tuple<int, int>;
+    EXPECT_EQ(ride.cells, (std::vector<C>{C{6, 5}, C{7, 5}, C{8, 5}, C{9, 5}}));
+    EXPECT_EQ(static_cast<int>(rails.cartPosition.x), 9);
+    EXPECT_FLOAT_EQ(rails.cartPosition.z, 5.0f);
+    EXPECT_FLOAT_EQ(rails.cartPosition.y, 11.2f);
+
+    ride = drive(rails, -3.0f, 200);
+    EXPECT_FALSE(ride.offRail);
+    EXPECT_EQ(ride.cells, (std::vector<C>{C{9, 5}, C{8, 5}, C{7, 5}, C{6, 5}, C{5, 5}}));
+
+    // Left alone, friction takes 3 % a frame.
+    rails.cartSpeed = 1.0f;
+    rails.advanceCart(16.0f);
+    EXPECT_FLOAT_EQ(rails.cartSpeed, 0.97f);
+}
+
+TEST_F(RailManagerTest, CartGoesRoundALoopThroughEveryCornerInBothDirections) {
+    // The border of the square x 5..9, z 5..9: corners (5,5) shape 4, (9,5) 2, (9,9) 3, (5,9) 5.
+    RailManager rails(&terrain);
+    for (int i = 5; i <= 9; ++i) {
+        rails.addRail(i, 10, 5);
+        rails.addRail(i, 10, 9);
+        rails.addRail(5, 10, i);
+        rails.addRail(9, 10, i);
+    }
+    ASSERT_EQ(rails.railShape(5, 10, 5), 4);
+    ASSERT_EQ(rails.railShape(9, 10, 5), 2);
+    ASSERT_EQ(rails.railShape(9, 10, 9), 3);
+    ASSERT_EQ(rails.railShape(5, 10, 9), 5);
+
+    using C = std::tuple<int, int>;
+    auto lapFrom = [](std::vector<C> path, size_t n) {
+        // The first n cells of the periodic path.
+        std::vector<C> out;
+        for (size_t i = 0; i < n; ++i) out.push_back(path[i % path.size()]);
+        return out;
+    };
+    // Counter-clockwise seen from above with +x east and +z south: along +x, +z, -x, -z.
+    std::vector<C> forward;
+    for (int x = 6; x <= 9; ++x) forward.push_back(C{x, 5});
+    for (int z = 6; z <= 9; ++z) forward.push_back(C{9, z});
+    for (int x = 8; x >= 5; --x) forward.push_back(C{x, 9});
+    for (int z = 8; z >= 5; --z) forward.push_back(C{5, z});
+
+    rails.placeCart(6, 11, 5);
+    Ride ride = drive(rails, 3.0f, 1200);
+    EXPECT_FALSE(ride.offRail);
+    ASSERT_GE(ride.cells.size(), 33u) << "more than two laps";
+    EXPECT_EQ(std::vector<C>(ride.cells.begin(), ride.cells.begin() + 33), lapFrom(forward, 33));
+    const float yawAfter = rails.cartYaw;
+    EXPECT_EQ(std::fmod(yawAfter, 90.0f), 0.0f);
+    EXPECT_GE(yawAfter, 2 * 360.0f);
+
+    // Backwards from the start: along -x first, then +z, +x, -z.
+    RailManager back(&terrain);
+    for (int i = 5; i <= 9; ++i) {
+        back.addRail(i, 10, 5);
+        back.addRail(i, 10, 9);
+        back.addRail(5, 10, i);
+        back.addRail(9, 10, i);
+    }
+    back.placeCart(6, 11, 5);
+    ride = drive(back, -3.0f, 1200);
+    EXPECT_FALSE(ride.offRail);
+    // (6.0 - a step) already lies in cell 5.
+    std::vector<C> backward;
+    backward.push_back(C{5, 5});
+    for (int z = 6; z <= 9; ++z) backward.push_back(C{5, z});
+    for (int x = 6; x <= 9; ++x) backward.push_back(C{x, 9});
+    for (int z = 8; z >= 5; --z) backward.push_back(C{9, z});
+    for (int x = 8; x >= 6; --x) backward.push_back(C{x, 5});
+    backward.push_back(C{5, 5});
+    ASSERT_GE(ride.cells.size(), backward.size());
+    EXPECT_EQ(std::vector<C>(ride.cells.begin(), ride.cells.begin() + backward.size()), backward);
+}
+
+}  // namespace
+}  // namespace tov
