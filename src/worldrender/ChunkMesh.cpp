@@ -22,6 +22,13 @@ constexpr int kPostFloatsPerCell = (36 + 4 * 24) * 9;         // 1,188: a post w
 constexpr int kScratchInitial = 16 * 16 * 16 * kCubeFloatsPerCell;  // 1,327,104
 constexpr uint32_t kLazyBuildInterval = 1000;                 // ms between two lazy builds of a chunk
 constexpr int kQuadCorners[6] = {0, 1, 2, 2, 3, 0};
+constexpr float kGlowReach = 2.0f;                      // a light brightens corners up to 2 away
+constexpr float kGlowReachSquaredWithMargin = 4.02f;
+
+std::vector<Vec3>& nearLightsScratch() {
+    static std::vector<Vec3> lights;
+    return lights;
+}
 
 // One quad of the post geometry: four corners relative to the cell's corner, and how much
 // darker than the cell's base brightness it is drawn.
@@ -113,10 +120,31 @@ template <typename Light>
 int meshSectionWith(const Terrain& t, const Light& light, int minX, int minZ, int s, std::vector<float>& out) {
     if (out.size() < static_cast<size_t>(kScratchInitial)) out.resize(kScratchInitial);
     const uint8_t* blocks = t.blocks.data();
-    const bool glow = !t.entities.empty();
     const float day = daylight;
     const int y0 = s * kSectionHeight;
     int pos = 0;
+
+    // Lights whose glow (reach 2) can touch this section. A corner that no light comes near
+    // keeps its shade without asking the terrain; the rest ask nearestLightDistance, which also
+    // knows which side of its wall a light shines on. The margin keeps rounding on the safe side.
+    std::vector<Vec3>& near = nearLightsScratch();
+    near.clear();
+    for (const TerrainEntity& e : t.entities) {
+        if (e.kind != kKindLight) continue;
+        const float lx = e.x + 0.5f, ly = static_cast<float>(e.y), lz = e.z + 0.5f;
+        if (lx < minX - kGlowReach || lx > minX + 16 + kGlowReach || lz < minZ - kGlowReach ||
+            lz > minZ + 16 + kGlowReach || ly < y0 - kGlowReach || ly > y0 + kSectionHeight + kGlowReach)
+            continue;
+        near.push_back(Vec3(lx, ly, lz));
+    }
+    const bool glow = !near.empty();
+    auto mayGlow = [&near](float x, float y, float z) {
+        for (const Vec3& l : near) {
+            const float dx = x - l.x, dy = y - l.y, dz = z - l.z;
+            if (dx * dx + dy * dy + dz * dz <= kGlowReachSquaredWithMargin) return true;
+        }
+        return false;
+    };
 
     for (int x = minX; x < minX + 16; ++x) {
         for (int y = y0; y < y0 + kSectionHeight; ++y) {
@@ -179,7 +207,7 @@ int meshSectionWith(const Terrain& t, const Light& light, int minX, int minZ, in
                         py[k] = unitCube[f][k][1] + y;
                         pz[k] = unitCube[f][k][2] + z;
                         b[k] = base;
-                        if (glow) {
+                        if (glow && mayGlow(px[k], py[k], pz[k])) {
                             const float d = light.lightDistance(Vec3(px[k], py[k], pz[k]));
                             if (d <= 2.0f) {
                                 const float g = 1.0f - d * d / 8.0f;
