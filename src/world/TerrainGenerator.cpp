@@ -36,6 +36,12 @@ float blendNoise(int seed, const NoiseAxis& u, const NoiseAxis& v) {
 
 inline uint8_t& cell(Terrain& t, int x, int y, int z) { return t.blocks[Terrain::index(x, y, z)]; }
 
+// Tree cells reach two cells beside the trunk: a tree planted next to the edge would write
+// past it, so such cells are dropped (the landscape itself never plants that close).
+inline void leafCell(Terrain& t, int x, int y, int z) {
+    if (Terrain::inside(x, y, z)) cell(t, x, y, z) = 6;
+}
+
 void clearCells(Terrain& t) { std::memset(t.blocks.data(), 0, t.blocks.size()); }
 
 void generateRandom(Terrain& t) {
@@ -188,25 +194,26 @@ void plantTree(Terrain& terrain, int x, int h, int z) {
     if (x < 1 || x > 254 || z < 1 || z > 254 || !(h + 8 < 32)) return;
     if (std::rand() % 2 == 0) return;
     const int trunk = (std::rand() & 3) + 4;
-    for (int y = h + 1; y <= h + trunk; ++y) cell(terrain, x, y, z) = 10;
+    for (int y = h + 1; y <= h + trunk; ++y)
+        if (y >= 0) cell(terrain, x, y, z) = 10;
     const int leaves = h + trunk - 1;
     for (int i = -2; i <= 2; ++i)
         for (int j = -2; j <= 2; ++j) {
             if (i == 0 && j == 0) continue;
             if ((i == -2 || i == 2) && (j == -2 || j == 2)) continue;
-            cell(terrain, x + i, leaves, z + j) = 6;
+            leafCell(terrain, x + i, leaves, z + j);
             if (i >= -1 && i <= 1 && j >= -1 && j <= 1 && std::rand() % 3 != 0) {
-                cell(terrain, x + i, leaves - 1, z + j) = 6;
-                cell(terrain, x + i, leaves + 1, z + j) = 6;
+                leafCell(terrain, x + i, leaves - 1, z + j);
+                leafCell(terrain, x + i, leaves + 1, z + j);
             }
         }
     if (std::rand() % 5 != 0) {
         const int cap = h + trunk + 1;
-        cell(terrain, x, cap, z) = 6;
-        cell(terrain, x - 1, cap, z) = 6;
-        cell(terrain, x + 1, cap, z) = 6;
-        cell(terrain, x, cap, z - 1) = 6;
-        cell(terrain, x, cap, z + 1) = 6;
+        leafCell(terrain, x, cap, z);
+        leafCell(terrain, x - 1, cap, z);
+        leafCell(terrain, x + 1, cap, z);
+        leafCell(terrain, x, cap, z - 1);
+        leafCell(terrain, x, cap, z + 1);
     }
 }
 

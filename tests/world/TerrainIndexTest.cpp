@@ -1,0 +1,107 @@
+// The indexed meshing queries (isShaded, nearestLightDistance) against their plain definitions,
+// on random worlds under random edits of every kind that can change them.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "world/BlockCatalogue.h"
+#include "world/Terrain.h"
+#include "world/TerrainGenerator.h"
+#include "world/WorldTestSupport.h"
+
+namespace tov {
+namespace {
+
+using test::entity;
+
+class IndexedQueries : public ::testing::TestWithParam<int> {
+protected:
+    std::mt19937 rng{static_cast<unsigned>(GetParam()) * 7919u + 1u};
+    int uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+    float uniformF(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); }
+
+    uint8_t randomId() {
+        // Half from the ids next to the see-through ones, half any byte at all.
+        static const uint8_t ids[] = {0, 0, 0, 1, 127, 128, 201, 203, 253, kBlockPost, kBlockEntityCell, kBlockDoorCell};
+        if (uniform(0, 1)) return static_cast<uint8_t>(uniform(0, 255));
+        return ids[uniform(0, sizeof ids - 1)];
+    }
+
+    void expectAgree(const Terrain& t, const char* stage) {
+        SCOPED_TRACE(stage);
+        int mismatches = 0;
+        for (int i = 0; i < 4000; ++i) {
+            const int x = uniform(-2, 257), y = uniform(-2, 65), z = uniform(-2, 257);
+            if (t.isShaded(x, y, z) != t.isShadedByScan(x, y, z)) ++mismatches;
+        }
+        // Whole columns around the edited area, every height.
+        for (int x = 60; x < 70; ++x)
+            for (int z = 60; z < 70; ++z)
+                for (int y = 0; y < 64; ++y)
+                    if (t.isShaded(x, y, z) != t.isShadedByScan(x, y, z)) ++mismatches;
+        EXPECT_EQ(mismatches, 0);
+
+        int lightMismatches = 0;
+        for (int i = 0; i < 3000; ++i) {
+            Vec3 p;
+            if (i % 3 == 0)  // mesh corners lie on whole numbers
+                p = Vec3(float(uniform(0, 256)), float(uniform(0, 64)), float(uniform(0, 256)));
+            else if (i % 3 == 1)  // near the lights
+                p = Vec3(uniformF(55, 75), uniformF(0, 64), uniformF(55, 75));
+            else  // anywhere, including a little outside the world
+                p = Vec3(uniformF(-40, 300), uniformF(-10, 80), uniformF(-40, 300));
+            const float a = t.nearestLightDistance(p), b = t.nearestLightDistanceByScan(p);
+            if (a != b) {
+                if (++lightMismatches < 5) ADD_FAILURE() << p.x << "," << p.y << "," << p.z << ": " << a << " vs " << b;
+            }
+        }
+        EXPECT_EQ(lightMismatches, 0);
+    }
+};
+
+TEST_P(IndexedQueries, AgreeWithTheScansUnderRandomEdits) {
+    Terrain t(GetParam() % 2 ? kSourceLandscape : kSourceSphere, GetParam());
+    expectAgree(t, "generated");
+
+    for (int round = 0; round < 6; ++round) {
+        // Block edits, biased toward a few columns so columns are emptied and refilled.
+        for (int i = 0; i < 3000; ++i) {
+            const bool local = i % 2 == 0;
+            const int x = local ? uniform(60, 69) : uniform(0, 255);
+            const int z = local ? uniform(60, 69) : uniform(0, 255);
+            t.setBlock(x, uniform(0, 63), z, randomId());
+        }
+        // Lights and other records, added and removed; some far off, some outside the world.
+        const int adds = round == 0 ? 1 : uniform(1, 60);
+        for (int i = 0; i < adds; ++i) {
+            const bool far = i % 4 == 0;
+            const int x = far ? uniform(-20, 275) : uniform(55, 75);
+            const int z = far ? uniform(-20, 275) : uniform(55, 75);
+            t.addEntity(entity(x, uniform(0, 63), z, uniform(0, 3) ? kKindLight : uniform(0, 9), uniform(0, 5)));
+        }
+        expectAgree(t, "after adds");
+        for (int i = 0; i < 20 && !t.entities.empty(); ++i) {
+            const TerrainEntity e = t.entities[uniform(0, int(t.entities.size()) - 1)];
+            t.removeEntities(e.x, e.y, e.z, uniform(0, 1) ? kAnyEntity : e.face);
+        }
+        expectAgree(t, "after removals");
+    }
+
+    // Cells and records written directly, then announced with cellsReplaced().
+    for (int i = 0; i < 20000; ++i) t.blocks[uniform(0, Terrain::kCellCount - 1)] = randomId();
+    t.entities.push_back(entity(64, 30, 64, kKindLight, 3));
+    t.cellsReplaced();
+    expectAgree(t, "after cellsReplaced");
+
+    // A list emptied and refilled by hand (as a loader does) is noticed on the next query.
+    t.entities.clear();
+    expectAgree(t, "after clear");
+    t.addEntity(entity(66, 20, 61, kKindLight, 0));
+    t.addEntity(entity(250, 3, 2, kKindLight, 5));
+    expectAgree(t, "after refill");
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, IndexedQueries, ::testing::Values(1, 2, 3, 4));
+
+}  // namespace
+}  // namespace tov
