@@ -16,9 +16,21 @@ namespace {
 constexpr int kPoints = 100;
 constexpr int kFloats = kPoints * 9;
 
-// Point sprites need a context whose GLEW entry points were loaded; GL-free tests have none.
-bool pointParametersAvailable() { return glPointParameterfv != nullptr; }
+// GLEW is initialised only with a context; GL-free tests have neither and skip the GL state.
+bool glReady() { return GLEW_VERSION_1_1 != 0; }
 bool pointSpritesAvailable() { return GLEW_VERSION_2_0 || GLEW_ARB_point_sprite; }
+
+// Point distance attenuation is core from OpenGL 1.4; a 1.3 driver may offer it as an
+// extension. Without either the squares keep their fixed size.
+void setPointAttenuation(const GLfloat attenuation[3]) {
+    if (glPointParameterfv) {
+        glPointParameterfv(GL_POINT_DISTANCE_ATTENUATION, attenuation);
+    } else if (glPointParameterfvARB) {
+        glPointParameterfvARB(GL_POINT_DISTANCE_ATTENUATION_ARB, attenuation);
+    } else if (glPointParameterfvEXT) {
+        glPointParameterfvEXT(GL_DISTANCE_ATTENUATION_EXT, attenuation);
+    }
+}
 }  // namespace
 
 BlockExplAnim::BlockExplAnim() : Animation(0), points(new Mesh(fullFormat, true)) {}
@@ -26,10 +38,10 @@ BlockExplAnim::BlockExplAnim() : Animation(0), points(new Mesh(fullFormat, true)
 BlockExplAnim::~BlockExplAnim() = default;
 
 BlockExplAnimManager::BlockExplAnimManager(Terrain* terrain) : terrain_(terrain) {
-    if (pointParametersAvailable()) {
+    if (glReady()) {
         // Squares 24 pixels wide divided by sqrt(0.5 d + d^2) at eye distance d.
         const GLfloat attenuation[3] = {0.0f, 0.5f, 1.0f};
-        glPointParameterfv(GL_POINT_DISTANCE_ATTENUATION, attenuation);
+        setPointAttenuation(attenuation);
         glPointSize(24.0f);
     }
 }
