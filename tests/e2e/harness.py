@@ -15,7 +15,8 @@ Python 3 standard library, xdotool and ImageMagick's `import` only. Typical use:
     run_test(main)
 
 Environment (set by ctest through tov_e2e): TOV_BIN (the game), TOV_DATA_DIR (the generated
-data/ folder), TOV_OUT_DIR (screenshots and working folders go to TOV_OUT_DIR/<test name>/).
+data/ folder), TOV_OUT_DIR (screenshots and working folders go to TOV_OUT_DIR/<test name>/),
+TOV_TEST_NAME (the ctest name; the script's name when run by hand).
 """
 
 import ctypes
@@ -332,7 +333,7 @@ class TestRun:
 
 def run_test(main, name=None):
     """Runs main(TestRun), cleans up whatever it started and exits 0 only when every check held."""
-    name = name or os.path.splitext(os.path.basename(sys.argv[0]))[0]
+    name = name or os.environ.get("TOV_TEST_NAME") or os.path.splitext(os.path.basename(sys.argv[0]))[0]
     t = TestRun(name)
     ok = False
     try:
