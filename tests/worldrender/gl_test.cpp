@@ -1,0 +1,265 @@
+// The landscape renderer with a GL context: the pick's cell and face from each side, the
+// highlight, fog and sky colour, the lazy section builds and the chunk pass.
+#include <gtest/gtest.h>
+
+#include "render/Mesh.h"  // GLEW first
+#include "app/Clock.h"
+#include "app/Platform.h"
+#include "app/Settings.h"
+#include "gameplay/HudRenderer.h"
+#include "render/CameraGl.h"
+#include "render/math/Camera.h"
+#include "support/GlContext.h"
+#include "world/Terrain.h"
+#include "worldrender/BlockMesh.h"
+#include "worldrender/ChunkMesh.h"
+#include "worldrender/ChunkMeshRenderer.h"
+#include "worldrender/Daylight.h"
+#include "worldrender/LandscapeRenderer.h"
+
+namespace tov {
+namespace {
+
+class WithGl : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        settings = Settings();
+        gl = new testgl::GlContext(320, 200);
+    }
+    static void TearDownTestSuite() {
+        delete gl;
+        gl = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(gl->ok()) << gl->error();
+        const bool arrays = settings.useVertexArrays;
+        settings = Settings();
+        settings.screenWidth = 320;
+        settings.screenHeight = 200;
+        settings.useVertexArrays = arrays;
+        applyDefaultGlState();
+        resetClientState();
+        testclock::install(100000);
+    }
+    void TearDown() override { setTickSource(nullptr); }
+
+    static testgl::GlContext* gl;
+};
+testgl::GlContext* WithGl::gl = nullptr;
+
+struct View {
+    const char* name;
+    Vec3 eye, forward, up;
+};
+
+std::unique_ptr<Camera> cameraFor(const View& v) { return std::make_unique<Camera>(40.0f, v.eye, v.forward, v.up); }
+
+TEST_F(WithGl, PickFindsTheCellAndTheSideLookedAt) {
+    Terrain t(0, 0);
+    t.setBlock(10, 20, 30, 2);
+    t.setBlock(40, 20, 30, 2);
+    t.setBlock(41, 20, 30, 2);  // hides the +x side of (40, 20, 30)
+    struct Case {
+        View view;
+        BlockPos cell;
+        int face;
+    };
+    const Case cases[] = {
+        {{"from -x", {7.5f, 20.5f, 30.5f}, {1, 0, 0}, {0, 1, 0}}, {10, 20, 30}, FaceNegX},
+        {{"from +x", {13.5f, 20.5f, 30.5f}, {-1, 0, 0}, {0, 1, 0}}, {10, 20, 30}, FacePosX},
+        {{"from -z", {10.5f, 20.5f, 27.5f}, {0, 0, 1}, {0, 1, 0}}, {10, 20, 30}, FaceNegZ},
+        {{"from +z", {10.5f, 20.5f, 33.5f}, {0, 0, -1}, {0, 1, 0}}, {10, 20, 30}, FacePosZ},
+        {{"from above", {10.5f, 23.5f, 30.5f}, {0, -1, 0}, {0, 0, 1}}, {10, 20, 30}, FaceTop},
+        {{"from below", {10.5f, 17.5f, 30.5f}, {0, 1, 0}, {0, 0, 1}}, {10, 20, 30}, FaceBottom},
+        // Off-centre on the +z side, near the upper edge: still the +z face of that cell.
+        {{"+z near the top", {10.3f, 20.9f, 33.5f}, {0, 0, -1}, {0, 1, 0}}, {10, 20, 30}, FacePosZ},
+        // Two blocks side by side, seen from +x: the outer one, whose +x side is visible.
+        {{"pair from +x", {44.5f, 20.5f, 30.5f}, {-1, 0, 0}, {0, 1, 0}}, {41, 20, 30}, FacePosX},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.view.name);
+        auto cam = cameraFor(c.view);
+        LandscapeRenderer r(cam.get(), &t, nullptr, nullptr);
+        std::vector<BlockPos> candidates;
+        t.collectPickCandidates(cam->position, cam->forward, candidates);
+        r.pick(160, 100, candidates);
+        ASSERT_NE(r.selection(), nullptr);
+        EXPECT_EQ(*r.selection(), c.cell);
+        EXPECT_EQ(r.selectedFace(), c.face);
+
+        // Looking away: no target; the hit point and face keep their last values.
+        const Vec3 hit = r.hitPoint();
+        r.pick(160, 100, {});
+        EXPECT_EQ(r.selection(), nullptr);
+        EXPECT_EQ(r.hitPoint(), hit);
+        EXPECT_EQ(r.selectedFace(), c.face);
+    }
+}
+
+TEST_F(WithGl, PickTrianglesCoverVisibleFacesInPickOrder) {
+    Terrain t(0, 0);
+    t.setBlock(10, 20, 30, 2);
+    auto cam = cameraFor({"", {5, 20, 5}, {0, 0, 1}, {0, 1, 0}});
+    LandscapeRenderer r(cam.get(), &t, nullptr, nullptr);
+    std::vector<float> tris;
+    r.pickTriangles(10, 20, 30, tris);
+    ASSERT_EQ(tris.size(), 6u * 18u);
+    // Faces 2, 3, 0, 1, 4, 5: the plane each pair of triangles lies in (box 0 .. 0.99).
+    const int axis[6] = {0, 0, 2, 2, 1, 1};
+    const float plane[6] = {10.0f, 10.99f, 30.99f, 30.0f, 20.0f, 20.99f};
+    for (int f = 0; f < 6; ++f)
+        for (int v = 0; v < 6; ++v) EXPECT_FLOAT_EQ(tris[18 * f + 3 * v + axis[f]], plane[f]) << f;
+    t.setBlock(11, 20, 30, 2);
+    tris.clear();
+    r.pickTriangles(10, 20, 30, tris);
+    ASSERT_EQ(tris.size(), 5u * 18u);  // the hidden +x face is not offered
+    EXPECT_FLOAT_EQ(tris[18 + 2], 30.99f);
+}
+
+TEST_F(WithGl, FaceOfHitOrdersTheTests) {
+    struct Case {
+        Vec3 p;
+        int face;
+    };
+    const Case cases[] = {
+        {{0.05f, 0.95f, 0.5f}, FaceNegX}, {{10.95f, 20.5f, 30.05f}, FacePosX}, {{3.5f, 4.05f, 5.99f}, FaceBottom},
+        {{3.5f, 4.99f, 5.05f}, FaceTop},  {{3.5f, 4.5f, 5.05f}, FaceNegZ},   {{3.5f, 4.5f, 5.99f}, FacePosZ},
+        {{3.5f, 4.5f, 5.5f}, FacePosZ},
+    };
+    for (const Case& c : cases) EXPECT_EQ(LandscapeRenderer::faceOfHit(c.p), c.face) << c.p.x << "," << c.p.y << "," << c.p.z;
+}
+
+TEST_F(WithGl, HighlightTintsTheAimedFaceAndNothingWithoutATarget) {
+    Terrain t(0, 0);
+    t.setBlock(10, 20, 30, 2);
+    auto cam = cameraFor({"", {7.5f, 20.5f, 30.5f}, {1, 0, 0}, {0, 1, 0}});
+    LandscapeRenderer r(cam.get(), &t, nullptr, nullptr);
+    glDisable(GL_FOG);
+    // A darker world than the box (built at full daylight), so the tint shows; the cycle held.
+    daylight = 0.5f;
+    settings.nightOff = 1;
+    std::vector<BlockPos> candidates;
+    t.collectPickCandidates(cam->position, cam->forward, candidates);
+    auto frame = [&](bool aim, bool highlight) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        cam->updateView();
+        loadCamera(*cam);
+        r.pick(160, 100, aim ? candidates : std::vector<BlockPos>{});
+        r.drawWorld();
+        if (highlight) r.drawSelection();
+        return testgl::readPixel(160, 100);
+    };
+    for (int i = 0; i < 3; ++i) frame(true, false);  // let the lazy builds reach the block's section
+    const auto plain = frame(true, false);
+    const auto tinted = frame(true, true);
+    EXPECT_GT(plain.r + plain.g + plain.b, 0);  // the block is there
+    EXPECT_GT(tinted.r + tinted.g + tinted.b, plain.r + plain.g + plain.b);
+    const auto none = frame(false, true);
+    EXPECT_EQ(none.r, plain.r);
+    EXPECT_EQ(none.g, plain.g);
+    EXPECT_EQ(none.b, plain.b);
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    daylight = 1.0f;
+}
+
+TEST_F(WithGl, FogRangeFollowsViewDistance) {
+    const float expected[][2] = {{15, 20}, {20, 40}, {30, 50}, {40, 60}, {90, 100}, {90, 100}};
+    for (int vd = 0; vd <= 5; ++vd) {
+        settings.viewDistance = vd;
+        LandscapeRenderer::setFog(0.5f);
+        GLfloat start = 0, end = 0, colour[4] = {};
+        glGetFloatv(GL_FOG_START, &start);
+        glGetFloatv(GL_FOG_END, &end);
+        glGetFloatv(GL_FOG_COLOR, colour);
+        EXPECT_EQ(start, expected[vd][0]) << vd;
+        EXPECT_EQ(end, expected[vd][1]) << vd;
+        EXPECT_NEAR(colour[2], 0.8633f * 0.5f, 1e-3f);
+        EXPECT_TRUE(glIsEnabled(GL_FOG));
+    }
+}
+
+TEST_F(WithGl, DaylightStepSetsSkyFogAndTheHeldItem) {
+    Terrain t(0, 0);
+    auto cam = cameraFor({"", {128, 40, 128}, {0, 0, 1}, {0, 1, 0}});
+    HudRenderer hud(&t, nullptr, cam.get());
+    hud.selectItem(3);
+    LandscapeRenderer r(cam.get(), &t, nullptr, nullptr);  // resets the cycle at this tick
+    ASSERT_FLOAT_EQ(hud.heldMesh()->brightness, 1.0f);
+    testclock::advance(60000);
+    EXPECT_FALSE(LandscapeRenderer::updateSky());
+    testclock::advance(36000);  // 96 s into the cycle
+    ASSERT_TRUE(LandscapeRenderer::updateSky());
+    const float d = daylight;
+    EXPECT_LT(d, 0.9f);
+    GLfloat clear[4] = {}, fog[4] = {};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    glGetFloatv(GL_FOG_COLOR, fog);
+    EXPECT_NEAR(clear[0], 0.6289f * d, 1e-3f);
+    EXPECT_NEAR(clear[2], 0.9f * d, 1e-3f);
+    EXPECT_NEAR(fog[2], 0.8633f * d, 1e-3f);
+    EXPECT_FLOAT_EQ(hud.heldMesh()->brightness, d);  // rebuilt through the live HUD
+}
+
+TEST_F(WithGl, MissingSectionsAreBuiltOnePerSecondEyeHeightFirst) {
+    Terrain t(0, 0);
+    ChunkMesh mesh(&t, 0, 16, 0, 16);
+    ASSERT_FALSE(mesh.hasSection(0));
+    testclock::set(500);
+    mesh.draw(40);
+    EXPECT_FALSE(mesh.hasSection(2));  // not yet 1000 ms since the (zero) last build
+    struct Step {
+        uint32_t at;
+        int cameraY;
+        std::vector<bool> built;
+    };
+    const Step steps[] = {
+        {1001, 40, {false, false, true, false}},  // the eye's section first
+        {1900, 40, {false, false, true, false}},
+        {2002, 40, {true, false, true, false}},   // then in order
+        {3003, -5, {true, true, true, false}},    // -5 / 16 is section 0, built: next in order
+        {3500, 40, {true, true, true, false}},
+        {4004, 200, {true, true, true, true}},    // above the world: next in order
+    };
+    for (const Step& s : steps) {
+        testclock::set(s.at);
+        mesh.draw(s.cameraY);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(mesh.hasSection(i), s.built[i]) << "at " << s.at << " section " << i;
+    }
+}
+
+TEST_F(WithGl, ChunkPassDrawsTheEyeChunkAndCullsBehind) {
+    settings.viewDistance = 3;  // radius 4
+    Terrain t(0, 0);
+    auto cam = cameraFor({"", {136.5f, 30, 136.5f}, {0, 0, 1}, {0, 1, 0}});
+    LandscapeRenderer r(cam.get(), &t, nullptr, nullptr);
+    for (int i = 0; i < 200; ++i) {  // the first seconds load a chunk a frame
+        testclock::advance(16);
+        cam->updateView();
+        loadCamera(*cam);
+        r.drawWorld();
+    }
+    ChunkMeshRenderer& chunks = *r.chunkRenderer();
+    ASSERT_EQ(chunks.loadedCount(), 81);
+    auto drawn = [&](int cx, int cz) {
+        for (const ChunkCoord& c : chunks.drawnChunks())
+            if (c.cx == cx && c.cz == cz) return true;
+        return false;
+    };
+    EXPECT_TRUE(drawn(8, 8));
+    EXPECT_TRUE(drawn(8, 11));
+    EXPECT_FALSE(drawn(8, 5));   // behind the eye
+    EXPECT_FALSE(drawn(8, 13));  // beyond the radius (not loaded either)
+    // Looking straight up, the eye's own chunk is still drawn.
+    cam->rotate(cam->right, 1.55f);
+    cam->updateView();
+    loadCamera(*cam);
+    r.drawWorld();
+    EXPECT_TRUE(drawn(8, 8));
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    EXPECT_FALSE(glIsEnabled(GL_ALPHA_TEST));
+}
+
+}  // namespace
+}  // namespace tov
