@@ -359,6 +359,9 @@ def data_dir():
     return d
 
 
+_claimed_windows = set()  # (display, window id) of every game window found so far
+
+
 class Game:
     """One run of the game in a scratch working folder.
 
@@ -386,6 +389,7 @@ class Game:
         self.returncode = None
         self._shots = 0
         self._own_display = None
+        self._shared_display = display is not None
         if display is None:
             self._own_display = Display()
             t.on_cleanup(self._own_display.stop)
@@ -517,12 +521,15 @@ class Game:
             if not self.running():
                 raise RuntimeError("the game ended before showing its window (exit %r):\n%s"
                                    % (self.proc.poll(), self.output()))
-            found = self.xdotool("search", "--onlyvisible", "--pid", self.proc.pid, "--name", "Tovarine")
-            if not found:
-                # A command prefix may leave no _NET_WM_PID behind: fall back to the name alone.
-                found = self.xdotool("search", "--onlyvisible", "--name", "Tovarine") if self.prefix else ""
+            found = self.xdotool("search", "--all", "--onlyvisible", "--pid", self.proc.pid, "--name", "Tovarine")
+            if not found and self.prefix:
+                # A command prefix may leave no _NET_WM_PID of this process behind: fall back to
+                # the name alone, skipping windows that other games of this test have claimed.
+                found = self.xdotool("search", "--onlyvisible", "--name", "Tovarine")
+                found = " ".join(w for w in found.split() if (self.display, int(w)) not in _claimed_windows)
             if found:
                 self.window = int(found.split()[-1])
+                _claimed_windows.add((self.display, self.window))
                 if focus:
                     self.focus()
                 return self.window
@@ -541,11 +548,18 @@ class Game:
         values = dict(line.split("=", 1) for line in text.splitlines() if "=" in line)
         return int(values["WIDTH"]), int(values["HEIGHT"])
 
+    def _focus_if_shared(self):
+        # Keys go to the focused window: with two games on one display, focus this one first.
+        if self._shared_display and self.window is not None:
+            self.focus()
+
     def key(self, name, hold=HOLD):
         """Presses a key (xdotool name: Return, Escape, w, space, BackSpace, ...) for `hold` s."""
+        self._focus_if_shared()
         self.xdotool("keydown", name, "sleep", hold, "keyup", name)
 
     def key_down(self, name):
+        self._focus_if_shared()
         self.xdotool("keydown", name)
 
     def key_up(self, name):
