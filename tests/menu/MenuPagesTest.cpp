@@ -64,7 +64,8 @@ TEST_F(MenuPages, MainPageAt800x480OnAFirstRun) {
 TEST_F(MenuPages, LoadWorldButtonWhenAWorldExistsOrComingFromAGame) {
     {
         MenuState fromGame(nullptr, true, platform);
-        const Button* load = readPage(fromGame.buttonCache()).find("loadWorld");
+        const PageView loadPage = readPage(fromGame.buttonCache());
+        const Button* load = loadPage.find("loadWorld");
         ASSERT_NE(load, nullptr);
         EXPECT_EQ(load->y, 252);
         EXPECT_EQ(load->label, "load world");
@@ -78,7 +79,8 @@ TEST_F(MenuPages, HeightOf240HasUnitScaleAndBelowItNoLabelInset) {
     setWindow(320, 240);
     {
         MenuState menu(nullptr, false, platform);
-        const Button* quit = readPage(menu.buttonCache()).find("quit");
+        const PageView quitPage = readPage(menu.buttonCache());
+        const Button* quit = quitPage.find("quit");
         ASSERT_NE(quit, nullptr);
         EXPECT_EQ(quit->x, 85);
         EXPECT_EQ(quit->y, 240 - 76 - 3 * 38);
@@ -110,12 +112,14 @@ TEST_F(MenuPages, ServerLabelAndDistanceRowsFollowTheWindowHeight) {
         setWindow(c.w, c.h);
         makeWorlds({1});
         MenuState menu(nullptr, false, platform);
-        const Button* sv = readPage(menu.buttonCache()).find("newWorldServer");
+        const PageView svPage = readPage(menu.buttonCache());
+        const Button* sv = svPage.find("newWorldServer");
         ASSERT_NE(sv, nullptr);
         EXPECT_EQ(sv->label, visible(c.server));
 
         menu.performAction("loadWorld");
-        const Button* loadSv = readPage(menu.buttonCache()).find("loadSelWorldServer");
+        const PageView loadSvPage = readPage(menu.buttonCache());
+        const Button* loadSv = loadSvPage.find("loadSelWorldServer");
         ASSERT_NE(loadSv, nullptr);
         EXPECT_EQ(loadSv->label, visible(c.server));
         menu.performAction("backToMain");
