@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# Frame times of the real game: starts it under a virtual X server in a new landscape world at
+# every view distance, in both memory modes, walks and turns for a while, and prints the median
+# working time per frame (the pacing sleep left out), frames per second and peak memory.
+#
+#   bash scripts/frame-bench.sh [seconds per run, default 12] [build folder, default build/]
+#
+# The working time of a frame is measured by a small preloaded library: the time from one
+# buffer swap to the next, minus the time spent inside SDL_Delay in between.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-12}
+build=${2:-$root/build}
+[ -x "$build/tovarine" ] || bash "$root/scripts/build.sh" "$build"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+cat > "$work/frametimes.c" <<'EOF'
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <time.h>
+
+static double now_ms(void) {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
+static double last_swap = 0, slept = 0;
+static FILE* out = NULL;
+
+void SDL_Delay(unsigned ms) {
+    static void (*real)(unsigned) = NULL;
+    if (!real) real = (void (*)(unsigned))dlsym(RTLD_NEXT, "SDL_Delay");
+    double t0 = now_ms();
+    real(ms);
+    slept += now_ms() - t0;
+}
+
+void SDL_GL_SwapBuffers(void) {
+    static void (*real)(void) = NULL;
+    if (!real) real = (void (*)(void))dlsym(RTLD_NEXT, "SDL_GL_SwapBuffers");
+    real();
+    double t = now_ms();
+    if (!out) {
+        const char* path = getenv("FRAME_LOG");
+        out = fopen(path ? path : "frames.txt", "w");
+    }
+    if (last_swap > 0 && out) fprintf(out, "%.3f %.3f\n", t, t - last_swap - slept);
+    last_swap = t;
+    slept = 0;
+}
+EOF
+cc -shared -fPIC -O2 -o "$work/frametimes.so" "$work/frametimes.c" -ldl
+
+cat > "$work/bench.py" <<'EOF'
+import os, statistics, sys, time
+root, work, seconds = sys.argv[1], sys.argv[2], float(sys.argv[3])
+sys.path.insert(0, os.path.join(root, "tests", "e2e"))
+sys.path.insert(0, os.path.join(root, "tests", "menu"))
+from harness import Display, Game, TestRun  # noqa: E402
+import menu_views as mv  # noqa: E402
+
+W, H = 800, 480
+NAMES = ["veryLow", "low", "medium", "high", "veryHigh"]
+rows = []
+t = TestRun("frame-bench")
+display = Display()
+t.on_cleanup(display.stop)
+
+def click(g, page, key):
+    x, y = page.centre_of(key)
+    g.click_at(int(x), int(y))
+    time.sleep(0.4)
+
+for mode in ("conservative", "performance"):
+    for vd in range(5):
+        log = os.path.join(work, "frames-%s-%d.txt" % (mode, vd))
+        g = Game(t, label="%s-%d" % (mode, vd), display=display, env={"LD_PRELOAD": os.path.join(work, "frametimes.so"), "FRAME_LOG": log})
+        g.start()
+        g.wait_window()
+        time.sleep(1.0)
+        g.key("Return")
+        time.sleep(1.0)
+        main = mv.main_page(W, H, load_button=False)
+        click(g, main, "settings")
+        click(g, mv.settings_page(W, H, 4), NAMES[vd])
+        click(g, mv.settings_page(W, H, vd), "back")
+        click(g, main, "newWorld")
+        click(g, mv.new_world_page(W, H), "perlinNoise")
+        click(g, mv.memory_page(W, H), mode)
+        time.sleep(4.0)  # generation and, in performance mode, the whole world's meshes
+        start = time.monotonic()
+        g.key_down("w")
+        while time.monotonic() - start < seconds:
+            g.move_relative(12, 0)
+            time.sleep(0.1)
+        g.key_up("w")
+        peak = 0
+        with open("/proc/%d/status" % g.proc.pid) as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    peak = int(line.split()[1]) // 1024
+        g.close()
+        frames = []
+        with open(log) as f:
+            for line in f:
+                stamp, busy = map(float, line.split())
+                frames.append((stamp, busy))
+        end = frames[-1][0] if frames else 0
+        window = [b for s, b in frames if end - s <= seconds * 1000 - 1000 and end - s >= 1000]
+        fps = len(window) / max(seconds - 2, 1)
+        median = statistics.median(window) if window else float("nan")
+        rows.append((mode, NAMES[vd], median, fps, peak))
+        print("%-12s %-9s %7.2f ms %6.1f fps %6d MiB" % rows[-1], flush=True)
+t.cleanup()
+
+print()
+print("| memory mode | view distance | median working time per frame | frames per second | peak memory |")
+print("|---|---|---|---|---|")
+for r in rows:
+    print("| %s | %s | %.2f ms | %.1f | %d MiB |" % r)
+EOF
+TOV_BIN="$build/tovarine" TOV_DATA_DIR="$build/data" TOV_OUT_DIR="$work/out" \
+  python3 "$work/bench.py" "$root" "$work" "$seconds"
