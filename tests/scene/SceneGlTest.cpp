@@ -1,0 +1,271 @@
+// The landscape scene in a real window: set-up, leaving and saving, stored worlds, and the key
+// and pointer rules driven through handleKeys / handlePointer as the main loop calls them.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <limits>
+#include <memory>
+
+#include "app/Clock.h"
+#include "app/FileHelpers.h"
+#include "app/Settings.h"
+#include "gameplay/AnimalManager.h"
+#include "gameplay/HudRenderer.h"
+#include "gameplay/Movement.h"
+#include "menu/MenuState.h"
+#include "render/math/Camera.h"
+#include "scene/LandscapeScene.h"
+#include "support/GlContext.h"
+#include "world/Terrain.h"
+#include "world/WorldFiles.h"
+#include "worldrender/LandscapeRenderer.h"
+
+namespace tov {
+namespace {
+
+testgl::GlContext* context = nullptr;
+
+class GlEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { context = new testgl::GlContext(800, 480); }
+    void TearDown() override {
+        StateManager::destroyInstance();
+        delete context;
+        context = nullptr;
+    }
+};
+const auto* const registered = ::testing::AddGlobalTestEnvironment(new GlEnvironment);
+
+void removeWorlds() {
+    char name[64];
+    for (int n = 1; n <= 8; ++n) {
+        std::snprintf(name, sizeof name, "World%d.dump", n);
+        deleteWorldFiles(name);
+    }
+}
+
+bool spawnOf(const char* world, int32_t& x, int32_t& y, int32_t& z) { return readSpawn(world, x, y, z); }
+
+class SceneTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(context && context->ok()) << (context ? context->error() : "no context");
+        removeWorlds();
+        settings.animalsOff = 1;  // no random animals in the way of the rays
+        pressArmed = false;       // as at program start
+    }
+    void TearDown() override {
+        scene.reset();
+        removeWorlds();
+        settings.animalsOff = 0;
+    }
+
+    void newFlatWorld() { scene = std::make_unique<LandscapeScene>(1, StateManager::instance(), 6, false, false); }
+
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) scene->updateAndDraw(16);
+    }
+
+    // Lets the eye land, then looks down steeply so the ground in front is the target.
+    void aimAtTheGround() {
+        frames(200);
+        ASSERT_FALSE(scene->movement().falling);
+        scene->movement().look(0, 5000, 1);  // 1.25 rad down
+        frames(1);
+        ASSERT_NE(scene->renderer().selection(), nullptr);
+    }
+
+    void pointer(bool left, bool right, int dx = 0) {
+        PointerButtons b;
+        b.left = left;
+        b.right = right;
+        scene->handlePointer(dx, 0, 0, b, 16);
+    }
+
+    void keys(const InputSnapshot& k, unsigned modifiers = 0) { scene->handleKeys(k, modifiers, 16); }
+
+    // Cells around the start that differ from the flat world (rows 0 and 1 of block 1).
+    int changedCells() {
+        int n = 0;
+        for (int x = 118; x <= 138; ++x)
+            for (int y = 0; y < 10; ++y)
+                for (int z = 118; z <= 140; ++z) n += scene->terrain().getBlock(x, y, z) != (y <= 1 ? 1 : 0);
+        return n;
+    }
+
+    std::unique_ptr<LandscapeScene> scene;
+};
+
+TEST_F(SceneTest, ANewFlatWorldStartsFiveAboveTheGroundInTheFirstFreeSlotAndSavesOnLeaving) {
+    const unsigned char bytes[4] = {1, 2, 3, 4};
+    for (const char* name : {"World1.dump", "World2.dump", "World4.dump"}) writeCompressed(name, bytes, 4);
+    newFlatWorld();
+    EXPECT_EQ(scene->camera().position, Vec3(128.5f, 6.0f, 128.5f));
+    EXPECT_EQ(scene->worldNumber, 3);
+    EXPECT_EQ(scene->selectedItem, 0);
+    EXPECT_TRUE(scene->removeMode);
+
+    // O replaces the scene by the menu; the scene saves as it goes.
+    StateManager* manager = StateManager::instance();
+    manager->setState(scene.release());
+    InputSnapshot k;
+    k.keyO = 1;
+    manager->current()->handleKeys(k, 0, 16);
+    EXPECT_NE(dynamic_cast<MenuState*>(manager->current()), nullptr);
+    EXPECT_TRUE(fileExists("World3.dump"));
+    EXPECT_TRUE(fileExists("World3.dump.edescr"));
+    EXPECT_TRUE(fileExists("World3.dump.entities"));
+    int32_t x, y, z;
+    ASSERT_TRUE(spawnOf("World3.dump", x, y, z));
+    EXPECT_EQ(x, 128);
+    EXPECT_EQ(y, 6);
+    EXPECT_EQ(z, 128);
+    manager->setState(nullptr);
+}
+
+TEST_F(SceneTest, AStoredWorldKeepsItsCellsAndPutsTheEyeAtTheSavedCell) {
+    newFlatWorld();
+    scene->terrain().setBlock(100, 9, 50, 7);
+    scene->camera().position = Vec3(100.7f, 10.2f, 50.9f);
+    scene.reset();  // leaving saves
+
+    scene = std::make_unique<LandscapeScene>("World1.dump", StateManager::instance(), false, false);
+    EXPECT_EQ(scene->worldNumber, 1);
+    EXPECT_EQ(scene->camera().position, Vec3(100.0f, 10.0f, 50.0f));
+    EXPECT_EQ(scene->terrain().getBlock(100, 9, 50), 7);
+    EXPECT_EQ(scene->terrain().getBlock(5, 1, 5), 1);
+    scene.reset();
+
+    // A spawn file with -1 in any coordinate is ignored as a whole.
+    writeSpawn("World1.dump", 12, 40, -1);
+    scene = std::make_unique<LandscapeScene>("World1.dump", StateManager::instance(), false, false);
+    EXPECT_EQ(scene->camera().position, Vec3(128.5f, 69.0f, 128.5f));
+}
+
+TEST_F(SceneTest, APressActsOnceAndNotUntilTheButtonsWereUp) {
+    newFlatWorld();
+    aimAtTheGround();
+    pointer(true, false);  // held from before the world started: nothing
+    EXPECT_EQ(changedCells(), 0);
+    pointer(false, false);
+    pointer(true, false);  // a real press: the aimed-at ground cell goes
+    EXPECT_EQ(changedCells(), 1);
+    EXPECT_TRUE(scene->removeMode);
+    for (int i = 0; i < 5; ++i) {  // held on: no more actions
+        frames(1);
+        pointer(true, false);
+    }
+    EXPECT_EQ(changedCells(), 1);
+
+    pointer(false, false);
+    frames(1);
+    pointer(false, true);  // right: place
+    EXPECT_FALSE(scene->removeMode);
+    EXPECT_EQ(changedCells(), 0);  // the hole is filled again
+    pointer(false, false);
+    frames(1);
+    pointer(true, true);  // both buttons: remove
+    EXPECT_TRUE(scene->removeMode);
+    EXPECT_EQ(changedCells(), 1);
+    EXPECT_GT(scene->lastActionTime, 0u);
+}
+
+TEST_F(SceneTest, APressThatHitsAnAnimalNeitherChangesBlocksNorTurnsTheView) {
+    newFlatWorld();
+    aimAtTheGround();
+    const Camera& cam = scene->camera();
+    const Vec3 p = cam.position + cam.forward * 1.2f;
+    scene->animals().spawnAt(p.x, p.y + 0.25f, p.z);  // its box centred on the ray
+    frames(1);
+    ASSERT_TRUE(scene->animals().animals.back().labelVisible);
+    const Vec3 forward = cam.forward;
+    pointer(false, false);
+    pointer(true, false, 40);
+    EXPECT_EQ(changedCells(), 0);
+    EXPECT_EQ(scene->animals().animals.back().health, 75);
+    EXPECT_EQ(cam.forward, forward);
+    pointer(true, false, 40);  // still held: no second blow, the view turns again
+    EXPECT_EQ(scene->animals().animals.back().health, 75);
+    EXPECT_NE(cam.forward, forward);
+}
+
+TEST_F(SceneTest, ThePaletteOpensPicksAndClosesInTheSamePointerFrame) {
+    newFlatWorld();
+    frames(2);
+    const Vec3 forward = scene->camera().forward;
+    InputSnapshot k;
+    k.keyReturn = 1;
+    k.keySpace = 1;
+    keys(k);
+    EXPECT_TRUE(scene->paletteOpen);
+    EXPECT_FALSE(scene->paletteChosen);
+    EXPECT_FALSE(scene->movement().rising);  // Space in the same frame does not jump
+
+    pointer(false, false, 60);  // the view does not turn while the palette is open
+    EXPECT_EQ(scene->camera().forward, forward);
+    EXPECT_TRUE(pressArmed);
+
+    SDL_WarpMouse(100, 300);  // outside every region
+    SDL_PumpEvents();
+    pointer(true, false);
+    EXPECT_TRUE(scene->paletteOpen);
+    EXPECT_EQ(scene->selectedItem, 0);
+    EXPECT_FALSE(pressArmed);
+
+    pointer(false, false);
+    SDL_WarpMouse(799, 108);  // the side column's third cell: the ladder
+    SDL_PumpEvents();
+    pointer(true, false);
+    EXPECT_EQ(scene->selectedItem, 64);
+    EXPECT_TRUE(scene->paletteChosen);
+    EXPECT_FALSE(scene->paletteOpen);
+    EXPECT_EQ(scene->hud().currentItem, 64);
+    EXPECT_FALSE(pressArmed);  // the picking click does not also act in the world
+}
+
+TEST_F(SceneTest, KeysAreLevelsAndStrafingWaitsOffTheLadderAndTheCart) {
+    newFlatWorld();
+    frames(200);
+    InputSnapshot k;
+    k.keyP = 1;
+    for (int i = 0; i < 3; ++i) keys(k);  // three frames held: three toggles
+    EXPECT_TRUE(scene->hud().hidden);
+    k = InputSnapshot();
+    k.keyF = 1;
+    keys(k);
+    keys(k);
+    EXPECT_FALSE(scene->movement().flying);
+
+    k = InputSnapshot();
+    k.keyA = 1;
+    const Vec3 before = scene->camera().position;
+    keys(k, KMOD_RSHIFT);
+    EXPECT_TRUE(scene->sneak);
+    EXPECT_NE(scene->camera().position.x, before.x);  // on foot, A strafes
+    scene->movement().onLadder = true;
+    const Vec3 held = scene->camera().position;
+    keys(k);
+    EXPECT_EQ(scene->camera().position, held);
+    scene->movement().onLadder = false;
+    scene->movement().inCart = true;
+    k.keyA = 0;
+    k.keyD = 1;
+    keys(k);
+    EXPECT_EQ(scene->camera().position, held);
+    EXPECT_FALSE(scene->sneak);
+}
+
+TEST_F(SceneTest, TargetDistanceIsMeasuredToTheTargetCellsCorner) {
+    newFlatWorld();
+    frames(2);  // looking along the horizon: nothing within reach
+    EXPECT_EQ(scene->renderer().selection(), nullptr);
+    EXPECT_EQ(scene->targetDistance(), std::numeric_limits<float>::max());
+    aimAtTheGround();
+    const BlockPos t = *scene->renderer().selection();
+    const Vec3 corner(static_cast<float>(t.x), static_cast<float>(t.y), static_cast<float>(t.z));
+    EXPECT_FLOAT_EQ(scene->targetDistance(), length(corner - scene->camera().position));
+}
+
+}  // namespace
+}  // namespace tov
