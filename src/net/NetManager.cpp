@@ -1,16 +1,415 @@
-// Placeholder until the LAN game lands: a networked game ends at once.
 #include "net/NetManager.h"
+
+#include <Poco/Exception.h>
+#include <Poco/Net/DatagramSocket.h>
+#include <Poco/Net/IPAddress.h>
+#include <Poco/Net/ServerSocket.h>
+#include <Poco/Net/SocketAddress.h>
+#include <Poco/Net/SocketStream.h>
+#include <Poco/Net/StreamSocket.h>
+#include <Poco/Thread.h>
+#include <Poco/Timespan.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "app/Clock.h"
+#include "net/AcceptRunner.h"
+#include "net/LocalAddress.h"
+#include "net/NetMessages.h"
+#include "render/math/Camera.h"
+#include "world/Terrain.h"
 
 namespace tov {
 
-class NetConnection {};
+using Poco::Net::DatagramSocket;
+using Poco::Net::IPAddress;
+using Poco::Net::ServerSocket;
+using Poco::Net::Socket;
+using Poco::Net::SocketAddress;
+using Poco::Net::SocketStream;
+using Poco::Net::StreamSocket;
+using Poco::Timespan;
+
+namespace {
+
+const Timespan kSocketTimeout(10, 0);  // every send and receive of the world transfer
+const Timespan kNoWait(0);
+const Timespan kPollStep(0, 5000);  // 5 ms between looks at the discovery socket
+// A well-behaved peer sends two messages per exchange; this only bounds a flood.
+constexpr int kMaxMessagesPerExchange = 1024;
+
+}  // namespace
+
+class NetConnection {
+public:
+    std::string ownAddress;
+    SocketAddress peerAddress;  // where game messages go, and the only source taken from
+    bool hasPeer = false;
+    std::unique_ptr<StreamSocket> streamSocket;
+    std::unique_ptr<ServerSocket> serverSocket;
+    std::unique_ptr<SocketStream> stream;
+    std::unique_ptr<DatagramSocket> dataSocket;
+    std::unique_ptr<DatagramSocket> discoverySocket;
+
+    void closeDiscovery() {
+        if (!discoverySocket) return;
+        discoverySocket->close();
+        discoverySocket.reset();
+    }
+
+    // The transfer's objects go first (the stream writes through its socket), then the UDP
+    // sockets.
+    ~NetConnection() {
+        stream.reset();
+        streamSocket.reset();
+        serverSocket.reset();
+        try {
+            if (dataSocket) dataSocket->close();
+            closeDiscovery();
+        } catch (const Poco::Exception&) {
+        }
+    }
+};
+
+void NetManager::reportError(const char* context, const char* message) {
+    std::printf("Exception: %s\n%s\n", context, message);
+    std::fflush(stdout);
+    ended_ = true;
+}
 
 NetManager::NetManager(Terrain* terrain, bool isHost, Camera* camera)
-    : isHost_(isHost), ended_(true), terrain_(terrain), camera_(camera) {}
-NetManager::~NetManager() = default;
-bool NetManager::update() { return ended_; }
-void NetManager::queueBlockChange(int, int, int, uint8_t) {}
-void NetManager::queueEntityAdded(const TerrainEntity&) {}
-void NetManager::queueEntityRemoved(int, int, int) {}
+    : isHost_(isHost), terrain_(terrain), camera_(camera), connection_(std::make_unique<NetConnection>()) {
+    NetConnection& c = *connection_;
+    char own[64];
+    getLocalAddress(own, sizeof own);
+    c.ownAddress = own;
+    try {
+        c.dataSocket = std::make_unique<DatagramSocket>(SocketAddress(c.ownAddress, isHost ? kHostPort : kJoinPort));
+        c.discoverySocket = std::make_unique<DatagramSocket>(
+            SocketAddress(IPAddress(), isHost ? kDiscoveryPort : kDiscoveryReplyPort));
+    } catch (const Poco::Exception& e) {
+        // No usable address or a port already taken (another copy of the game): no LAN game.
+        reportError("Network setup failed!", e.displayText().c_str());
+        return;
+    }
+    if (!isHost) joinGame();
+}
+
+void NetManager::joinGame() {
+    if (!findHost()) return;
+    NetConnection& c = *connection_;
+    try {
+        const SocketAddress hostTcp(c.peerAddress.host(), kHostPort);
+        c.streamSocket = std::make_unique<StreamSocket>(SocketAddress::IPv4);
+        c.streamSocket->connect(hostTcp, kSocketTimeout);
+        c.streamSocket->setSendTimeout(kSocketTimeout);
+        c.streamSocket->setReceiveTimeout(kSocketTimeout);
+        c.stream = std::make_unique<SocketStream>(*c.streamSocket);
+        c.stream->exceptions(std::ios::badbit);  // socket errors reach the guards below
+        receiveWorld();
+        c.stream.reset();
+        c.streamSocket.reset();
+    } catch (const Poco::Exception& e) {
+        reportError("Receive terrain failed!", e.displayText().c_str());
+    } catch (const std::exception& e) {
+        reportError("Receive terrain failed!", e.what());
+    }
+}
+
+// Broadcasts the request and waits up to kDiscoveryWait for the first valid reply.
+bool NetManager::findHost() {
+    NetConnection& c = *connection_;
+    bool found = false;
+    try {
+        const DiscoveryDatagram request = packDiscovery(c.ownAddress.c_str());
+        c.discoverySocket->setBroadcast(true);
+        c.discoverySocket->sendTo(request.data(), kDiscoverySize, SocketAddress("255.255.255.255", kDiscoveryPort));
+        c.discoverySocket->setBroadcast(false);
+        c.closeDiscovery();
+        c.discoverySocket = std::make_unique<DatagramSocket>(SocketAddress(c.ownAddress, kDiscoveryReplyPort));
+
+        const uint32_t start = ticks();
+        while (ticks() - start < kDiscoveryWait) {
+            if (!c.discoverySocket->poll(kPollStep, Socket::SELECT_READ)) continue;
+            DiscoveryDatagram reply{};
+            SocketAddress from;
+            const int n = c.discoverySocket->receiveFrom(reply.data(), kDiscoverySize, from);
+            std::string hostAddress;
+            if (!readDiscovery(reply.data(), n, hostAddress)) continue;  // not a reply: keep waiting
+            c.peerAddress = SocketAddress(hostAddress, kHostPort);
+            c.hasPeer = true;
+            found = true;
+            break;
+        }
+        c.closeDiscovery();
+    } catch (const Poco::Exception& e) {
+        reportError("Server discovery failed!", e.displayText().c_str());
+        return false;
+    }
+    if (!found) {
+        hostNotFound_ = true;
+        ended_ = true;
+    }
+    return found;
+}
+
+bool NetManager::update() {
+    if (ended_) return true;
+    if (isHost_ && !clientServed_) {
+        if (!serveJoiningPlayer()) return ended_;
+        if (ended_) return true;
+    }
+    return exchange();
+}
+
+// Returns false while no valid request has arrived; otherwise serves the player (or ends the
+// game trying) and returns true.
+bool NetManager::serveJoiningPlayer() {
+    NetConnection& c = *connection_;
+    if (!c.discoverySocket) return false;
+    try {
+        if (!c.discoverySocket->poll(kNoWait, Socket::SELECT_READ)) return false;
+        DiscoveryDatagram request{};
+        SocketAddress from;
+        const int n = c.discoverySocket->receiveFrom(request.data(), kDiscoverySize, from);
+        std::string playerAddress;
+        if (!readDiscovery(request.data(), n, playerAddress)) return false;  // dropped; keep waiting
+        const IPAddress player(playerAddress);
+        c.peerAddress = SocketAddress(player, kJoinPort);
+        c.hasPeer = true;
+
+        // Listen before replying, so that a quick player never finds the port closed.
+        c.serverSocket = std::make_unique<ServerSocket>(SocketAddress(IPAddress(), kHostPort), 64);
+        const DiscoveryDatagram reply = packDiscovery(c.ownAddress.c_str());
+        c.discoverySocket->sendTo(reply.data(), kDiscoverySize, SocketAddress(player, kDiscoveryReplyPort));
+
+        AcceptRunner runner(c.serverSocket.get(), player);
+        Poco::Thread worker;
+        worker.start(runner);
+        if (!worker.tryJoin(kAcceptWait)) {
+            runner.abandon();
+            worker.join();  // the runner and the socket it waits on outlive the worker
+            c.serverSocket.reset();
+            ended_ = true;
+            return true;
+        }
+        if (!runner.accepted) {
+            c.serverSocket.reset();
+            reportError("Server terrain send failed!", runner.error.c_str());
+            return true;
+        }
+        c.streamSocket = std::move(runner.accepted);
+        c.streamSocket->setSendTimeout(kSocketTimeout);
+        c.streamSocket->setReceiveTimeout(kSocketTimeout);
+        c.stream = std::make_unique<SocketStream>(*c.streamSocket);
+        c.stream->exceptions(std::ios::badbit);
+        c.closeDiscovery();  // no further player can find this host
+        sendWorld();
+        c.stream.reset();
+        c.streamSocket.reset();
+        c.serverSocket.reset();
+        clientServed_ = true;
+    } catch (const Poco::Exception& e) {
+        reportError("Server terrain send failed!", e.displayText().c_str());
+    } catch (const std::exception& e) {
+        reportError("Server terrain send failed!", e.what());
+    }
+    return true;
+}
+
+// World image on the TCP connection (host to joining player, once, raw, little-endian):
+//   0          4,194,304 bytes  the terrain's cells, index x * 16384 + y * 256 + z
+//   4,194,304  4 bytes          n, the number of entity records (int32)
+//   4,194,308  20 * n bytes     the records in list order: int32 x, y, z, kind, face
+void NetManager::sendWorld() {
+    writeBlocked(terrain_->blocks.data(), Terrain::kCellCount);
+    uint8_t count[4];
+    putInt32(count, static_cast<int32_t>(terrain_->entities.size()));
+    writeBlocked(count, 4);
+    for (const TerrainEntity& e : terrain_->entities) {
+        uint8_t record[20];
+        putEntity(record, e);
+        writeBlocked(record, 20);
+    }
+}
+
+void NetManager::receiveWorld() {
+    // Straight into the cells: nothing observes the terrain yet.
+    readBlocked(terrain_->blocks.data(), Terrain::kCellCount);
+    terrain_->cellsReplaced();
+    uint8_t count[4];
+    const int32_t n = readBlocked(count, 4) ? getInt32(count) : 0;
+    // Only whole records that arrive are taken; a short or failed read ends the list, so a
+    // count larger than what the connection delivers never keeps the loop waiting.
+    for (int32_t i = 0; i < n; ++i) {
+        uint8_t record[20];
+        if (!readBlocked(record, 20)) break;
+        const TerrainEntity e = getEntity(record);
+        if (validEntity(e)) terrain_->addEntity(e);
+    }
+}
+
+bool NetManager::writeBlocked(const void* data, long size) {
+    SocketStream& s = *connection_->stream;
+    try {
+        s.clear();
+        s.write(static_cast<const char*>(data), size);
+        s.flush();
+        return true;
+    } catch (const Poco::Exception& e) {
+        reportError("Failed to send blocked!", e.displayText().c_str());
+    } catch (const std::exception& e) {
+        reportError("Failed to send blocked!", e.what());
+    }
+    return false;
+}
+
+// True when all `size` bytes arrived; a connection that closed early delivers fewer and
+// reports nothing.
+bool NetManager::readBlocked(void* data, long size) {
+    SocketStream& s = *connection_->stream;
+    try {
+        s.clear();
+        s.read(static_cast<char*>(data), size);
+        return s.gcount() == size;
+    } catch (const Poco::Exception& e) {
+        reportError("Failed to receive blocked!", e.displayText().c_str());
+    } catch (const std::exception& e) {
+        reportError("Failed to receive blocked!", e.what());
+    }
+    return false;
+}
+
+bool NetManager::exchange() {
+    if (ticks() - lastTick_ < kExchangeInterval) return false;
+    if (!isHost_ || clientServed_) {
+        receiveAll();
+        if (ended_) return true;  // the other side left: nothing more is sent
+        sendTick();
+    }
+    lastTick_ = ticks();
+    return ended_;
+}
+
+void NetManager::receiveAll() {
+    NetConnection& c = *connection_;
+    if (!c.dataSocket) return;
+    for (int i = 0; i < kMaxMessagesPerExchange && !ended_; ++i) {
+        Message message{};
+        SocketAddress from;
+        int n = 0;
+        try {
+            if (!c.dataSocket->poll(kNoWait, Socket::SELECT_READ)) return;
+            n = c.dataSocket->receiveFrom(message.data(), kMessageSize, from);
+        } catch (const Poco::Exception& e) {
+            reportError("unblocked recv fail: ", e.displayText().c_str());
+            return;
+        }
+        if (!c.hasPeer || !(from == c.peerAddress)) continue;  // only the other player speaks here
+        if (n < kMessageSize) continue;
+        handleMessage(message.data());
+    }
+}
+
+void NetManager::handleMessage(const uint8_t* message) {
+    const uint8_t* payload = message + 1;
+    switch (message[0]) {
+        case blockMessage: {
+            BlockChange b;
+            if (readBlockMessage(payload, b)) terrain_->setBlock(b.x, b.y, b.z, b.id);
+            break;
+        }
+        case entityAddMessage: {
+            TerrainEntity e;
+            if (readEntityAddMessage(payload, e)) terrain_->addEntity(e);
+            break;
+        }
+        case entityRemoveMessage: {
+            int32_t x, y, z;
+            if (readEntityRemoveMessage(payload, x, y, z)) terrain_->removeEntities(x, y, z, kAnyEntity);
+            break;
+        }
+        case positionMessage:
+            readPositionMessage(payload, remotePosition_, remoteYaw_);
+            break;
+        case quitMessage:
+            ended_ = true;
+            break;
+        default:
+            break;  // unknown types are read and ignored
+    }
+}
+
+void NetManager::sendTick() {
+    float x = 0, y = 0, z = 0, yaw = 0;
+    if (camera_) {
+        x = camera_->position.x;
+        y = camera_->position.y;
+        z = camera_->position.z;
+        yaw = camera_->yaw;
+    }
+    sendMessage(packPositionMessage(x, y, z, yaw, isHost_).data());
+
+    // At most one change per exchange: blocks first, then added entities, then removals.
+    // Every queued copy of the change that leaves goes with it.
+    if (!blockQueue_.empty()) {
+        const QueuedBlock b = blockQueue_.front();
+        sendMessage(packBlockMessage(b.x, b.y, b.z, b.id).data());
+        blockQueue_.erase(std::remove_if(blockQueue_.begin(), blockQueue_.end(),
+                                         [&](const QueuedBlock& q) {
+                                             return q.x == b.x && q.y == b.y && q.z == b.z && q.id == b.id;
+                                         }),
+                          blockQueue_.end());
+    } else if (!entityAddQueue_.empty()) {
+        const TerrainEntity e = entityAddQueue_.front();
+        sendMessage(packEntityAddMessage(e).data());
+        entityAddQueue_.erase(std::remove_if(entityAddQueue_.begin(), entityAddQueue_.end(),
+                                             [&](const TerrainEntity& q) {
+                                                 return q.x == e.x && q.y == e.y && q.z == e.z && q.face == e.face;
+                                             }),
+                              entityAddQueue_.end());
+    } else if (!entityRemoveQueue_.empty()) {
+        const QueuedCell r = entityRemoveQueue_.front();
+        sendMessage(packEntityRemoveMessage(r.x, r.y, r.z).data());
+        entityRemoveQueue_.erase(
+            std::remove_if(entityRemoveQueue_.begin(), entityRemoveQueue_.end(),
+                           [&](const QueuedCell& q) { return q.x == r.x && q.y == r.y && q.z == r.z; }),
+            entityRemoveQueue_.end());
+    }
+}
+
+void NetManager::sendMessage(const uint8_t* message) {
+    NetConnection& c = *connection_;
+    if (!c.dataSocket || !c.hasPeer) return;
+    try {
+        c.dataSocket->sendTo(message, kMessageSize, c.peerAddress);
+    } catch (const Poco::Exception& e) {
+        reportError("unblocked send fail: ", e.displayText().c_str());
+    }
+}
+
+void NetManager::queueBlockChange(int x, int y, int z, uint8_t id) {
+    if (isHost_ && !clientServed_) return;
+    blockQueue_.push_back({x, y, z, id});
+}
+
+void NetManager::queueEntityAdded(const TerrainEntity& entity) {
+    if (isHost_ && !clientServed_) return;
+    entityAddQueue_.push_back(entity);
+}
+
+void NetManager::queueEntityRemoved(int x, int y, int z) {
+    if (isHost_ && !clientServed_) return;
+    entityRemoveQueue_.push_back({x, y, z});
+}
+
+NetManager::~NetManager() {
+    if (!ended_ && (clientServed_ || !isHost_)) sendMessage(packQuitMessage().data());
+    Poco::Thread::sleep(1000);
+    connection_.reset();
+}
 
 }  // namespace tov

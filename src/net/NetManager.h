@@ -20,10 +20,15 @@ public:
     NetManager(Terrain* terrain, bool isHost, Camera* camera);
     virtual ~NetManager();  // sends the quit message when due, pauses 1000 ms, closes the sockets
 
-    // Once per frame; true when the LAN game is over.
+    NetManager(const NetManager&) = delete;
+    NetManager& operator=(const NetManager&) = delete;
+
+    // Once per frame; true when the LAN game is over. A waiting host serves the joining
+    // player inside this call (blocking for the connection and the world transfer).
     bool update();
 
-    // Called by the block actions right after changing the local terrain.
+    // Called by the block actions right after changing the local terrain. A host without a
+    // player queues nothing: the world image will carry the change.
     void queueBlockChange(int x, int y, int z, uint8_t id);
     void queueEntityAdded(const TerrainEntity& entity);
     void queueEntityRemoved(int x, int y, int z);
@@ -35,16 +40,47 @@ public:
     const float* remotePosition() const { return remotePosition_; }
     float remoteYaw() const { return remoteYaw_; }
 
+    // Minimum time between two message exchanges, in ms; discovery wait; accept limit.
+    static constexpr uint32_t kExchangeInterval = 66;
+    static constexpr uint32_t kDiscoveryWait = 2000;
+    static constexpr long kAcceptWait = 4000;
+
 private:
+    struct QueuedBlock {
+        int32_t x, y, z;
+        uint8_t id;
+    };
+    struct QueuedCell {
+        int32_t x, y, z;
+    };
+
+    void joinGame();
+    bool findHost();
+    bool serveJoiningPlayer();  // host: false while nobody asked yet
+    bool exchange();
+    void receiveAll();
+    void sendTick();
+    void handleMessage(const uint8_t* message);
+    void sendMessage(const uint8_t* message);
+    void sendWorld();
+    void receiveWorld();
+    bool writeBlocked(const void* data, long size);
+    bool readBlocked(void* data, long size);
+    void reportError(const char* context, const char* message);
+
     bool isHost_ = false;
     bool ended_ = false;
-    bool clientServed_ = false;
-    bool hostNotFound_ = false;
+    Terrain* terrain_ = nullptr;
+    std::vector<QueuedBlock> blockQueue_;
+    std::vector<TerrainEntity> entityAddQueue_;
+    std::vector<QueuedCell> entityRemoveQueue_;
+    uint32_t lastTick_ = 0;
+    Camera* camera_ = nullptr;
     float remotePosition_[3] = {0, 0, 0};
     float remoteYaw_ = 0;
-    Terrain* terrain_ = nullptr;
-    Camera* camera_ = nullptr;
     std::unique_ptr<NetConnection> connection_;
+    bool clientServed_ = false;
+    bool hostNotFound_ = false;
 };
 
 }  // namespace tov
