@@ -100,15 +100,18 @@ std::vector<unsigned char> readScreen() {
 }
 
 // Draws the scene with storages of the kind `arrays` asks for; returns the picture.
-std::vector<unsigned char> drawScene(const Scene& s, bool arrays, bool& ok) {
+// `cells` is the generated world, made once per scene: the random source draws from the
+// calendar time, so generating it twice could give two different worlds.
+std::vector<unsigned char> drawScene(const Scene& s, const std::vector<uint8_t>& cells, bool arrays, bool& ok) {
     settings.useVertexArrays = arrays;
     // The client-array path leaves every array disabled behind the buffer-object path's cache.
     resetClientState();
     settings.performanceMode = true;  // the whole world at once: the picture does not wait on budgets
     settings.viewDistance = 4;
     testclock::set(10000);
-    srand(1234);
-    Terrain terrain(s.source, 99);
+    Terrain terrain(kSourceEmpty, 99);
+    terrain.blocks = cells;
+    terrain.cellsReplaced();
     const Vec3 start(128.5f, 69.0f, 128.5f);
     const int ex = 128, ez = 128;
     furnish(terrain, ex, ez);
@@ -212,8 +215,10 @@ int main(int argc, char** argv) {
 
     bool ok = true;
     for (const Scene& s : kScenes) {
-        auto main = drawScene(s, !buffers, ok);
-        auto arrays = drawScene(s, true, ok);
+        srand(1234);
+        const Terrain generated(s.source, 99);
+        auto main = drawScene(s, generated.blocks, !buffers, ok);
+        auto arrays = drawScene(s, generated.blocks, true, ok);
         ok &= notBlank(main, s.name);
         ok &= samePicture(main, arrays.data(), (std::string(s.name) + ": buffer objects vs vertex arrays").c_str());
         const std::string path = out + "/" + s.name + ".png";
