@@ -1,0 +1,297 @@
+"""Shared pieces of the gameplay walks: stored-world fixtures written the way the game stores
+them, the game's own 5 x 5 font read back from the atlas to find text on screen, the menu
+route into a stored world and the palette cells of an 800 x 480 window.
+
+World files (each one gzip stream, integers little-endian):
+  World<n>.dump             4,194,304 cell bytes, offset x * 16384 + y * 256 + z
+  World<n>.dump.edescr      int32 entity count
+  World<n>.dump.entities    count x 5 int32: x, y, z, kind, face
+  World<n>.dump.spawnpos    3 int32: the eye cell
+  World<n>.dump.adescr      int32 animal count
+  World<n>.dump.animals     count x 76-byte animal records (ANIMAL below)
+"""
+
+import gzip
+import os
+import struct
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e")]
+from harness import data_dir, read_png  # noqa: E402
+
+W, H = 800, 480
+WHITE = (255, 255, 255)
+SX, SY, SZ = 256, 64, 256
+
+# x, y, z, heading, targetHeading, fallSpeed, lastTurnTime, falling, (pad), kind, health,
+# name[32], labelVisible, dying, fallOverAngle
+ANIMAL = struct.Struct("<6fIB3xih32sBBf")
+assert ANIMAL.size == 76
+
+NAMES = {0: ["Porkchop", "Hamlet", "Piglet", "Piggy", "Porky"],
+         1: ["Lucky", "Leon", "Keanu", "Kentucky", "Brian", "Laika"]}
+ALL_NAMES = NAMES[0] + NAMES[1]
+
+# Palette cells at 800 x 480 (window pixels, origin top-left): the 8 x 8 grid is the 480-pixel
+# square from x = 160, 60 pixels a tile; the side column is 54 pixels wide at the right edge,
+# 54 pixels a cell from the top (the door's two cells, then items 64..69); the cart button is
+# the 36-pixel square in the bottom-right corner.
+def grid_cell(item):
+    return 160 + (item % 8) * 60 + 30, (item // 8) * 60 + 30
+
+
+def side_cell(item):
+    return 773, (item - 62) * 54 + 27
+
+
+CART_BUTTON = (782, 462)
+CROSSHAIR = (384, 224, 416, 256)  # x0, y0, x1, y1 (exclusive), drawn after the labels
+
+
+# ---------------------------------------------------------------------------------------------
+# Stored worlds
+
+class World:
+    """A world image and its companions, written into a game's working folder."""
+
+    def __init__(self):
+        self.cells = bytearray(SX * SY * SZ)
+        self.entities = []
+        self.animals = []
+        self.spawn = (-1, -1, -1)
+
+    @staticmethod
+    def index(x, y, z):
+        return x * 16384 + y * 256 + z
+
+    def set(self, x, y, z, block):
+        self.cells[self.index(x, y, z)] = block
+
+    def get(self, x, y, z):
+        return self.cells[self.index(x, y, z)]
+
+    def fill_rows(self, top, block):
+        """Rows 0..top of every column hold `block`: a flat plain."""
+        for x in range(SX):
+            base = x * 16384
+            for y in range(top + 1):
+                self.cells[base + y * 256:base + y * 256 + 256] = bytes([block]) * 256
+
+    def add_animal(self, x, y, z, kind, name, heading=0.0, last_turn=0):
+        self.animals.append((x, y, z, kind, name, heading, last_turn))
+
+    def files(self, slot=1):
+        base = "World%d.dump" % slot
+        out = {base + ".gz": gzip.compress(bytes(self.cells), 1)}
+        out[base + ".edescr.gz"] = gzip.compress(struct.pack("<i", len(self.entities)))
+        out[base + ".entities.gz"] = gzip.compress(b"".join(struct.pack("<5i", *e) for e in self.entities))
+        out[base + ".spawnpos.gz"] = gzip.compress(struct.pack("<3i", *self.spawn))
+        records = b"".join(ANIMAL.pack(x, y, z, h, h, 0.0, last, 0, kind, 100, name.encode(), 0, 0, 0.0)
+                           for (x, y, z, kind, name, h, last) in self.animals)
+        out[base + ".adescr.gz"] = gzip.compress(struct.pack("<i", len(self.animals)))
+        out[base + ".animals.gz"] = gzip.compress(records)
+        return out
+
+
+def read_gz(game, name):
+    with open(game.path(name), "rb") as f:
+        return gzip.decompress(f.read())
+
+
+def saved_animals(game, slot=1):
+    """(count in the descriptor, list of records as dicts) of the saved animal files."""
+    base = "World%d.dump" % slot
+    count = struct.unpack("<i", read_gz(game, base + ".adescr.gz"))[0]
+    raw = read_gz(game, base + ".animals.gz")
+    records = []
+    for i in range(0, len(raw) - len(raw) % 76, 76):
+        x, y, z, h, th, fs, last, falling, kind, health, name, vis, dying, angle = ANIMAL.unpack(raw[i:i + 76])
+        records.append({"x": x, "y": y, "z": z, "heading": h, "kind": kind, "health": health,
+                        "name": name.split(b"\0")[0].decode("latin-1")})
+    return count, records
+
+
+def saved_spawn(game, slot=1):
+    return struct.unpack("<3i", read_gz(game, "World%d.dump.spawnpos.gz" % slot))
+
+
+def saved_cells(game, slot=1):
+    return read_gz(game, "World%d.dump.gz" % slot)
+
+
+# ---------------------------------------------------------------------------------------------
+# Text on screen: the HUD draws every character as a 10 x 10 sprite of a 5 x 5 atlas glyph
+# (each glyph pixel doubled, nearest filtering, white), 11 pixels apart.
+
+class Font:
+    def __init__(self):
+        w, h, rgba = read_png(os.path.join(data_dir(), "texmap.png"))
+        self.glyphs = {}
+        order = "abcdefghijklmnopqrstuvwxyz0123456789"
+        for i, c in enumerate(order):
+            row, column = (0, i) if i < 13 else (1, i - 13) if i < 26 else (2, i - 26)
+            bits = []
+            for j in range(5):
+                for k in range(5):
+                    px = 191 + 5 * column + k
+                    py = 5 * row + j
+                    bits.append(rgba[(py * w + px) * 4 + 3] > 127)
+            self.glyphs[c] = tuple(bits)
+        self.by_bits = {bits: c for c, bits in self.glyphs.items()}
+        self._masks = {}
+
+    def read(self, shot, x0, ytop, slots):
+        """The characters in `slots` glyph cells from (x0, ytop), window pixels from the top;
+        ' ' for an empty cell, '?' for one that holds no glyph of the font."""
+        out = []
+        for s in range(slots):
+            bits = tuple(shot.pixel(x0 + 11 * s + 2 * k, ytop + 2 * j) == WHITE
+                         for j in range(5) for k in range(5))
+            out.append(" " if not any(bits) else self.by_bits.get(bits, "?"))
+        return "".join(out).strip()
+
+    def mask(self, text):
+        """(ink offsets, blank offsets, first ink offset of each glyph) of a text line as the
+        HUD draws it."""
+        if text not in self._masks:
+            ink, blank, firsts = [], [], []
+            for n, c in enumerate(text.lower()):
+                bits = self.glyphs.get(c)
+                if bits is None:
+                    continue
+                first = None
+                for j in range(5):
+                    for k in range(5):
+                        if bits[j * 5 + k] and first is None:
+                            first = (11 * n + 2 * k, 2 * j)
+                        for dy in (0, 1):
+                            for dx in (0, 1):
+                                (ink if bits[j * 5 + k] else blank).append((11 * n + 2 * k + dx, 2 * j + dy))
+                firsts.append(first)
+            self._masks[text] = (ink, blank, firsts)
+        return self._masks[text]
+
+    def find(self, shot, text, stray=4):
+        """Every place (x, ytop) where `text` stands on screen: every ink pixel white and at most
+        `stray` white pixels (less than one glyph pixel) where the glyph cells are blank. The
+        crosshair, drawn over the text, hides what lies under it."""
+        ink, blank, firsts = self.mask(text)
+        origins = set()
+        rgb, width = shot.rgb, shot.width
+        pos = rgb.find(b"\xff\xff\xff")
+        while pos >= 0:
+            if pos % 3 == 0:
+                px, py = (pos // 3) % width, (pos // 3) // width
+                for fx, fy in firsts:
+                    origins.add((px - fx, py - fy))
+                pos = rgb.find(b"\xff\xff\xff", pos + 3)
+            else:
+                pos = rgb.find(b"\xff\xff\xff", pos + 1)
+        return sorted(o for o in origins if self._fits(shot, o[0], o[1], ink, blank, stray))
+
+    @staticmethod
+    def _fits(shot, x0, y0, ink, blank, stray):
+        w, h = shot.width, shot.height
+        cx0, cy0, cx1, cy1 = CROSSHAIR
+        for dx, dy in ink:
+            x, y = x0 + dx, y0 + dy
+            if cx0 <= x < cx1 and cy0 <= y < cy1:
+                continue
+            if not (0 <= x < w and 0 <= y < h) or shot.pixel(x, y) != WHITE:
+                return False
+        for dx, dy in blank:
+            x, y = x0 + dx, y0 + dy
+            if cx0 <= x < cx1 and cy0 <= y < cy1:
+                continue
+            if 0 <= x < w and 0 <= y < h and shot.pixel(x, y) == WHITE:
+                stray -= 1
+                if stray < 0:
+                    return False
+        return True
+
+    def labels(self, shot, healths=(100, 75, 50, 25), names=ALL_NAMES):
+        """Animal labels on screen: list of (text, x, ytop)."""
+        out = []
+        for name in names:
+            for health in healths:
+                text = "%s %d" % (name, health)
+                for x, y in self.find(shot, text):
+                    out.append((text, x, y))
+        return out
+
+
+def readout(font, shot):
+    """The HUD's read-out: {"fps": text, "x": text, "y": text, "z": text}."""
+    return {key: font.read(shot, 82, top, 10) for key, top in
+            (("fps", 10), ("x", 30), ("y", 50), ("z", 70))}
+
+
+def readout_position(font, shot):
+    """(x, y, z) of the eye, rounded to whole units, from the read-out; None where unreadable."""
+    r = readout(font, shot)
+    out = []
+    for axis in "xyz":
+        text = r[axis]
+        try:
+            out.append(int(text.split()[1]) if text.startswith(axis + " ") else None)
+        except (IndexError, ValueError):
+            out.append(None)
+    return tuple(out)
+
+
+# ---------------------------------------------------------------------------------------------
+# Driving the game
+
+def hold(g, keys, seconds):
+    for k in keys:
+        g.key_down(k)
+    time.sleep(seconds)
+    for k in reversed(keys):
+        g.key_up(k)
+    time.sleep(0.1)
+
+
+def to_main_page(g):
+    g.wait_window()
+    time.sleep(2.3)
+    g.key("Return")  # splash -> main page
+    time.sleep(0.8)
+
+
+def load_stored_world(g):
+    """Main page -> "Load World" -> "Load sel" -> "Conservative" (slot 1 is selected)."""
+    to_main_page(g)
+    g.click_at(400, 190)  # "Load World", second row
+    time.sleep(0.6)
+    g.click_at(350, 230)  # "Load sel"
+    time.sleep(0.6)
+    g.click_at(400, 114)  # "Conservative"
+    time.sleep(2.5)
+
+
+def pick_from_palette(g, x, y, name):
+    g.key("Return")
+    time.sleep(0.4)
+    g.screenshot("palette-" + name)
+    g.click_at(x, y)
+    time.sleep(0.4)
+
+
+def frame_ms(font, g, samples=5):
+    """The frame time the HUD reports (1000 / FPS), the median of a few read-outs."""
+    values = []
+    for _ in range(samples):
+        text = font.read(g.screenshot(), 82, 10, 10)
+        if text.startswith("fps "):
+            try:
+                values.append(int(text[4:]))
+            except ValueError:
+                pass
+        time.sleep(0.05)
+    if not values:
+        return None
+    values.sort()
+    fps = values[len(values) // 2]
+    return 1000.0 / fps if fps > 0 else None
