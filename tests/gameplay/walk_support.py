@@ -147,10 +147,15 @@ class Font:
         ' ' for an empty cell, '?' for one that holds no glyph of the font."""
         out = []
         for s in range(slots):
-            bits = tuple(shot.pixel(x0 + 11 * s + 2 * k, ytop + 2 * j) == WHITE
-                         for j in range(5) for k in range(5))
+            bits = tuple(self._white_quad(shot, x0 + 11 * s + 2 * k, ytop + 2 * j) for j in range(5) for k in range(5))
             out.append(" " if not any(bits) else self.by_bits.get(bits, "?"))
         return "".join(out).strip()
+
+    @staticmethod
+    def _white_quad(shot, x, y):
+        """A doubled glyph pixel counts as ink when at least three of its four screen pixels
+        are white: one stray pixel of the view behind does not change a letter."""
+        return sum(shot.pixel(x + dx, y + dy) == WHITE for dx in (0, 1) for dy in (0, 1)) >= 3
 
     def mask(self, text):
         """(ink offsets, blank offsets, first ink offset of each glyph) of a text line as the

@@ -1,0 +1,186 @@
+"""A rail loop in a stored flat world: the player lays its last rail (palette side column,
+item 69) on the top face of a block, puts the cart on it (the corner button, item 200), walks
+into it, drives it round the loop's four corners with W (the read-out follows the seat around),
+and leaves it with Space; the world saved on leaving holds the completed loop and the spawn
+position where the player got off.
+
+Fixture: ground in rows 0 and 1; a loop of rails (kind 5, face 5) on row 1 around x 124..130,
+z 129..134, with one gap at (127, 1, 129) in its near side; the eye stored at (128, 3, 128)
+looking along +z, and a wall stub at x = 126 that the player strafes against so that the view
+ray runs inside cell x = 127 (a whole-number eye would run it along the cells' x edge, where
+the pick names the -x face). The view is tilted until the horizon stands near the top of the
+window: the ray then meets the top face of the gap's block, 1 to 2 cells ahead.
+"""
+
+import os
+import struct
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e")]
+from harness import Game, run_test  # noqa: E402
+from walk_support import (CART_BUTTON, Font, World, hold, load_stored_world, pick_from_palette,  # noqa: E402
+                          read_gz, readout_position, saved_spawn, side_cell)
+
+X0, X1, Z0, Z1 = 124, 130, 129, 134
+GAP = (127, 1, 129)
+SKY_BLUE = 229  # the clear colour's blue; fogged ground is bluish too, but less
+
+
+def loop_cells():
+    cells = [(x, 1, z) for x in range(X0, X1 + 1) for z in (Z0, Z1)]
+    cells += [(x, 1, z) for x in (X0, X1) for z in range(Z0 + 1, Z1)]
+    return sorted(cells)
+
+
+def fixture():
+    w = World()
+    w.fill_rows(1, 1)
+    w.set(126, 2, 127, 4)
+    w.set(126, 2, 128, 4)
+    w.entities = [(x, y, z, 5, 5) for (x, y, z) in loop_cells() if (x, y, z) != GAP]
+    w.spawn = (128, 3, 128)
+    return w
+
+
+def horizon(shot, x=620):
+    """The first row from the top in column x that is not sky."""
+    for y in range(shot.height):
+        p = shot.pixel(x, y)
+        if not (p[2] >= SKY_BLUE - 2 and p[0] < 180):
+            return y
+    return shot.height
+
+
+def main(t):
+    font = Font()
+    with Game(t, files=fixture().files()) as g:
+        load_stored_world(g)
+        hold(g, ["d"], 1.2)  # strafe toward -x, against the stub
+        level = g.screenshot("loop")
+        t.check(readout_position(font, level) == (127, 3, 128) or readout_position(font, level)[0] == 128,
+                "the read-out shows the eye after the strafe")
+        print("horizon at the start:", horizon(level))
+
+        # Tilt down until the horizon stands about 50 pixels from the top (about 34 degrees).
+        for _ in range(120):
+            if horizon(g.screenshot()) <= 55:
+                break
+            g.move_relative(0, 2)
+            time.sleep(0.08)
+        h = horizon(g.screenshot("tilted"))
+        t.check(10 <= h <= 60, "the view is tilted onto the gap (horizon at row %d)" % h)
+
+        pick_from_palette(g, *side_cell(69), name="rail")
+        g.press(3)
+        time.sleep(0.4)
+        g.screenshot("rail-laid")
+        pick_from_palette(g, *CART_BUTTON, name="cart")
+        g.press(3)
+        time.sleep(0.4)
+        g.screenshot("cart-placed")
+
+        # Walk into the cart: boarding lifts the eye onto the seat (y 3.7, read as 4) and
+        # centres it on the cart's cell.
+        seat = None
+        for _ in range(10):
+            hold(g, ["w"], 0.1)
+            seat = readout_position(font, g.screenshot())
+            if seat[1] == 4:
+                break
+        g.screenshot("boarded")
+        t.check(seat is not None and seat[1] == 4, "walking into the cart seats the player (read-out %r)" % (seat,))
+
+        # Drive: short pushes on W, the read-out followed until the cart has been round.
+        track = [seat]
+        corners = set()
+        done = False
+        for push in range(40):
+            hold(g, ["w"], 0.1)
+            for _ in range(8):
+                shot = g.screenshot("ride")
+                p = readout_position(font, shot)
+                if None in p:
+                    continue
+                track.append(p)
+                x, _, z = p
+                if x >= X1 and z <= Z0 + 1:
+                    corners.add("+x near")
+                if x >= X1 and z >= Z1:
+                    corners.add("+x far")
+                if x <= X0 + 1 and z >= Z1:
+                    corners.add("-x far")
+                if x <= X0 + 1 and z <= Z0 + 1:
+                    corners.add("-x near")
+                if len(corners) == 4 and x >= 127 and z <= Z0 + 1:
+                    done = True
+                    break
+                time.sleep(0.05)
+            if done:
+                break
+        print("track:", track)
+        t.check(len(corners) == 4, "the cart took all four corners (%s)" % sorted(corners))
+        # The seat is half a cell off the cart's corner and the read-out rounds; the cart also
+        # runs one frame's step past a corner cell before it turns. The middle of the loop is
+        # never crossed.
+        inside = [p for p in track if X0 + 2 <= p[0] <= X1 - 1 and Z0 + 2 <= p[2] <= Z1 - 1]
+        outside = [p for p in track if not (X0 - 2 <= p[0] <= X1 + 2 and Z0 - 2 <= p[2] <= Z1 + 2)]
+        t.check(not inside and not outside and all(p[1] == 4 for p in track),
+                "the seat stayed on the loop all the way round (off it: %r)" % (inside + outside,))
+        last = track[-1]
+
+        # Friction brings the cart to rest: wait for three equal read-outs a second apart.
+        same = 0
+        for _ in range(30):
+            time.sleep(1.0)
+            p = readout_position(font, g.screenshot())
+            same = same + 1 if p == last else 0
+            last = p
+            if same == 2:
+                break
+        g.screenshot("at-rest")
+
+        # Seated, the read-out shows the seat; getting off moves the eye one cell toward -x and
+        # -z (the first free neighbour). A normal press of Space, held over several frames,
+        # leaves the cart.
+        seated = (last[0], last[2])
+        g.key("space")
+        after = []
+        for _ in range(15):
+            time.sleep(0.2)
+            after.append(readout_position(font, g.screenshot("left-cart")))
+        print("seat at rest:", last, "after Space:", after)
+        t.check((after[-1][0], after[-1][2]) != seated,
+                "Space puts the player down beside the cart, and there the player stays (read-outs %r)" % (after,))
+        if (after[-1][0], after[-1][2]) == seated:
+            # Back on the seat: leave with a press short enough for one frame at most to see.
+            for _ in range(20):
+                g.key("space", hold=0.008)
+                time.sleep(0.6)
+                p = readout_position(font, g.screenshot("short-space"))
+                if (p[0], p[2]) != seated:
+                    break
+            time.sleep(2.0)
+        final = readout_position(font, g.screenshot("off-the-cart"))
+        t.check((final[0], final[2]) != seated, "off the cart, beside its seat (%r)" % (final,))
+
+        g.key("o")
+        time.sleep(1.5)
+        rc = g.close()
+        t.check(rc == 0, "the game exits with 0 (got %r)" % rc)
+
+        raw = read_gz(g, "World1.dump.entities.gz")
+        records = sorted(struct.unpack("<5i", raw[i:i + 20]) for i in range(0, len(raw), 20))
+        t.check(records == sorted((x, y, z, 5, 5) for x, y, z in loop_cells()),
+                "the saved loop is whole: the laid rail closed the gap")
+        # Getting off puts the eye one cell toward -x and -z of the seat (the first free
+        # neighbour); the read-out rounds, the spawn file truncates.
+        spawn = saved_spawn(g)
+        print("spawn:", spawn, "seat at rest:", last, "off the cart:", final)
+        t.check(spawn[1] == 3 and abs(spawn[0] - (last[0] - 1)) <= 1 and abs(spawn[2] - (last[2] - 1)) <= 1
+                and abs(spawn[0] - final[0]) <= 1 and abs(spawn[2] - final[2]) <= 1,
+                "the saved spawn is where the player got off, beside the seat")
+
+
+run_test(main)
