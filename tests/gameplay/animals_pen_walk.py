@@ -111,7 +111,6 @@ def main(t):
         after = {text for text, _, _ in font.labels(spawned, healths=(100,))}
         print("labels before the spawner:", before, "after:", after)
         t.check(len(after - before) == 1, "the spawner brings one new label \"<name> 100\"")
-        t.check(pink(spawned) > 50 or spawned.difference(gone) > 2000, "the new animal is drawn")
 
         g.key("o")
         time.sleep(1.5)

@@ -59,8 +59,9 @@ def main(t):
         load_stored_world(g)
         hold(g, ["d"], 1.2)  # strafe toward -x, against the stub
         level = g.screenshot("loop")
-        t.check(readout_position(font, level) == (127, 3, 128) or readout_position(font, level)[0] == 128,
-                "the read-out shows the eye after the strafe")
+        # Against the stub the eye stops 0.3 to 0.7 inside cell x = 127 (read as 127 or 128).
+        start = readout_position(font, level)
+        t.check(start[0] in (127, 128) and start[1:] == (3, 128), "the strafe ended at the stub (read-out %r)" % (start,))
         print("horizon at the start:", horizon(level))
 
         # Tilt down until the horizon stands about 50 pixels from the top (about 34 degrees).
@@ -130,10 +131,12 @@ def main(t):
                 "the seat stayed on the loop all the way round (off it: %r)" % (inside + outside,))
         last = track[-1]
 
-        # Friction brings the cart to rest: wait for three equal read-outs a second apart.
+        # Friction (3 % a frame) brings the cart to rest: after ten seconds it no longer moves
+        # by a measurable amount. Then the read-out must stand still.
+        time.sleep(10.0)
         same = 0
-        for _ in range(30):
-            time.sleep(1.0)
+        for _ in range(10):
+            time.sleep(0.5)
             p = readout_position(font, g.screenshot())
             same = same + 1 if p == last else 0
             last = p
