@@ -8,6 +8,7 @@ when it leaves the world.
 """
 
 import gzip
+import math
 import os
 import struct
 import sys
@@ -37,6 +38,47 @@ def look(g, dy, times, pause=0.03):
         time.sleep(pause)
 
 
+def horizon_row(shot, x=200):
+    """The first row from the top where the clear sky ends in column x (None if it does not)."""
+    for y in range(0, H):
+        r, gr, b = shot.pixel(x, y)
+        if b < 222:
+            return y if y > 0 else None
+    return None
+
+
+def measured_pitch(shot):
+    """Degrees below the horizontal, from the row where the sky ends; None when the horizon is
+    out of the window (then the sign tells which way: +90 looking down, -90 looking up)."""
+    row = horizon_row(shot)
+    if row is None:
+        return -90.0 if shot.pixel(200, H - 100)[2] >= 222 else 90.0
+    # The horizon of the flat world sits 3 rows below the window centre when level.
+    return math.degrees(math.atan((H / 2 + 3 - row) * math.tan(math.radians(40)) / (H / 2)))
+
+
+def set_pitch(g, t, degrees_down, tolerance=6.0):
+    """Turns the view to about `degrees_down` (-35..35) below the horizontal, measured from the
+    horizon of the flat world on screen. The mouse turns by an amount that grows with the frame
+    time, so the turn per pixel is re-estimated from every step."""
+    per_pixel = 0.00025 * 17 * 57.29578  # degrees per pixel at a typical frame time
+    measured = measured_pitch(g.screenshot())
+    for _ in range(30):
+        error = degrees_down - measured
+        if abs(measured) < 80 and abs(error) <= tolerance:
+            return True
+        wanted = max(-40.0, min(40.0, 0.6 * error))
+        pixels = int(round(wanted / per_pixel)) or (1 if error > 0 else -1)
+        for part in (pixels // 2, pixels - pixels // 2):  # spread over frames
+            if part:
+                look(g, part, 1, pause=0.05)
+        time.sleep(0.1)
+        before, measured = measured, measured_pitch(g.screenshot())
+        if abs(before) < 80 and abs(measured) < 80 and abs(measured - before) > 0.5:
+            per_pixel = max(0.05, min(5.0, (measured - before) / pixels))
+    return t.check(False, "the view could be turned to about %s degrees down" % degrees_down)
+
+
 def hold(g, keys, seconds):
     for k in keys:
         g.key_down(k)
@@ -53,6 +95,50 @@ def tap(g, key, seconds=0.03):
     time.sleep(0.15)
 
 
+def step_to_cell_middle(g, t):
+    """Short steps forward until the z read-out changes: it rounds, so the eye has just passed
+    the middle of a cell, well away from the cell's edges."""
+    z0 = readout(g.screenshot(), "z")
+    z, seconds = z0, 0.03
+    for _ in range(60):
+        tap(g, "w", seconds)
+        before, z = z, readout(g.screenshot(), "z")
+        if z != z0:
+            return True
+        if z == before:
+            seconds = min(0.1, seconds + 0.01)  # the tap fell between frames
+    return t.check(False, "short steps reach the middle of a cell")
+
+
+def step_until_fall(g, t, high_y):
+    """Short steps forward until the height read-out drops: the eye has just passed the edge
+    of the block it stood on."""
+    seconds = 0.04
+    for _ in range(40):
+        tap(g, "w", seconds)
+        if readout(g.screenshot(), "y") != high_y:
+            time.sleep(0.8)
+            return True
+        seconds = min(0.1, seconds + 0.01)
+    return t.check(False, "short steps lead off the edge")
+
+
+def is_brick(p):
+    """Brick red or its grey mortar; grass, fogged ground and sky all have more green than red."""
+    r, gr, b = p
+    return r >= gr - 3 and b <= r + 15
+
+
+def distance_to_face(shot, row=300):
+    """Distance from the eye to a one-unit-wide brick face straight ahead (level view), from the
+    width of the span it covers on a row below the window centre."""
+    xs = [x for x in range(150, 650) if is_brick(shot.pixel(x, row))]
+    if not xs:
+        return None
+    half = (xs[-1] - xs[0] + 1) / 2.0
+    return (W / 2) * (1.0 / math.tan(math.radians(40))) / (W / H) * 0.5 / half
+
+
 def open_palette_and_pick(g, t, x, y, name):
     g.key("Return")
     time.sleep(0.4)
@@ -63,19 +149,25 @@ def open_palette_and_pick(g, t, x, y, name):
     return shot, after
 
 
-def toggle_flying_until(g, t, want_flying, tries=10):
-    """F is read as a level, once per frame: a short tap toggles once or twice. Tap and watch
-    the height read-out until flying is in the wanted state."""
-    for _ in range(tries):
-        tap(g, "f")
-        before = readout(g.screenshot(), "y")
+# Tap lengths to try in turn: a tap shorter than a frame is missed, a longer one may be seen in
+# two frames (two toggles); which is which depends on the frame time of the moment.
+TAPS = [0.03, 0.05, 0.08, 0.12, 0.04, 0.06, 0.1, 0.16, 0.22, 0.03, 0.07, 0.3]
+
+
+def toggle_flying_until(g, t, want_flying, rest_y):
+    """F is read as a level, once per frame. Tap it and watch the height read-out until flying
+    is in the wanted state."""
+    for seconds in TAPS:
+        tap(g, "f", seconds)
         if want_flying:
+            before = readout(g.screenshot(), "y")
             hold(g, ["w"], 1.5)  # looking up: only a flying player rises
+            if readout(g.screenshot(), "y") != before:
+                return True
         else:
             time.sleep(2.5)  # a player who stops flying falls back to the ground
-        after = readout(g.screenshot(), "y")
-        if before != after:
-            return True
+            if readout(g.screenshot(), "y") == rest_y:
+                return True
     return False
 
 
@@ -85,7 +177,11 @@ def decompress(g, name):
 
 
 def main(t):
-    with Game(t) as g:
+    # Night and animals switched off ("toggles.settings": nightOff, animalsOff, soundOff): the
+    # sky keeps its colour for the horizon measurement and no animal takes a click meant for a
+    # block.
+    toggles = gzip.compress(bytes([1, 1, 0]))
+    with Game(t, files={"toggles.settings.gz": toggles}) as g:
         g.wait_window()
         time.sleep(2.3)
         g.key("Return")  # splash -> main page
@@ -112,21 +208,20 @@ def main(t):
         t.check(readout(g.screenshot(), "x") == readout(start, "x"), "walking along the view keeps x")
 
         # --- jumping -----------------------------------------------------------------------
-        tap(g, "space", 0.05)
-        time.sleep(0.2)
-        in_air = readout(g.screenshot("jump"), "y")
+        tap(g, "space", 0.15)
+        in_air = [readout(g.screenshot("jump"), "y") for _ in range(6)]
         time.sleep(1.5)
         landed = readout(g.screenshot("jump-landed"), "y")
-        t.check(in_air != rest_y, "a jump lifts the eye")
+        t.check(any(y != rest_y for y in in_air), "a jump lifts the eye")
         t.check(landed == rest_y, "the jump lands back on the ground")
 
         # --- flying up and landing --------------------------------------------------------
         look(g, -20, 5)  # look up about 25 degrees
-        t.check(toggle_flying_until(g, t, True), "F starts flying: walking toward the sky rises")
+        t.check(toggle_flying_until(g, t, True, rest_y), "F starts flying: walking toward the sky rises")
         hold(g, ["w"], 2.0)
         high = readout(g.screenshot("flying"), "y")
         t.check(high != rest_y, "flying keeps the eye up")
-        t.check(toggle_flying_until(g, t, False), "F again: the player falls")
+        t.check(toggle_flying_until(g, t, False, rest_y), "F again: the player falls")
         t.check(readout(g.screenshot("flown-and-landed"), "y") == rest_y, "the fall lands on the ground")
 
         # --- the palette ------------------------------------------------------------------
@@ -136,8 +231,12 @@ def main(t):
         t.check(held.colours((4, 4, 68, 68)) != icon_before, "picking a tile changes the selection icon")
         t.check(held.difference(palette) > 0.3 * W * H, "the palette closes after the pick")
 
-        # --- placing and removing: a pillar under the feet -----------------------------------
-        look(g, 20, 35)  # straight down (the pitch stops there)
+        # --- placing and removing: two pillars built under the feet -------------------------
+        # Pillar B first, then pillar A three cells further on; B later stops the player at a
+        # known distance in front of A.
+        step_to_cell_middle(g, t)
+        look(g, 20, 30)  # straight down (the pitch stops there)
+        look(g, 6, 10)
         time.sleep(0.2)
         y_ground = readout(g.screenshot(), "y")
         g.press(3)  # right button: a block under the feet lifts the player onto it
@@ -153,25 +252,49 @@ def main(t):
         time.sleep(1.0)
         after_cloud = g.screenshot("removal-done")
         t.check(readout(after_cloud, "y") == y_one, "removing the block underfoot drops the eye by one")
-        t.check(cloud.difference(after_cloud) > 0.0, "the removal shows a cloud that then vanishes")
+        t.check(cloud.difference(after_cloud) > 0, "the removal shows a cloud that then vanishes")
         g.press(3)
         time.sleep(0.3)
         t.check(readout(g.screenshot(), "y") == y_two, "the block is put back")
 
-        # --- a ladder on the pillar, climbed ----------------------------------------------
-        hold(g, ["s"], 0.35)  # step off the back of the pillar
+        hold(g, ["w"], 0.7)  # off the front of B, a few cells on
         time.sleep(0.8)
-        hold(g, ["w"], 0.4)  # up against it
-        t.check(readout(g.screenshot(), "y") == rest_y, "back on the ground in front of the pillar")
-        look(g, -16, 5)  # from straight down to about 70 degrees down: the lower block's face
-        open_palette_and_pick(g, t, 773, 135, "ladder")  # item 64
+        t.check(readout(g.screenshot(), "y") == rest_y, "down on the ground beyond pillar B")
+        step_to_cell_middle(g, t)
         g.press(3)
         time.sleep(0.3)
-        look(g, -16, 13)  # about 20 degrees down: the upper block's face
+        g.press(3)
+        time.sleep(0.3)
+        t.check(readout(g.screenshot("pillar-a"), "y") == y_two, "standing on pillar A")
+        # A second column right behind A makes its top two cells deep.
+        step_until_fall(g, t, y_two)
+        step_to_cell_middle(g, t)
+        g.press(3)
+        time.sleep(0.3)
+        g.press(3)
+        time.sleep(0.3)
+        t.check(readout(g.screenshot("pillar-a2"), "y") == y_two, "standing on the second column of A")
+
+        # --- a ladder on pillar A, climbed ----------------------------------------------------
+        hold(g, ["s"], 1.3)  # over A, off its back and on until B stops the player
+        time.sleep(0.5)
+        t.check(readout(g.screenshot(), "y") == rest_y, "on the ground between the pillars")
+        # The level view meets A's upper block; a ray one unit lower at A's face its lower one.
+        open_palette_and_pick(g, t, 773, 135, "ladder")  # item 64
+        set_pitch(g, t, 0, tolerance=3)
+        d = distance_to_face(g.screenshot("facing-a"))
+        print("distance to pillar A: %s" % d)
+        t.check(d is not None and 1.0 < d < 4.5, "pillar A stands a few units ahead")
+        g.press(3)
+        time.sleep(0.3)
+        set_pitch(g, t, math.degrees(math.atan(1.0 / (d or 2.0))), tolerance=4)
         g.press(3)
         time.sleep(0.3)
         g.screenshot("ladders")
-        hold(g, ["shift", "w"], 1.45)  # climb, hop off the top and sneak onto the pillar
+        # Walk into the ladder (it is grabbed) and begin to climb; then climb on, hop off the
+        # top and sneak over the two-cell top, releasing well before its far edge.
+        hold(g, ["w"], ((d or 2.0) - 0.3) / 3.75 + 0.08)
+        hold(g, ["shift", "w"], 1.9)
         time.sleep(1.5)
         on_top = readout(g.screenshot("on-the-pillar"), "y")
         t.check(on_top == y_two, "the ladder leads onto the top of the pillar")
@@ -180,7 +303,7 @@ def main(t):
         hold(g, ["w"], 0.6)  # off the far side
         time.sleep(0.8)
         hold(g, ["w"], 0.6)
-        look(g, 16, 3)  # about 30 degrees down: the ground a few cells ahead
+        set_pitch(g, t, 30)  # the ground two or three cells ahead
         open_palette_and_pick(g, t, 773, 20, "door")  # item 70
         g.press(3)
         time.sleep(0.3)
@@ -217,26 +340,29 @@ def main(t):
                         if row[z] != flat:
                             changed[(x, y, z)] = row[z]
         print("changed cells:", changed)
-        pillar = sorted(p for p, v in changed.items() if v == 5)
+        bricks = sorted((p[2], p[1], p[0]) for p, v in changed.items() if v == 5)  # (z, y, x)
         door = sorted(p for p, v in changed.items() if v == 255)
-        t.check(len(changed) == 4, "exactly the pillar and the door changed the world")
-        t.check(len(pillar) == 2 and pillar[0][0] == 128 and [p[1] for p in pillar] == [2, 3]
-                and pillar[0][2] == pillar[1][2], "a two-block brick pillar at x 128")
+        t.check(len(changed) == 8, "exactly the pillars and the door changed the world")
+        zs = sorted({b[0] for b in bricks})
+        t.check(len(bricks) == 6 and all(b[2] == 128 for b in bricks) and [b[1] for b in bricks] == [2, 3] * 3
+                and len(zs) == 3 and zs[1] - zs[0] >= 2 and zs[2] == zs[1] + 1,
+                "pillar B and, a gap further on, the two columns of A, all two blocks high")
         t.check(len(door) == 2 and [p[1] for p in door] == [2, 3] and door[0][2] == door[1][2], "a two-cell door")
         count = struct.unpack("<i", decompress(g, "World1.dump.edescr.gz"))[0]
         raw = decompress(g, "World1.dump.entities.gz")
         records = [struct.unpack("<5i", raw[i:i + 20]) for i in range(0, len(raw), 20)]
         print("entities:", records)
         t.check(count == 3 and len(records) == 3, "three entity records")
-        if pillar and door:
-            zp, zd = pillar[0][2], door[0][2]
+        if len(zs) == 3 and door:
+            za, zd = zs[1], door[0][2]
             ladders = sorted(r for r in records if r[3] == 0)
             doors = [r for r in records if r[3] in (6, 7, 8, 9)]
-            t.check(ladders == [(128, 2, zp, 0, 1), (128, 3, zp, 0, 1)], "ladders on the pillar's -z faces")
+            t.check(ladders == [(128, 2, za, 0, 1), (128, 3, za, 0, 1)], "ladders on pillar A's -z faces")
             t.check(len(doors) == 1 and doors[0][:4] == (128, 2, zd, 9), "the door stands open (kind 9)")
             spawn = struct.unpack("<3i", decompress(g, "World1.dump.spawnpos.gz"))
             print("spawn:", spawn)
             t.check(spawn[0] == 128 and spawn[1] == 3 and spawn[2] > zd, "the eye ended beyond the door")
 
 
-run_test(main)
+if __name__ == "__main__":
+    run_test(main)
