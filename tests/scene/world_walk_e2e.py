@@ -171,6 +171,22 @@ def toggle_flying_until(g, t, want_flying, rest_y):
     return False
 
 
+def start_flat_world(g):
+    """Splash, main page, "New World", "Flat", "Conservative"; returns the first view once the
+    eye has landed."""
+    g.wait_window()
+    time.sleep(2.3)
+    g.key("Return")  # splash -> main page
+    time.sleep(0.8)
+    g.click_at(360, 114)  # "New World"
+    time.sleep(0.6)
+    g.click_at(400, 266)  # "Flat"
+    time.sleep(0.6)
+    g.click_at(400, 114)  # "Conservative"
+    time.sleep(2.5)
+    return g.screenshot("start")
+
+
 def decompress(g, name):
     with open(g.path(name), "rb") as f:
         return gzip.decompress(f.read())
@@ -182,17 +198,7 @@ def main(t):
     # block.
     toggles = gzip.compress(bytes([1, 1, 0]))
     with Game(t, files={"toggles.settings.gz": toggles}) as g:
-        g.wait_window()
-        time.sleep(2.3)
-        g.key("Return")  # splash -> main page
-        time.sleep(0.8)
-        g.click_at(360, 114)  # "New World"
-        time.sleep(0.6)
-        g.click_at(400, 266)  # "Flat"
-        time.sleep(0.6)
-        g.click_at(400, 114)  # "Conservative"
-        time.sleep(2.5)
-        start = g.screenshot("start")
+        start = start_flat_world(g)
         rest_y = readout(start, "y")
         t.check(len(rest_y) > 0, "the height read-out shows")
         light = start.count(lambda p: min(p) > 240, (384, 224, 416, 256))
