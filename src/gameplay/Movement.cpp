@@ -192,14 +192,8 @@ void Movement::update(unsigned dt, bool sneak) {
     }
     const Vec3& eye = camera->position;
     if (rails && rails->cartNear(Vec3(eye.x, eye.y - 1.0f, eye.z))) {
-        // The seat a player just left lies within boarding range of the cart: boarding again
-        // waits until the player has been out of range once.
-        if (!leftCartNearby) {
-            boardCart(rails->cartPosition);
-            return;
-        }
-    } else {
-        leftCartNearby = false;
+        boardCart(rails->cartPosition);
+        return;
     }
     if (flying) {
         camera->clampPosition(Vec3(1.0f, 1.0f, 1.0f), Vec3(255.0f, 69.0f, 255.0f));
@@ -232,14 +226,16 @@ void Movement::boardCart(const Vec3& cartPosition) {
 
 void Movement::leaveCart() {
     inCart = false;
-    leftCartNearby = true;
     const Vec3 s = camera->position;
     for (int i = -1; i <= 1; ++i) {
         for (int j = -1; j <= 1; ++j) {
             if (i == 0 && j == 0) continue;
             const Vec3 c = s + Vec3(static_cast<float>(i), 0.0f, static_cast<float>(j));
             if (!terrain->isPassableAt(c.x, c.y, c.z)) continue;
-            if (rails && rails->cartPlaced && length(c - rails->cartPosition) <= 1.0f) continue;
+            // Boarding measures from the feet, one unit below the eye: a spot whose feet are
+            // within reach of the cart would put the player straight back into it.
+            if (rails && rails->cartPlaced && length(c - Vec3(0.0f, 1.0f, 0.0f) - rails->cartPosition) <= 1.0f)
+                continue;
             camera->setPosition(c);
             return;
         }

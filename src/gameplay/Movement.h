@@ -56,9 +56,6 @@ public:
     int ladderDz = 0;
     int ladderFace = 0;
     bool inCart = false;
-    // Set when the player leaves the cart: the seat it leaves from is within boarding range,
-    // so the cart is boarded again only after the player has been out of range once.
-    bool leftCartNearby = false;
 
 private:
     void fallStep(unsigned dt);

@@ -313,7 +313,7 @@ TEST_F(MovementTest, TheCartIsBoardedNearItDrivenAndLeftToTheFirstFreeNeighbour)
     EXPECT_EQ(countSound(SoundJump), 0);  // leaving the cart is not a jump
 }
 
-TEST_F(MovementTest, LeavingTheCartDoesNotBoardItAgainUntilThePlayerWasAway) {
+TEST_F(MovementTest, LeavingTheCartLandsOutOfBoardingReachEvenAfterAJump) {
     TerrainEntity e;
     e.x = 6;
     e.y = 1;
@@ -324,14 +324,16 @@ TEST_F(MovementTest, LeavingTheCartDoesNotBoardItAgainUntilThePlayerWasAway) {
     rails->addRail(6, 1, 5);
     rails->placeCart(6, 2, 5);
     movement->boardCart(rails->cartPosition);
-    movement->jump(false);  // the first neighbour (-1, -1) is free and within boarding range
+    // Neighbours (-1, -1) and (-1, 0) are free, but their feet would be 0.87 from the cart:
+    // the first spot out of reach is (-1, +1).
+    movement->jump(false);
     ASSERT_FALSE(movement->inCart);
-    EXPECT_EQ(eye(), rails->cartPosition + Vec3(-0.5f, 1.5f, -0.5f));
-    for (int i = 0; i < 20; ++i) movement->update(16, false);
+    EXPECT_EQ(eye(), rails->cartPosition + Vec3(-0.5f, 1.5f, 1.5f));
+    // A held Space key jumps on the next frames; landing again does not board the cart.
+    movement->jump(false);
+    for (int i = 0; i < 200; ++i) movement->update(16, false);
     EXPECT_FALSE(movement->inCart);
-    // Walk away and come back: boarded again.
-    eye() = Vec3(12.5f, 3.5f, 12.5f);
-    movement->update(16, false);
+    // Walking back to the cart boards it.
     eye() = Vec3(6.5f, 3.5f, 5.5f);
     movement->update(16, false);
     EXPECT_TRUE(movement->inCart);
