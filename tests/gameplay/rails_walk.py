@@ -145,8 +145,8 @@ def main(t):
         g.screenshot("at-rest")
 
         # Seated, the read-out shows the seat; getting off moves the eye one cell toward -x and
-        # -z (the first free neighbour). A normal press of Space, held over several frames,
-        # leaves the cart.
+        # +z (the first free neighbour whose feet are out of the cart's boarding reach). A normal
+        # press of Space, held over several frames, leaves the cart for good.
         seated = (last[0], last[2])
         g.key("space")
         after = []
@@ -177,11 +177,11 @@ def main(t):
         records = sorted(struct.unpack("<5i", raw[i:i + 20]) for i in range(0, len(raw), 20))
         t.check(records == sorted((x, y, z, 5, 5) for x, y, z in loop_cells()),
                 "the saved loop is whole: the laid rail closed the gap")
-        # Getting off puts the eye one cell toward -x and -z of the seat (the first free
-        # neighbour); the read-out rounds, the spawn file truncates.
+        # Getting off puts the eye one cell toward -x and +z of the seat; the read-out rounds,
+        # the spawn file truncates.
         spawn = saved_spawn(g)
         print("spawn:", spawn, "seat at rest:", last, "off the cart:", final)
-        t.check(spawn[1] == 3 and abs(spawn[0] - (last[0] - 1)) <= 1 and abs(spawn[2] - (last[2] - 1)) <= 1
+        t.check(spawn[1] == 3 and abs(spawn[0] - (last[0] - 1)) <= 1 and abs(spawn[2] - (last[2] + 1)) <= 1
                 and abs(spawn[0] - final[0]) <= 1 and abs(spawn[2] - final[2]) <= 1,
                 "the saved spawn is where the player got off, beside the seat")
 
