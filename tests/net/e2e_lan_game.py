@@ -1,0 +1,263 @@
+"""Two copies of the game on one display inside the test's network namespace: one hosts a new
+flat world ("Serv", "Flat", "Conservative"; its message names its address), the other joins
+through "Connect" and "Conservative" and receives the world. Blocks placed and removed on
+either side show on the other, each side draws the other's figure, and leaving with O on one
+side returns the other to its menu. Both then hold the same world in their saved files."""
+
+import gzip
+import os
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import lan_e2e as lan  # noqa: E402
+
+lan.require_namespace()
+from harness import Display, Game, parse_ppm, run_test  # noqa: E402
+import menu_views as mv  # noqa: E402
+
+W, H = lan.W, lan.H
+JOIN_Y = H + 24  # the joining player's window sits below the host's
+
+
+class Hands:
+    """Keyboard and mouse for whichever game is being played: switching hands focuses that
+    window and waits until its world holds the pointer (SDL takes a moment to notice)."""
+
+    def __init__(self):
+        self.current = None
+
+    def use(self, g, pointer=True):
+        if self.current is not g:
+            g.focus()
+            time.sleep(0.6)
+            self.current = g
+        # The pointer must be over this window for its presses and its view. In relative mode
+        # SDL reads each pointer position as an offset from the window centre, so the pointer
+        # goes straight to the centre; the window it leaves may tilt its view (levelled again
+        # before it is judged), and as the windows share their columns it never turns.
+        for _ in range(5 if pointer else 0):
+            where = dict(kv.split(":") for kv in g.xdotool("getmouselocation").split())
+            if int(where.get("window", "0")) == g.window:
+                break
+            g.move(W // 2, H // 2)
+            time.sleep(0.3)
+        return g
+
+    def hold(self, g, keys, seconds):
+        self.use(g, pointer=False)
+        for k in keys:
+            g.key_down(k)
+        time.sleep(seconds)
+        for k in reversed(keys):
+            g.key_up(k)
+        time.sleep(0.2)
+
+    def look(self, g, dy, times):
+        self.use(g)
+        for _ in range(times):
+            g.move_relative(0, dy)
+            time.sleep(0.03)
+
+    def build(self, g, button, tries=3):
+        """Looks straight down (the pitch stops there, whatever the view was) and presses:
+        a block goes under the feet (right button) or the one underfoot goes (left). The
+        eye's height read-out must change; a press the world did not act on (no cell was
+        picked that frame) is repeated. Returns the number of presses it took, 0 for none."""
+        for n in range(1, tries + 1):
+            self.look(g, 20, 35)
+            self.look(g, 2, 30)  # small last steps: the view ends within a degree of straight down
+            time.sleep(0.2)
+            before = height_readout(g.screenshot())
+            g.press(button)
+            time.sleep(0.5)
+            if height_readout(g.screenshot()) != before:
+                return n
+        return 0
+
+
+def height_readout(shot):
+    """The white pixels of the read-out's height line ("Y ..."), as a set of positions."""
+    return frozenset((x, y) for y in range(48, 62) for x in range(60, 140) if shot.pixel(x, y) == (255, 255, 255))
+
+
+def settle(g, name, seconds=0.6):
+    """A screenshot once the other side's messages had time to arrive (66 ms exchanges)."""
+    time.sleep(seconds)
+    return g.screenshot(name)
+
+
+def earth(shot):
+    """Pixels of the brown earth on the sides of a block standing on the grass."""
+    return shot.count(lambda p: p[0] > p[1] > p[2] and p[0] - p[2] > 40, (0, 100, W, H), step=2)
+
+
+def horizon(shot):
+    """The first row from the top, in the middle column, that is not sky (H: no ground)."""
+    for y in range(0, H, 2):
+        if not lan.near(shot.pixel(W // 2 + 40, y), lan.SKY, 30):
+            return y
+    return H
+
+
+def level_view(hands, g, tries=60):
+    """Tilts the view until the horizon is just above the middle of the window: the view
+    then reaches across the plain."""
+    for _ in range(tries):
+        row = horizon(g.screenshot())
+        if 100 <= row <= 170:
+            return True
+        hands.look(g, -20 if row == 0 else -5 if row < 100 else 5, 1)
+        time.sleep(0.1)
+    return False
+
+
+def figure(shot):
+    """Centre column and size of the pink figure of the other player."""
+    xs = [x for y in range(0, H, 2) for x in range(0, W, 2)
+          if (lambda p: p[0] > 190 and 90 < p[1] < 200 and p[2] > p[1])(shot.pixel(x, y))]
+    return (sum(xs) / len(xs), len(xs)) if xs else (None, 0)
+
+
+def figure_shift(a, b):
+    """How far the figure moved sideways between two views (-1 when one has no figure)."""
+    (xa, na), (xb, nb) = figure(a), figure(b)
+    return -1 if not na or not nb else abs(xa - xb)
+
+
+def catch_message(player, page, key, message):
+    """Presses a start button and grabs screens as fast as possible while the one-frame
+    message is up."""
+    g = player.g
+    g.focus()
+    x, y = page.centre_of(key)
+    g.move(x, y)
+    time.sleep(0.05)
+    g.xdotool("mousedown", 1)
+    frame = mv.message_frame(W, H, message)
+    deadline, caught = time.time() + 6, None
+    while time.time() < deadline and caught is None:
+        r = subprocess.run(["import", "-window", str(g.window), "-depth", "8", "ppm:-"], env=g.env,
+                           capture_output=True, timeout=20)
+        shot = parse_ppm(r.stdout) if r.returncode == 0 and r.stdout else None
+        if shot is not None and shot.pixel(5, 5) == (0, 0, 0) and mv.matches(shot, frame, player.atlas):
+            caught = shot
+            shot.save_png(os.path.join(player.t.out_dir, "%s-message.png" % g.label))
+    g.xdotool("mouseup", 1)
+    return caught
+
+
+def world_image(g):
+    with gzip.open(g.path("World1.dump.gz"), "rb") as f:
+        return f.read()
+
+
+def main(t):
+    display = Display()
+    t.on_cleanup(display.stop)
+    # Two windows on one display: SDL takes relative motion from the pointer events of the
+    # window that holds the grab (not from the raw device, which both copies would hear).
+    env = {"SDL_MOUSE_RELATIVE_MODE_WARP": "1"}
+    host_game = Game(t, label="host", args=lan.ARGS, display=display, files=lan.STILL, env=env).start()
+    host_game.wait_window()
+    join_game = Game(t, label="join", args=lan.ARGS, display=display, files=lan.STILL, env=env).start()
+    join_game.wait_window(focus=False)
+    host, join = lan.Player(t, host_game, 0), lan.Player(t, join_game, JOIN_Y)
+    join.place_window()
+
+    # The joining player reaches the memory page first (the host's world grabs the pointer).
+    main_page = mv.main_page(W, H, load_button=False)
+    join.through_splash()
+    join.click(main_page, "connect")
+    memory = mv.memory_page(W, H)
+    join.expect(memory, "memory")
+
+    host.through_splash()
+    host.click(main_page, "newWorldServer")
+    new_world = mv.new_world_page(W, H)
+    host.expect(new_world, "new-world")
+    host.click(new_world, "flat")
+    host.expect(memory, "memory")
+    address = lan.own_address()
+    caught = catch_message(host, memory, "conservative", "Connect client to " + address)
+    t.check(caught is not None, "the host's message names its address %s" % address)
+    host_alone = host.expect_world("waiting")
+
+    join.click(memory, "conservative")
+    join_start = join.expect_world("joined", timeout=20)
+    t.check(join_game.running() and host_game.running(), "both games run after the transfer")
+    if join_start is None or host_alone is None:
+        return
+
+    # Both stand in the middle of the world's start cell looking along +z. The host walks on
+    # and turns round: each then faces the other a few cells apart, and the joining player
+    # still stands in the middle of its cell, where looking straight down aims at the cell
+    # under its feet. (When the pointer goes from one window to the other, the window it
+    # leaves tilts its view; each view is levelled again just before it is judged.)
+    hands = Hands()
+    hands.hold(host_game, ["w"], 1.2)
+    hands.hold(host_game, ["Left"], 1.26)
+    t.check(level_view(hands, host_game), "the host's view is level")
+    before = settle(host_game, "host-before-join-builds")
+
+    # The joining player looks straight down, puts two blocks under its feet and takes the
+    # top one away again: their earth-brown sides show in the host's view, then shrink to one.
+    presses = [hands.build(join_game, 3), hands.build(join_game, 3)]
+    t.check(level_view(hands, host_game), "the host's view is level again")
+    built = settle(host_game, "host-sees-join-blocks")
+    presses.append(hands.build(join_game, 1))
+    t.check(all(presses), "the joining player's presses changed its own world (presses needed: %r)" % presses)
+    level_view(hands, host_game)
+    removed = settle(host_game, "host-sees-join-removal", 1.5)
+    t.check(earth(before) + 20 < earth(removed) < earth(built),
+            "the host sees the joining player's two blocks appear and one go again (%d, %d, %d)"
+            % (earth(before), earth(built), earth(removed)))
+
+    # The host looks straight down and puts a block under its feet: the joining player,
+    # looking across, sees it appear.
+    t.check(level_view(hands, join_game), "the joining player's view is level")
+    before = settle(join_game, "join-before-host-builds")
+    presses = hands.build(host_game, 3)
+    t.check(presses, "the host's press changed its own world (presses needed: %r)" % presses)
+    level_view(hands, join_game)
+    after = settle(join_game, "join-sees-host-block")
+    t.check(earth(before) + 20 < earth(after), "the joining player sees the host's block appear (%d, %d)"
+            % (earth(before), earth(after)))
+
+    # Each side draws the other's figure where the other stands.
+    for watcher, walker, key in ((host_game, join_game, "a"), (join_game, host_game, "d")):
+        level_view(hands, watcher)
+        seen = settle(watcher, "%s-sees-%s" % (watcher.label, walker.label))
+        hands.hold(walker, [key], 0.4)
+        level_view(hands, watcher)
+        moved = settle(watcher, "%s-sees-%s-step-aside" % (watcher.label, walker.label))
+        t.check(figure_shift(seen, moved) > 8, "%s sees the figure of %s and its step aside (%r)"
+                % (watcher.label, walker.label, figure_shift(seen, moved)))
+
+    # The host leaves with O: it returns to its menu, and so does the joining player.
+    hands.use(host_game)
+    host_game.key("o")
+    back = mv.main_page(W, H, load_button=True)
+    t.check(host.expect(back, "menu-after-leaving", timeout=10) is not None, "the host is back at its menu")
+    t.check(join.expect(back, "menu-after-host-left", timeout=10) is not None,
+            "the joining player is returned to its menu")
+
+    # Both saved the world they shared: the same cells, with the three changes in them.
+    t.check("World1.dump.gz" in host_game.files() and "World1.dump.gz" in join_game.files(),
+            "both sides saved the world")
+    if "World1.dump.gz" in host_game.files() and "World1.dump.gz" in join_game.files():
+        a, b = world_image(host_game), world_image(join_game)
+        t.check(len(a) == 4194304 and a == b, "host and joining player hold the same world")
+        flat = bytes(a[10 * 16384 + y * 256 + 10] for y in range(64))  # a column nobody touched
+        built_cells = [(x, y, z) for x in range(112, 145) for z in range(112, 145) for y in range(64)
+                       if a[x * 16384 + y * 256 + z] != flat[y]]
+        t.check(len(built_cells) == 2, "two blocks stand where they were put, the removed one is gone: %r"
+                % built_cells)
+    for g in (host_game, join_game):
+        t.check("Exception" not in g.output(), "%s printed no network error" % g.label)
+        t.check(g.close() == 0, "%s ends normally" % g.label)
+
+
+run_test(main)

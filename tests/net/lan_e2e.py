@@ -1,0 +1,111 @@
+"""Shared pieces of the LAN end-to-end tests: the namespace guard, the window size and the
+menu's button positions for it, and the settings file that keeps the view still (no night, no
+animals, no sound)."""
+
+import gzip
+import os
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e"), os.path.join(HERE, "..", "menu")]
+import menu_views as mv  # noqa: E402
+
+W, H = 512, 360  # two windows one above the other on the 1024 x 768 virtual screen
+ARGS = ["scrW", str(W), "scrH", str(H)]
+SKY = (160, 177, 230)  # the scene's clear colour
+STILL = {"toggles.settings.gz": gzip.compress(bytes([1, 1, 1]))}  # night, animals, sound off
+
+
+def inside_own_namespace():
+    """True only inside the network namespace that lan-netns.sh made for this run."""
+    name, outer = os.environ.get("TOV_LAN_NETNS"), os.environ.get("TOV_LAN_OUTER_NS")
+    if not name or not outer:
+        return False
+    try:
+        made, me = os.stat("/run/netns/" + name), os.stat("/proc/self/ns/net")
+    except OSError:
+        return False
+    return (made.st_ino, made.st_dev) == (me.st_ino, me.st_dev) and "net:[%d]" % me.st_ino != outer
+
+
+def require_namespace():
+    if not inside_own_namespace():
+        print("LAN tests run only inside their own network namespace: tests/net/lan-netns.sh ctest -L lan")
+        sys.exit(77)
+
+
+def own_address():
+    """The namespace's interface address (the one the game reports)."""
+    import socket
+    import fcntl
+    import struct
+    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    try:
+        packed = fcntl.ioctl(s.fileno(), 0x8915, struct.pack("256s", b"t0"))  # SIOCGIFADDR
+        return socket.inet_ntoa(packed[20:24])
+    finally:
+        s.close()
+
+
+def near(p, q, tolerance):
+    return all(abs(a - b) <= tolerance for a, b in zip(p, q))
+
+
+class Player:
+    """One copy of the game and the menu pages it walks through; its window stays at
+    (0, `y`)."""
+
+    def __init__(self, t, game, y):
+        self.t, self.g, self.y = t, game, y
+        self.atlas = mv.Atlas()
+
+    def place_window(self):
+        """Puts the window back in its half of the screen (entering a world centres it)."""
+        self.g.xdotool("windowmove", self.g.window, 0, self.y)
+        time.sleep(0.3)
+
+    def expect(self, page, name, timeout=8):
+        shot = self.g.wait_screenshot(lambda s: mv.matches(s, page, self.atlas), name, timeout=timeout)
+        if shot is None:
+            bad = mv.mismatches(self.g.screenshot(name + "-last"), page, self.atlas)
+            self.t.check(False, "%s %s: the page as predicted (%d pixels differ)" % (self.g.label, name, len(bad)))
+        return shot
+
+    def focus(self):
+        """Gives this window the keyboard; the other window's world lets go of the pointer
+        once it has noticed (SDL acts on a focus change a little later)."""
+        self.g.focus()
+        time.sleep(0.3)
+
+    def point_at(self, x, y, timeout=5):
+        """Moves the pointer into this window at (x, y) and waits until it is really there:
+        while the other window still holds the pointer, the move is repeated."""
+        deadline = time.time() + timeout
+        while True:
+            self.g.move(x // 2, y // 2)  # two motions: the game learns that the pointer came in
+            time.sleep(0.1)
+            self.g.move(x, y)
+            time.sleep(0.1)
+            where = dict(kv.split(":") for kv in self.g.xdotool("getmouselocation").split())
+            if int(where.get("window", "0")) == self.g.window or time.time() > deadline:
+                return
+            time.sleep(0.2)
+
+    def click(self, page, key):
+        self.focus()
+        x, y = page.centre_of(key)
+        self.point_at(x, y)
+        self.g.press()
+
+    def through_splash(self):
+        self.g.focus()
+        time.sleep(2.3)
+        self.g.key("Return")
+        return self.expect(mv.main_page(W, H, load_button=False), "main")
+
+    def expect_world(self, name, timeout=30):
+        shot = self.g.wait_screenshot(lambda s: near(s.pixel(W // 2, 3), SKY, 30), name, timeout=timeout)
+        self.place_window()
+        self.t.check(shot is not None, "%s %s: a world under the sky" % (self.g.label, name))
+        return shot
