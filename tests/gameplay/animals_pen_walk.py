@@ -122,11 +122,14 @@ def main(t):
         count, records = saved_animals(g)
         print("saved animals:", count, records)
         t.check(count == len(records) == 2, "two animals saved: Lucky and the spawned one")
-        t.check(all(r["name"] != "Hamlet" for r in records), "Hamlet is not saved any more")
-        lucky = [r for r in records if r["name"] == "Lucky"]
-        t.check(len(lucky) == 1 and lucky[0]["kind"] == 1, "Lucky is kept with his kind")
-        new = [r for r in records if r["name"] not in ("Lucky", "Hamlet")]
-        if t.check(len(new) == 1, "one spawned record"):
+        # The spawner picks a random name, which may be Lucky's or Hamlet's again: the records
+        # are told apart by where they stand (Lucky grazes far off, beyond x 150).
+        lucky = [r for r in records if r["x"] > 150]
+        t.check(len(lucky) == 1 and lucky[0]["name"] == "Lucky" and lucky[0]["kind"] == 1,
+                "Lucky is kept with his name and kind")
+        new = [r for r in records if r["x"] <= 150]
+        # Hamlet, Lucky and the spawned animal would be three: besides Lucky only one is left.
+        if t.check(len(new) == 1, "Hamlet is not saved any more: one spawned record beside Lucky"):
             a = new[0]
             t.check(a["kind"] in (0, 1) and a["name"] in NAMES[a["kind"]], "its name belongs to its kind")
             t.check(a["health"] == 100, "saved at full health")
