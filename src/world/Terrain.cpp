@@ -103,12 +103,26 @@ void Terrain::faceVisibility(int x, int y, int z, uint8_t out[6]) const {
     out[5] = open(x + 1, y, z);
 }
 
+// The cells the view ray may meet: the non-empty cells of the pick cube whose centre lies
+// within 0.69813174 + 0.31415927 radians of the view direction, and, close to the eye where a
+// cube is wide against that cone, also those whose centre lies within sqrt(0.8) of the ray
+// from the eye along the view (every cube the ray enters has its centre within sqrt(0.75)).
+// Without the second test a player standing near a wall, or looking down past a corner of the
+// cell under the feet, could aim at a block that was never a candidate.
 void Terrain::collectPickCandidates(const Vec3& eye, const Vec3& viewDirection, std::vector<BlockPos>& out) const {
     const float limit = 0.69813174f + 0.31415927f;
+    const float nearRaySquared = 0.8f;
     auto cell = [](float v) {
         if (!(v > -1000.0f)) return -1000;
         if (v > 1000.0f) return 1000;
         return static_cast<int>(v);
+    };
+    const float directionLength = length(viewDirection);
+    const Vec3 along = directionLength > 0.0f ? viewDirection * (1.0f / directionLength) : viewDirection;
+    auto nearRay = [&](const Vec3& e) {
+        const float h = dot(e, along);
+        const float ee = dot(e, e);
+        return (h > 0.0f ? ee - h * h : ee) <= nearRaySquared;
     };
     const int ex = cell(eye.x), ey = cell(eye.y), ez = cell(eye.z);
     const int x0 = std::max(ex - pickRadius, 0), x1 = std::min(ex + pickRadius, kSizeX - 1);
@@ -118,8 +132,8 @@ void Terrain::collectPickCandidates(const Vec3& eye, const Vec3& viewDirection, 
         for (int y = y0; y <= y1; ++y)
             for (int z = z0; z <= z1; ++z) {
                 if (getBlock(x, y, z) == kBlockEmpty) continue;
-                Vec3 centre(x + 0.5f, y + 0.5f, z + 0.5f);
-                if (angleBetween(viewDirection, centre - eye) <= limit) out.push_back(BlockPos{x, y, z});
+                const Vec3 e = Vec3(x + 0.5f, y + 0.5f, z + 0.5f) - eye;
+                if (angleBetween(viewDirection, e) <= limit || nearRay(e)) out.push_back(BlockPos{x, y, z});
             }
 }
 

@@ -1,5 +1,7 @@
 #include "worldrender/LandscapeRenderer.h"
 
+#include <cmath>
+
 #include "app/Settings.h"
 #include "gameplay/BlockExplAnim.h"
 #include "gameplay/HudRenderer.h"
@@ -22,8 +24,35 @@ constexpr float kPickExtent = 0.99f;
 // Faces in the order the pick tries them.
 constexpr int kPickFaceOrder[6] = {FaceNegX, FacePosX, FacePosZ, FaceNegZ, FaceBottom, FaceTop};
 
-// A candidate counts when its centre lies within sqrt(0.5) of the ray's line.
-constexpr float kPickReachSquared = 0.5f;
+// A candidate counts when its centre lies within sqrt(0.76) of the ray's line: every line
+// that meets a unit cube passes within sqrt(0.75) of its centre (the corners), so no cell
+// the ray enters is left out. (sqrt(0.5) reaches only the middle of the edges and dropped
+// cells the ray crosses near a corner: the ground right in front of the player.)
+constexpr float kPickReachSquared = 0.76f;
+
+// The triangles of the visible faces of cell (x, y, z) in a box 0 .. extent; faces, when
+// given, receives the face number of each triangle.
+void appendFaces(const Terrain& terrain, int x, int y, int z, float extent, std::vector<float>& out,
+                 std::vector<int>* faces = nullptr) {
+    uint8_t flags[6];
+    terrain.faceVisibility(x, y, z, flags);
+    static const int kTriangleCorners[6] = {0, 1, 2, 2, 3, 0};
+    for (int f : kPickFaceOrder) {
+        if (!faceVisible(flags, f)) continue;
+        for (int k : kTriangleCorners) {
+            const float* c = unitCube[f][k];
+            out.push_back(c[0] * extent + x);
+            out.push_back(c[1] * extent + y);
+            out.push_back(c[2] * extent + z);
+        }
+        if (faces) faces->insert(faces->end(), 2, f);
+    }
+}
+
+float clampInto(float v, int cell) {
+    const float lo = static_cast<float>(cell), hi = static_cast<float>(cell) + kPickExtent;
+    return v < lo ? lo : (v > hi ? hi : v);
+}
 
 constexpr float kFogR = 0.6289f, kFogG = 0.6953f, kFogB = 0.8633f;
 constexpr float kSkyR = 0.6289f, kSkyG = 0.6953f, kSkyB = 0.9f;
@@ -62,36 +91,60 @@ void LandscapeRenderer::pick(int windowX, int windowY, const std::vector<BlockPo
 }
 
 void LandscapeRenderer::pickRay(const Ray& ray, const std::vector<BlockPos>& candidates) {
-    pickScratch_.clear();
+    selection_.reset();
+    BlockPos cell;
+    int face = 0;
+    Vec3 hit;
+    if (pickAmong(*terrain_, ray, candidates, pickScratch_, cell, face, hit)) {
+        hitPoint_ = hit;
+        selectedFace_ = face;
+        selection_ = std::make_unique<BlockPos>(cell);
+    }
+}
+
+bool LandscapeRenderer::pickAmong(const Terrain& terrain, const Ray& ray, const std::vector<BlockPos>& candidates,
+                                  PickScratch& scratch, BlockPos& cell, int& face, Vec3& hit) {
+    // Which cell: the nearest visible face of the whole cubes near the ray's line. The pick
+    // boxes alone leave a 0.01 seam between neighbours, and a ray through it would fall past
+    // the ground to whatever lies below.
+    std::vector<float>& tris = scratch.triangles;
+    tris.clear();
+    scratch.owners.clear();
     for (const BlockPos& c : candidates) {
         const Vec3 centre(c.x + 0.5f, c.y + 0.5f, c.z + 0.5f);
         const Vec3 e = centre - ray.origin;
         const float h = dot(e, ray.direction);
-        if (dot(e, e) - h * h <= kPickReachSquared) pickTriangles(c.x, c.y, c.z, pickScratch_);
+        if (dot(e, e) - h * h > kPickReachSquared) continue;
+        appendFaces(terrain, c.x, c.y, c.z, 1.0f, tris);
+        scratch.owners.resize(tris.size() / 9, c);
     }
-    selection_.reset();
-    Vec3 hit;
-    if (nearestHit(pickScratch_, ray, hit)) {
-        hitPoint_ = hit;
-        selectedFace_ = faceOfHit(hit);
-        selection_ = std::make_unique<BlockPos>(
-            BlockPos{static_cast<int32_t>(hit.x), static_cast<int32_t>(hit.y), static_cast<int32_t>(hit.z)});
+    Vec3 entry;
+    int triangle = -1;
+    if (!nearestHit(tris, ray, entry, &triangle)) return false;
+    cell = scratch.owners[triangle];
+
+    // Where on it: the hit on the cell's pick box, so that the point truncates to the cell and
+    // its fractional parts say which side is aimed at. A ray that came in through the seam
+    // meets the box only from inside, on a far side (or not at all): then the point where it
+    // entered the cell, moved into the box, stands for the hit.
+    tris.clear();
+    scratch.faces.clear();
+    appendFaces(terrain, cell.x, cell.y, cell.z, kPickExtent, tris, &scratch.faces);
+    const Vec3& o = ray.origin;
+    const bool eyeInCell = static_cast<int>(std::floor(o.x)) == cell.x && static_cast<int>(std::floor(o.y)) == cell.y &&
+                           static_cast<int>(std::floor(o.z)) == cell.z;
+    bool onBox = nearestHit(tris, ray, hit, &triangle);
+    if (onBox && !eyeInCell) {
+        const int* n = faceNormal[scratch.faces[triangle]];
+        onBox = ray.direction.x * n[0] + ray.direction.y * n[1] + ray.direction.z * n[2] < 0.0f;  // entering
     }
+    if (!onBox) hit = Vec3(clampInto(entry.x, cell.x), clampInto(entry.y, cell.y), clampInto(entry.z, cell.z));
+    face = faceOfHit(hit);
+    return true;
 }
 
 void LandscapeRenderer::pickTriangles(int x, int y, int z, std::vector<float>& out) const {
-    uint8_t flags[6];
-    terrain_->faceVisibility(x, y, z, flags);
-    static const int kTriangleCorners[6] = {0, 1, 2, 2, 3, 0};
-    for (int f : kPickFaceOrder) {
-        if (!faceVisible(flags, f)) continue;
-        for (int k : kTriangleCorners) {
-            const float* c = unitCube[f][k];
-            out.push_back(c[0] * kPickExtent + x);
-            out.push_back(c[1] * kPickExtent + y);
-            out.push_back(c[2] * kPickExtent + z);
-        }
-    }
+    appendFaces(*terrain_, x, y, z, kPickExtent, out);
 }
 
 int LandscapeRenderer::faceOfHit(const Vec3& p) {

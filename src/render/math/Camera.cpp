@@ -1,6 +1,7 @@
 #include "render/math/Camera.h"
 
 #include <cmath>
+#include <utility>
 
 #include "app/Settings.h"
 
@@ -16,6 +17,34 @@ float windowHeight() { return static_cast<float>(settings.screenHeight); }
 Plane normalised(float a, float b, float c, float d) {
     float len = std::sqrt(a * a + b * b + c * c);
     return {a / len, b / len, c / len, d / len};
+}
+
+// The inverse of the 4 x 4 column-major matrix m (element (r, c) at 4c + r), by Gauss-Jordan
+// elimination with partial pivoting, in double. False when m is singular.
+bool invertDouble(const double m[16], double out[16]) {
+    double a[4][8];
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            a[r][c] = m[4 * c + r];
+            a[r][4 + c] = r == c ? 1.0 : 0.0;
+        }
+    for (int p = 0; p < 4; ++p) {
+        int pivot = p;
+        for (int r = p + 1; r < 4; ++r)
+            if (std::fabs(a[r][p]) > std::fabs(a[pivot][p])) pivot = r;
+        if (a[pivot][p] == 0.0) return false;
+        for (int k = 0; k < 8; ++k) std::swap(a[p][k], a[pivot][k]);
+        const double inv = 1.0 / a[p][p];
+        for (int k = 0; k < 8; ++k) a[p][k] *= inv;
+        for (int r = 0; r < 4; ++r) {
+            if (r == p || a[r][p] == 0.0) continue;
+            const double f = a[r][p];
+            for (int k = 0; k < 8; ++k) a[r][k] -= f * a[p][k];
+        }
+    }
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) out[4 * c + r] = a[r][4 + c];
+    return true;
 }
 
 }  // namespace
@@ -141,15 +170,27 @@ void Camera::clampPosition(const Vec3& min, const Vec3& max) {
     clamp(position.z, min.z, max.z);
 }
 
+// The combined matrix, its inverse and the division are taken in double: in single precision
+// the inverse of projection x view (near plane 0.01, eye coordinates near 128) turns the
+// window-centre ray by up to a few thousandths of a radian, enough to aim past a block's edge.
+// The matrices themselves and the result stay single precision.
 bool Camera::unproject(float wx, float wy, float depth, Vec3& out) const {
-    Mat4 c = multiply(projection, view);
-    if (!invert(c)) return false;
-    const float nx = wx / windowWidth() * 2.0f - 1.0f;
-    const float ny = wy / windowHeight() * 2.0f - 1.0f;
-    const float nz = depth * 2.0f - 1.0f;
-    const Vec4 r = transform(c, nx, ny, nz, 1.0f);
-    if (r.w == 0.0f) return false;
-    out = {r.x / r.w, r.y / r.w, r.z / r.w};
+    double c[16], inv[16];
+    for (int col = 0; col < 4; ++col)
+        for (int r = 0; r < 4; ++r) {
+            double sum = 0.0;
+            for (int k = 0; k < 4; ++k)
+                sum += static_cast<double>(projection.m[4 * k + r]) * static_cast<double>(view.m[4 * col + k]);
+            c[4 * col + r] = sum;
+        }
+    if (!invertDouble(c, inv)) return false;
+    const double n[4] = {static_cast<double>(wx) / windowWidth() * 2.0 - 1.0,
+                         static_cast<double>(wy) / windowHeight() * 2.0 - 1.0, static_cast<double>(depth) * 2.0 - 1.0,
+                         1.0};
+    double r[4];
+    for (int i = 0; i < 4; ++i) r[i] = inv[i] * n[0] + inv[4 + i] * n[1] + inv[8 + i] * n[2] + inv[12 + i] * n[3];
+    if (r[3] == 0.0) return false;
+    out = {static_cast<float>(r[0] / r[3]), static_cast<float>(r[1] / r[3]), static_cast<float>(r[2] / r[3])};
     return true;
 }
 
