@@ -321,17 +321,21 @@ def judge_picture(t, name, shot):
         n = shot.count(is_material, GROUND, step=2)
         total = 580 * (H - 300) // 4
         t.check(n > 0.6 * total, "%s: %s under the eye (%d of %d samples)" % (name, material, n, total))
-    if name == "flat":
-        # Looking level over the plain: sky down to the horizon, then the ground beyond the fog's
-        # end (100 units) as a thin band of fog colour, then the grass in front, unfogged. The
-        # band is a pixel or two high, where exactly depends on the eye's height after landing.
-        # Within 6 levels of the fog colour: fully fogged (blue 220) or nearly, never the sky (230).
-        fog_band = shot.count(lambda p: near(p, FOG), (0, 236, W, 256))
-        fog_elsewhere = shot.count(lambda p: near(p, FOG), (0, 100, W, 230), step=2) + \
-            shot.count(lambda p: near(p, FOG), (0, 262, 580, H), step=2)
-        t.check(fog_band > 0.5 * W and fog_elsewhere == 0,
-                "flat: fog colour only in a band at the horizon (%d pixels there, %d samples elsewhere)"
-                % (fog_band, fog_elsewhere))
+
+
+def judge_fog(t, shot):
+    """Looking level over the plain: sky down to the horizon, then the ground beyond the fog's
+    end (100 units) as a thin band of fog colour, then the grass in front, unfogged. Judged on a
+    stored world loaded in performance mode, where every chunk is built before the first frame
+    (a new world in conservative mode grows its far chunks over the first seconds). The band
+    is a pixel or two high, where exactly depends on the eye's height. Within 6 levels of the
+    fog colour: fully fogged (blue 220) or nearly, never the sky (230)."""
+    fog_band = shot.count(lambda p: near(p, FOG), (0, 236, W, 256))
+    fog_elsewhere = shot.count(lambda p: near(p, FOG), (0, 100, W, 230), step=2) + \
+        shot.count(lambda p: near(p, FOG), (0, 262, 580, H), step=2)
+    t.check(fog_band > 0.5 * W and fog_elsewhere == 0,
+            "flat: fog colour only in a band at the horizon (%d pixels there, %d samples elsewhere)"
+            % (fog_band, fog_elsewhere))
 
 
 def run_source(t, name, key, mode, maker):
@@ -361,10 +365,22 @@ def run_source(t, name, key, mode, maker):
         t.check(not bad, "%s: buffer objects and vertex arrays draw the same picture outside the frame-rate "
                 "line (%d pixels differ, first %s)" % (name, len(bad), bad[:5]))
         t.check(len(vbo.colours((0, 100, W, H))) > 150, "%s: the stored world's picture is textured" % name)
+        if name == "flat":
+            judge_fog(t, vbo)
+
+
+# Each source runs up to two games at once, all rendered on the CPU: a machine with few cores
+# takes the sources a few at a time instead of all together.
+SOURCE_SLOTS = threading.Semaphore(max(1, (os.cpu_count() or 2) // 4))
+
+
+def run_source_in_slot(t, *source):
+    with SOURCE_SLOTS:
+        run_source(t, *source)
 
 
 def main(t):
-    threads = [threading.Thread(target=run_source, args=(t,) + s) for s in SOURCES]
+    threads = [threading.Thread(target=run_source_in_slot, args=(t,) + s) for s in SOURCES]
     for th in threads:
         th.start()
     for th in threads:
