@@ -194,26 +194,28 @@ bool AnimalManager::visibleInFrustum(const Animal& a) const {
                                           a.z + 0.25f);
 }
 
-void AnimalManager::markVisibleInColumn(int cx, int cz) {
-    const float x0 = static_cast<float>(cx * 16), z0 = static_cast<float>(cz * 16);
-    const Vec3& eye = camera_->position;
-    for (Animal& a : animals) {
-        if (!(a.x >= x0 && a.x < x0 + 16.0f && a.z >= z0 && a.z < z0 + 16.0f)) continue;
-        a.labelVisible = visibleInFrustum(a) ? 1 : 0;
-        if (a.labelVisible) a.labelVisible = distance(eye.x, eye.y, eye.z, a.x, a.y, a.z) < 10.0f ? 1 : 0;
-    }
-}
-
-void AnimalManager::drawInColumn(int cx, int cz) {
+// Walks the animals standing in chunk column (cx, cz): each one's label is visible while its
+// box passes the frustum test and it is within 10 units of the eye. `draw` is called, between
+// the two tests, for every animal whose box is in view.
+template <typename Draw>
+void AnimalManager::forEachInColumn(int cx, int cz, Draw draw) {
     const float x0 = static_cast<float>(cx * 16), z0 = static_cast<float>(cz * 16);
     const Vec3& eye = camera_->position;
     for (Animal& a : animals) {
         if (!(a.x >= x0 && a.x < x0 + 16.0f && a.z >= z0 && a.z < z0 + 16.0f)) continue;
         a.labelVisible = visibleInFrustum(a) ? 1 : 0;
         if (!a.labelVisible) continue;
-        drawModel(a);
+        draw(a);
         a.labelVisible = distance(eye.x, eye.y, eye.z, a.x, a.y, a.z) < 10.0f ? 1 : 0;
     }
+}
+
+void AnimalManager::markVisibleInColumn(int cx, int cz) {
+    forEachInColumn(cx, cz, [](const Animal&) {});
+}
+
+void AnimalManager::drawInColumn(int cx, int cz) {
+    forEachInColumn(cx, cz, [this](const Animal& a) { drawModel(a); });
 }
 
 void AnimalManager::drawModel(const Animal& a) const {

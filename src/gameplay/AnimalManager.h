@@ -71,6 +71,8 @@ public:
 private:
     void step(Animal& a, float dt);
     bool visibleInFrustum(const Animal& a) const;
+    template <typename Draw>
+    void forEachInColumn(int cx, int cz, Draw draw);
     void drawModel(const Animal& a) const;
 
     Camera* camera_;
