@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 #include <SDL.h>
+#include "app/GlAttributes.h"
 
 #include "app/Settings.h"
 
@@ -17,15 +18,7 @@ GlContext::GlContext(int width, int height) {
     }
     sdlStarted_ = true;
     // The game's attributes, so tests see the buffers the game draws into.
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-    SDL_GL_SetAttribute(SDL_GL_BUFFER_SIZE, 32);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_SWAP_CONTROL, 0);
+    tov::requestGameGlAttributes();
     if (!SDL_SetVideoMode(width, height, 32, SDL_OPENGL)) {
         error_ = std::string("SDL_SetVideoMode failed: ") + SDL_GetError();
         return;
