@@ -26,6 +26,12 @@ def inflate(g, name):
         return f.read()
 
 
+def top_cell(image, x, z):
+    """The height of the highest cell that is not air in column (x, z), -1 for none."""
+    column = image[x * 16384 + z:(x + 1) * 16384:256]
+    return max((y for y, cell in enumerate(column) if cell), default=-1)
+
+
 def stored(g, name):
     return os.path.exists(g.path(name + ".gz"))
 
@@ -79,7 +85,14 @@ class Walk:
                      "%s: the message %r alone on a black screen before the world" % (name, message))
 
     def expect_world(self, name, timeout=60):
-        shot = self.g.wait_screenshot(lambda s: near(s.pixel(W // 2, 3), SKY, 30), name, timeout=timeout)
+        """Waits for the sky over the middle of the window. A landscape may put a tree or a hill
+        in front of the eye, so after a few seconds without sky the view tilts up a little at
+        a time: five cells above the highest ground of its column, looking up finds the sky."""
+        deadline, shot = time.time() + timeout, None
+        while shot is None and time.time() < deadline and self.g.running():
+            shot = self.g.wait_screenshot(lambda s: near(s.pixel(W // 2, 3), SKY, 30), name, timeout=4)
+            if shot is None:
+                self.g.move_relative(0, -60)
         self.t.check(shot is not None, "%s: a world under the sky" % name)
         return shot
 
@@ -202,7 +215,9 @@ def first_runs(t):
         w.expect(mv.main_page(W, H, load_button=True), "main-after-quick-start")
         t.check(stored(g, "World1.dump"), "the quick-start world is stored in slot 1")
         image = inflate(g, "World1.dump")
-        t.check(len(set(image[y * 256] for y in range(64))) > 2, "the quick-start world is a landscape, not flat")
+        tops = {top_cell(image, x, z) for x in range(8, 256, 16) for z in range(8, 256, 16)}
+        t.check(len(tops) > 3, "the quick-start world is a landscape, not flat (%d ground heights, %d to %d)"
+                % (len(tops), min(tops), max(tops)))
         rc = g.close()
         t.check(rc == 0, "second run ends with 0, got %r" % rc)
 

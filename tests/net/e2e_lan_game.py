@@ -90,8 +90,9 @@ def settle(g, name, seconds=0.6):
 
 
 def earth(shot):
-    """Pixels of the brown earth on the sides of a block standing on the grass."""
-    return shot.count(lambda p: p[0] > p[1] > p[2] and p[0] - p[2] > 40, (0, 100, W, H), step=2)
+    """Pixels of the brown earth on the sides of a block standing on the grass, lit or paled
+    by the aiming highlight (the crosshair may rest on the block)."""
+    return shot.count(lambda p: p[0] > p[1] > p[2] and p[0] - p[2] > 25, (0, 100, W, H), step=2)
 
 
 def horizon(shot):
