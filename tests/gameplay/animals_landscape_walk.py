@@ -14,6 +14,18 @@ from harness import Game, run_test  # noqa: E402
 from walk_support import NAMES, Font, hold, saved_animals, to_main_page  # noqa: E402
 
 
+def walk_on(g, seconds=2.0):
+    """Walks on for a while, hopping now and then so that a step of the hills does not stop
+    the player, and turns a little so that the next round looks over new ground."""
+    g.key_down("w")
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        g.key("space")
+        time.sleep(0.3)
+    g.key_up("w")
+    hold(g, ["Left"], 0.4)
+
+
 def main(t):
     font = Font()
     with Game(t) as g:
@@ -23,7 +35,7 @@ def main(t):
         g.screenshot("start")
 
         seen = []
-        for round_ in range(4):
+        for round_ in range(6):
             for step in range(14):
                 shot = g.screenshot()
                 seen = font.labels(shot, healths=(100,))
@@ -33,7 +45,7 @@ def main(t):
                 hold(g, ["Left"], 0.15)
             if seen:
                 break
-            hold(g, ["w"], 2.0)  # walk on and look again
+            walk_on(g)
         print("labels:", seen)
         t.check(bool(seen), "an animal's label \"<Name> 100\" shows")
 

@@ -85,14 +85,18 @@ class Walk:
                      "%s: the message %r alone on a black screen before the world" % (name, message))
 
     def expect_world(self, name, timeout=60):
-        """Waits for the sky over the middle of the window. A landscape may put a tree or a hill
-        in front of the eye, so after a few seconds without sky the view tilts up a little at
-        a time: five cells above the highest ground of its column, looking up finds the sky."""
+        """Waits for the sky in the upper third of the window. A landscape may put a tree or a
+        hill in front of the eye, so after a few seconds without sky the view tilts up a little
+        at a time: five cells above the highest ground of its column, looking up finds it."""
+        def sky_above(s):
+            return s.count(lambda p: near(p, SKY, 30), (0, 0, W, H // 3), step=4) >= 40
         deadline, shot = time.time() + timeout, None
         while shot is None and time.time() < deadline and self.g.running():
-            shot = self.g.wait_screenshot(lambda s: near(s.pixel(W // 2, 3), SKY, 30), name, timeout=4)
+            shot = self.g.wait_screenshot(sky_above, name, timeout=4)
             if shot is None:
-                self.g.move_relative(0, -60)
+                for _ in range(10):
+                    self.g.move_relative(0, -20)
+                    time.sleep(0.03)
         self.t.check(shot is not None, "%s: a world under the sky" % name)
         return shot
 
