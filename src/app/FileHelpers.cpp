@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -99,6 +100,22 @@ size_t readCompressed(const char* name, void* buffer, size_t length) {
     inflateEnd(&zs);
     std::fclose(f);
     return delivered;
+}
+
+std::vector<uint8_t> readCompressedRecords(const char* name, size_t recordSize, size_t maxRecords) {
+    std::vector<uint8_t> bytes;
+    if (recordSize == 0 || maxRecords == 0) return bytes;
+    size_t room = std::min<size_t>(maxRecords, 1024);
+    for (;;) {
+        // One byte more than `room` records: a file that ends right there shows as ended.
+        bytes.resize(room * recordSize + 1);
+        const size_t got = readCompressed(name, bytes.data(), bytes.size());
+        if (got < bytes.size() || room == maxRecords) {
+            bytes.resize(std::min(got / recordSize, room) * recordSize);
+            return bytes;
+        }
+        room = std::min(room * 8, maxRecords);
+    }
 }
 
 bool fileExists(const char* name) {

@@ -2,7 +2,9 @@
 // Every file the game stores is one gzip stream under the given name with ".gz" appended, in
 // the working folder. Callers always pass the name without the suffix.
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tov {
 
@@ -16,6 +18,12 @@ bool writeCompressed(const char* name, const void* data, size_t length);
 // delivered: fewer than `length` for a short file, 0 for a missing file or one that is not
 // gzip. Bytes past the delivered count are left untouched.
 size_t readCompressed(const char* name, void* buffer, size_t length);
+
+// Reads the whole records of `recordSize` bytes at the start of name + ".gz", at most
+// `maxRecords` of them. The buffer starts small and grows only while the file keeps filling
+// it, so a record count that a file claims never decides an allocation; a trailing part
+// record is dropped.
+std::vector<uint8_t> readCompressedRecords(const char* name, size_t recordSize, size_t maxRecords);
 
 // Whether the regular file name + ".gz" exists.
 bool fileExists(const char* name);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/ByteOrder.h"
 #include "app/Clock.h"
 #include "app/FileHelpers.h"
 #include "app/Settings.h"
@@ -31,6 +32,18 @@ constexpr int kSpawnAttempts = 16;
 constexpr int kSpawnRetries = 100;
 // Reading stops at this many records whatever the descriptor says.
 constexpr size_t kMaxStoredAnimals = 65536;
+
+// Animals are saved whole and calm: full health, not falling, not dying, facing where they
+// walk; loading makes them so as well, whatever the file held.
+Animal calmed(Animal a) {
+    a.targetHeading = a.heading;
+    a.animalFalling = 0;
+    a.health = 100;
+    a.labelVisible = 0;
+    a.dying = 0;
+    a.fallOverAngle = 0.0f;
+    return a;
+}
 
 // Tiles (row, column) by face 0..5 of the two models.
 constexpr int kModelTiles[2][6][2] = {
@@ -275,27 +288,17 @@ std::vector<AnimalLabel> AnimalManager::labels() const {
 void AnimalManager::clear() { animals.clear(); }
 
 // ".adescr": one little-endian int32, the number of animals n.
-// ".animals": n records of 76 bytes in list order (layout beside packAnimal). Saved animals
-// are whole and calm: full health, not falling, not dying, facing where they walk.
+// ".animals": n records of 76 bytes in list order (layout beside packAnimal), each animal
+// calmed first.
 void AnimalManager::save(const char* worldName) const {
     if (settings.animalsOff) return;
     const std::string base(worldName);
-    const uint32_t n = static_cast<uint32_t>(animals.size());
-    const uint8_t count[4] = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n >> 16),
-                              static_cast<uint8_t>(n >> 24)};
+    uint8_t count[4];
+    putUint32(count, static_cast<uint32_t>(animals.size()));
     writeCompressed((base + ".adescr").c_str(), count, 4);
 
     std::vector<uint8_t> records(animals.size() * kAnimalRecordSize + 1);  // never empty
-    for (size_t i = 0; i < animals.size(); ++i) {
-        Animal a = animals[i];
-        a.targetHeading = a.heading;
-        a.animalFalling = 0;
-        a.health = 100;
-        a.labelVisible = 0;
-        a.dying = 0;
-        a.fallOverAngle = 0.0f;
-        packAnimal(a, records.data() + i * kAnimalRecordSize);
-    }
+    for (size_t i = 0; i < animals.size(); ++i) packAnimal(calmed(animals[i]), records.data() + i * kAnimalRecordSize);
     writeCompressed((base + ".animals").c_str(), records.data(), animals.size() * kAnimalRecordSize);
 }
 
@@ -307,37 +310,16 @@ void AnimalManager::load(const char* worldName) {
 
     uint8_t count[4];
     if (readCompressed(descrName.c_str(), count, 4) != 4) return;
-    const int32_t n = static_cast<int32_t>(static_cast<uint32_t>(count[0]) | static_cast<uint32_t>(count[1]) << 8 |
-                                           static_cast<uint32_t>(count[2]) << 16 |
-                                           static_cast<uint32_t>(count[3]) << 24);
+    const int32_t n = getInt32(count);
 
-    // The count comes from a file: read only the whole records that are really there, and size
-    // the buffer from what arrives, not from the count.
+    // A negative count reads as many records as the file holds, up to the limit.
     const size_t wanted = n < 0 ? kMaxStoredAnimals : std::min(static_cast<size_t>(n), kMaxStoredAnimals);
-    size_t room = std::max<size_t>(std::min<size_t>(wanted, 64), 1);
-    std::vector<uint8_t> buf;
-    size_t got = 0;
-    for (;;) {
-        buf.assign(room * kAnimalRecordSize + 1, 0);
-        got = readCompressed(recordName.c_str(), buf.data(), buf.size());
-        const bool fileEnded = got < buf.size();
-        if (fileEnded || room >= wanted) break;
-        room = std::min(room * 2, wanted);
-    }
-    const size_t present = std::min(got / kAnimalRecordSize, room);
-    const size_t use = std::min(present, wanted);
+    const std::vector<uint8_t> records = readCompressedRecords(recordName.c_str(), kAnimalRecordSize, wanted);
 
     clear();
-    for (size_t i = 0; i < use; ++i) {
+    for (size_t at = 0; at < records.size(); at += kAnimalRecordSize) {
         Animal a;
-        if (!unpackAnimal(buf.data() + i * kAnimalRecordSize, a)) continue;  // unknown kind
-        a.targetHeading = a.heading;
-        a.animalFalling = 0;
-        a.health = 100;
-        a.labelVisible = 0;
-        a.dying = 0;
-        a.fallOverAngle = 0.0f;
-        animals.push_back(a);
+        if (unpackAnimal(records.data() + at, a)) animals.push_back(calmed(a));  // else an unknown kind
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "app/ByteOrder.h"
 #include "app/FileHelpers.h"
 #include "app/Settings.h"
 
@@ -13,32 +14,19 @@ const char* const kTogglesFile = "toggles.settings";
 constexpr size_t kGeneralSize = 8;
 constexpr size_t kTogglesSize = 3;
 
-void putInt32(unsigned char* out, int32_t value) {
-    const uint32_t v = static_cast<uint32_t>(value);
-    out[0] = static_cast<unsigned char>(v);
-    out[1] = static_cast<unsigned char>(v >> 8);
-    out[2] = static_cast<unsigned char>(v >> 16);
-    out[3] = static_cast<unsigned char>(v >> 24);
-}
-
-int32_t getInt32(const unsigned char* in) {
-    const uint32_t v = uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24;
-    return static_cast<int32_t>(v);
-}
-
 }  // namespace
 
 void loadSettings() {
     // Each field is taken only when the file delivered all of its bytes; a short or corrupt
     // file leaves the rest at the values in memory. Values are taken without a range test.
     if (fileExists(kGeneralFile)) {
-        unsigned char record[kGeneralSize];
+        uint8_t record[kGeneralSize];
         const size_t got = readCompressed(kGeneralFile, record, sizeof record);
         if (got >= 4) settings.viewDistance = getInt32(record);
         if (got >= 8) settings.inputMethod = getInt32(record + 4);
     }
     if (fileExists(kTogglesFile)) {
-        unsigned char record[kTogglesSize];
+        uint8_t record[kTogglesSize];
         const size_t got = readCompressed(kTogglesFile, record, sizeof record);
         if (got >= 1) settings.nightOff = record[0];
         if (got >= 2) settings.animalsOff = record[1];
@@ -55,12 +43,12 @@ void loadSettings() {
 //   offset 2, 1 byte: soundOff
 // Both are single gzip streams (default level) holding exactly these bytes, written together.
 void saveSettings() {
-    unsigned char general[kGeneralSize];
+    uint8_t general[kGeneralSize];
     putInt32(general, settings.viewDistance);
     putInt32(general + 4, settings.inputMethod);
     writeCompressed(kGeneralFile, general, sizeof general);
 
-    const unsigned char toggles[kTogglesSize] = {settings.nightOff, settings.animalsOff, settings.soundOff};
+    const uint8_t toggles[kTogglesSize] = {settings.nightOff, settings.animalsOff, settings.soundOff};
     writeCompressed(kTogglesFile, toggles, sizeof toggles);
 }
 

@@ -15,11 +15,13 @@
 #include <exception>
 #include <string>
 
+#include "app/ByteOrder.h"
 #include "app/Clock.h"
 #include "net/AcceptRunner.h"
 #include "net/LocalAddress.h"
 #include "net/NetMessages.h"
 #include "render/math/Camera.h"
+#include "world/EntityRecord.h"
 #include "world/Terrain.h"
 
 namespace tov {
@@ -230,9 +232,9 @@ void NetManager::sendWorld() {
     putInt32(count, static_cast<int32_t>(terrain_->entities.size()));
     writeBlocked(count, 4);
     for (const TerrainEntity& e : terrain_->entities) {
-        uint8_t record[20];
+        uint8_t record[kEntityRecordSize];
         putEntity(record, e);
-        writeBlocked(record, 20);
+        writeBlocked(record, kEntityRecordSize);
     }
 }
 
@@ -245,8 +247,8 @@ void NetManager::receiveWorld() {
     // Only whole records that arrive are taken; a short or failed read ends the list, so a
     // count larger than what the connection delivers never keeps the loop waiting.
     for (int32_t i = 0; i < n; ++i) {
-        uint8_t record[20];
-        if (!readBlocked(record, 20)) break;
+        uint8_t record[kEntityRecordSize];
+        if (!readBlocked(record, kEntityRecordSize)) break;
         const TerrainEntity e = getEntity(record);
         if (validEntity(e)) terrain_->addEntity(e);
     }

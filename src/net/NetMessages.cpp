@@ -6,37 +6,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/ByteOrder.h"
+#include "world/EntityRecord.h"
 #include "world/Terrain.h"
 
 namespace tov {
 
-void putInt32(uint8_t* at, int32_t v) {
-    const uint32_t u = static_cast<uint32_t>(v);
-    at[0] = static_cast<uint8_t>(u);
-    at[1] = static_cast<uint8_t>(u >> 8);
-    at[2] = static_cast<uint8_t>(u >> 16);
-    at[3] = static_cast<uint8_t>(u >> 24);
-}
-
-int32_t getInt32(const uint8_t* at) {
-    const uint32_t u = uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
-    return static_cast<int32_t>(u);
-}
-
 namespace {
-
-void putFloat(uint8_t* at, float f) {
-    uint32_t bits;
-    std::memcpy(&bits, &f, 4);
-    putInt32(at, static_cast<int32_t>(bits));
-}
-
-float getFloat(const uint8_t* at) {
-    const uint32_t bits = static_cast<uint32_t>(getInt32(at));
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-}
 
 Message emptyMessage(MessageType type) {
     Message m{};
@@ -45,28 +21,6 @@ Message emptyMessage(MessageType type) {
 }
 
 }  // namespace
-
-void putEntity(uint8_t* at, const TerrainEntity& e) {
-    putInt32(at, e.x);
-    putInt32(at + 4, e.y);
-    putInt32(at + 8, e.z);
-    putInt32(at + 12, e.kind);
-    putInt32(at + 16, e.face);
-}
-
-TerrainEntity getEntity(const uint8_t* at) {
-    TerrainEntity e;
-    e.x = getInt32(at);
-    e.y = getInt32(at + 4);
-    e.z = getInt32(at + 8);
-    e.kind = getInt32(at + 12);
-    e.face = getInt32(at + 16);
-    return e;
-}
-
-bool validEntity(const TerrainEntity& e) {
-    return Terrain::inside(e.x, e.y, e.z) && e.kind >= 0 && e.kind <= 9 && e.face >= 0 && e.face <= 5;
-}
 
 DiscoveryDatagram packDiscovery(const char* address) {
     DiscoveryDatagram d{};
@@ -124,10 +78,10 @@ Message packEntityRemoveMessage(int32_t x, int32_t y, int32_t z) {
 //           16: 1 when the sender hosts the game, else 0 (1 byte)
 Message packPositionMessage(float x, float y, float z, float yaw, bool host) {
     Message m = emptyMessage(positionMessage);
-    putFloat(&m[1], x);
-    putFloat(&m[5], y);
-    putFloat(&m[9], z);
-    putFloat(&m[13], yaw);
+    putFloat32(&m[1], x);
+    putFloat32(&m[5], y);
+    putFloat32(&m[9], z);
+    putFloat32(&m[13], yaw);
     m[17] = host ? 1 : 0;
     return m;
 }
@@ -156,8 +110,8 @@ bool readEntityRemoveMessage(const uint8_t* payload, int32_t& x, int32_t& y, int
 }
 
 bool readPositionMessage(const uint8_t* payload, float position[3], float& yaw) {
-    const float x = getFloat(payload), y = getFloat(payload + 4), z = getFloat(payload + 8);
-    const float w = getFloat(payload + 12);
+    const float x = getFloat32(payload), y = getFloat32(payload + 4), z = getFloat32(payload + 8);
+    const float w = getFloat32(payload + 12);
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z) || !std::isfinite(w)) return false;
     position[0] = x;
     position[1] = y;

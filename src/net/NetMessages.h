@@ -59,13 +59,4 @@ bool readEntityAddMessage(const uint8_t* payload, TerrainEntity& out);
 bool readEntityRemoveMessage(const uint8_t* payload, int32_t& x, int32_t& y, int32_t& z);
 bool readPositionMessage(const uint8_t* payload, float position[3], float& yaw);
 
-// A world-image entity record: inside the world, kind 0..9, face 0..5.
-bool validEntity(const TerrainEntity& e);
-
-// Little-endian helpers shared by the message and world-image code.
-void putInt32(uint8_t* at, int32_t v);
-int32_t getInt32(const uint8_t* at);
-void putEntity(uint8_t* at, const TerrainEntity& e);  // 20 bytes: x, y, z, kind, face
-TerrainEntity getEntity(const uint8_t* at);
-
 }  // namespace tov

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "net/NetMessages.h"
+#include "world/EntityRecord.h"
 
 using namespace tov;
 
