@@ -565,6 +565,16 @@ class Game:
     def key_up(self, name):
         self.xdotool("keyup", name)
 
+    def hold(self, keys, seconds, settle=0.1):
+        """Holds `keys` down together for `seconds`, lets go in reverse order, then gives the
+        game `settle` s to act on the release."""
+        for k in keys:
+            self.key_down(k)
+        time.sleep(seconds)
+        for k in reversed(keys):
+            self.key_up(k)
+        time.sleep(settle)
+
     def move(self, x, y):
         """Moves the pointer to window pixel (x, y), origin top-left."""
         self.xdotool("mousemove", "--window", self.window, x, y)

@@ -14,7 +14,7 @@
 #include "gameplay/RailManager.h"
 #include "render/CameraGl.h"
 #include "render/math/Camera.h"
-#include "support/GlContext.h"
+#include "support/GlSuite.h"
 #include "world/Terrain.h"
 
 namespace tov {
@@ -27,20 +27,11 @@ bool isTexColour(const testgl::Pixel& p) {
 }
 bool isBlack(const testgl::Pixel& p) { return p.r == 0 && p.g == 0 && p.b == 0; }
 
-class GameplayDrawingGlTest : public ::testing::Test {
+class GameplayDrawingGlTest : public testgl::GlSuite<800, 480> {
 protected:
-    static void SetUpTestSuite() {
-        settings.screenWidth = 800;
-        settings.screenHeight = 480;
-        context = new testgl::GlContext(800, 480);
-    }
-    static void TearDownTestSuite() {
-        delete context;
-        context = nullptr;
-    }
-
     void SetUp() override {
-        ASSERT_TRUE(context->ok()) << context->error();
+        GlSuite::SetUp();
+        if (HasFatalFailure()) return;
         testclock::install(1000);
         std::vector<unsigned char> pixels(256 * 256 * 4);
         for (size_t i = 0; i < pixels.size(); i += 4) {
@@ -83,13 +74,10 @@ protected:
         return lit;
     }
 
-    static testgl::GlContext* context;
     GLuint texture = 0;
     Terrain terrain{0, 0};
     Camera camera{40.0f, Vec3(10.5f, 6.25f, 5.5f), Vec3(0, 0, 1), Vec3(0, 1, 0)};
 };
-
-testgl::GlContext* GameplayDrawingGlTest::context = nullptr;
 
 TEST_F(GameplayDrawingGlTest, AnimalInViewIsDrawnAndLabelled) {
     AnimalManager animals(&camera, &terrain);

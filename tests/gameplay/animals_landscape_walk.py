@@ -11,7 +11,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e")]
 from harness import Game, run_test  # noqa: E402
-from walk_support import NAMES, Font, hold, saved_animals, to_main_page  # noqa: E402
+from walk_support import NAMES, Font, saved_animals, to_main_page  # noqa: E402
 
 
 def walk_on(g, seconds=2.0):
@@ -23,7 +23,7 @@ def walk_on(g, seconds=2.0):
         g.key("space")
         time.sleep(0.3)
     g.key_up("w")
-    hold(g, ["Left"], 0.4)
+    g.hold(["Left"], 0.4)
 
 
 def main(t):
@@ -42,7 +42,7 @@ def main(t):
                 if seen:
                     shot.save_png(os.path.join(t.out_dir, "labels.png"))
                     break
-                hold(g, ["Left"], 0.15)
+                g.hold(["Left"], 0.15)
             if seen:
                 break
             walk_on(g)

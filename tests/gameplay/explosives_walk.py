@@ -16,7 +16,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e")]
 from harness import Game, run_test  # noqa: E402
-from walk_support import World, grid_cell, hold, load_stored_world, pick_from_palette, saved_cells  # noqa: E402
+from walk_support import World, grid_cell, load_stored_world, pick_from_palette, saved_cells  # noqa: E402
 
 GROUND, EXPLOSIVE, STUB = 1, 47, 4
 WALL = [(x, y, 134) for x in range(126, 130) for y in range(3, 6)]
@@ -49,7 +49,7 @@ def main(t):
     original = fixture()
     with Game(t, files=original.files()) as g:
         load_stored_world(g)
-        hold(g, ["d"], 1.2)  # strafe toward -x, against the stub
+        g.hold(["d"], 1.2)  # strafe toward -x, against the stub
         wall = g.screenshot("wall")
         red_wall = red(wall)
         t.check(red_wall > 1000, "the explosive wall is in view (%d red pixels)" % red_wall)

@@ -20,7 +20,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e")]
 from harness import Game, run_test  # noqa: E402
-from walk_support import (CART_BUTTON, Font, World, hold, load_stored_world, pick_from_palette,  # noqa: E402
+from walk_support import (CART_BUTTON, Font, World, load_stored_world, pick_from_palette,  # noqa: E402
                           read_gz, readout_position, saved_spawn, side_cell)
 
 X0, X1, Z0, Z1 = 124, 130, 129, 134
@@ -57,7 +57,7 @@ def main(t):
     font = Font()
     with Game(t, files=fixture().files()) as g:
         load_stored_world(g)
-        hold(g, ["d"], 1.2)  # strafe toward -x, against the stub
+        g.hold(["d"], 1.2)  # strafe toward -x, against the stub
         level = g.screenshot("loop")
         # Against the stub the eye stops 0.3 to 0.7 inside cell x = 127 (read as 127 or 128).
         start = readout_position(font, level)
@@ -86,7 +86,7 @@ def main(t):
         # centres it on the cart's cell.
         seat = None
         for _ in range(10):
-            hold(g, ["w"], 0.1)
+            g.hold(["w"], 0.1)
             seat = readout_position(font, g.screenshot())
             if seat[1] == 4:
                 break
@@ -98,7 +98,7 @@ def main(t):
         corners = set()
         done = False
         for push in range(40):
-            hold(g, ["w"], 0.1)
+            g.hold(["w"], 0.1)
             for _ in range(8):
                 shot = g.screenshot("ride")
                 p = readout_position(font, shot)

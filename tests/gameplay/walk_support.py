@@ -249,15 +249,6 @@ def readout_position(font, shot):
 # ---------------------------------------------------------------------------------------------
 # Driving the game
 
-def hold(g, keys, seconds):
-    for k in keys:
-        g.key_down(k)
-    time.sleep(seconds)
-    for k in reversed(keys):
-        g.key_up(k)
-    time.sleep(0.1)
-
-
 def to_main_page(g):
     g.wait_window()
     time.sleep(2.3)

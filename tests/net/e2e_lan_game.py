@@ -48,12 +48,7 @@ class Hands:
 
     def hold(self, g, keys, seconds):
         self.use(g, pointer=False)
-        for k in keys:
-            g.key_down(k)
-        time.sleep(seconds)
-        for k in reversed(keys):
-            g.key_up(k)
-        time.sleep(0.2)
+        g.hold(keys, seconds, settle=0.2)
 
     def look(self, g, dy, times):
         self.use(g)

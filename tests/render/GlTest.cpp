@@ -19,7 +19,7 @@
 #include "render/Mesh.h"
 #include "render/SpriteCache.h"
 #include "render/VertexStorage.h"
-#include "support/GlContext.h"
+#include "support/GlSuite.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include "stb_image_write.h"
@@ -50,19 +50,11 @@ void writeCoordinateAtlas(const char* path) {
     ASSERT_NE(stbi_write_png(path, 256, 256, 4, px.data(), 256 * 4), 0);
 }
 
-class RenderGl : public ::testing::Test {
+class RenderGl : public testgl::GlSuite<800, 480> {
 protected:
-    static void SetUpTestSuite() {
-        settings.screenWidth = 800;
-        settings.screenHeight = 480;
-        context = new testgl::GlContext(800, 480);
-    }
-    static void TearDownTestSuite() {
-        delete context;
-        context = nullptr;
-    }
     void SetUp() override {
-        ASSERT_TRUE(context->ok()) << context->error();
+        GlSuite::SetUp();
+        if (HasFatalFailure()) return;
         resetClientState();
         glDisableClientState(GL_NORMAL_ARRAY);
     }
@@ -82,11 +74,7 @@ protected:
         OrthoCamera ortho;
         loadCamera(ortho);
     }
-
-    static testgl::GlContext* context;
 };
-
-testgl::GlContext* RenderGl::context = nullptr;
 
 void expectTexel(int sx, int sy, int tx, int ty) {
     Pixel p = readPixel(sx, sy);

@@ -79,15 +79,6 @@ def set_pitch(g, t, degrees_down, tolerance=6.0):
     return t.check(False, "the view could be turned to about %s degrees down" % degrees_down)
 
 
-def hold(g, keys, seconds):
-    for k in keys:
-        g.key_down(k)
-    time.sleep(seconds)
-    for k in reversed(keys):
-        g.key_up(k)
-    time.sleep(0.1)
-
-
 def tap(g, key, seconds=0.03):
     g.key_down(key)
     time.sleep(seconds)
@@ -161,7 +152,7 @@ def toggle_flying_until(g, t, want_flying, rest_y):
         tap(g, "f", seconds)
         if want_flying:
             before = readout(g.screenshot(), "y")
-            hold(g, ["w"], 1.5)  # looking up: only a flying player rises
+            g.hold(["w"], 1.5)  # looking up: only a flying player rises
             if readout(g.screenshot(), "y") != before:
                 return True
         else:
@@ -206,9 +197,9 @@ def main(t):
 
         # --- walking -----------------------------------------------------------------------
         z0 = readout(start, "z")
-        hold(g, ["w"], 1.0)
+        g.hold(["w"], 1.0)
         z1 = readout(g.screenshot("walked-forward"), "z")
-        hold(g, ["s"], 0.5)
+        g.hold(["s"], 0.5)
         z2 = readout(g.screenshot("walked-back"), "z")
         t.check(z1 != z0 and z2 != z1 and z2 != z0, "W and S move the eye along z")
         t.check(readout(g.screenshot(), "x") == readout(start, "x"), "walking along the view keeps x")
@@ -224,7 +215,7 @@ def main(t):
         # --- flying up and landing --------------------------------------------------------
         look(g, -20, 5)  # look up about 25 degrees
         t.check(toggle_flying_until(g, t, True, rest_y), "F starts flying: walking toward the sky rises")
-        hold(g, ["w"], 2.0)
+        g.hold(["w"], 2.0)
         high = readout(g.screenshot("flying"), "y")
         t.check(high != rest_y, "flying keeps the eye up")
         t.check(toggle_flying_until(g, t, False, rest_y), "F again: the player falls")
@@ -263,7 +254,7 @@ def main(t):
         time.sleep(0.3)
         t.check(readout(g.screenshot(), "y") == y_two, "the block is put back")
 
-        hold(g, ["w"], 0.7)  # off the front of B, a few cells on
+        g.hold(["w"], 0.7)  # off the front of B, a few cells on
         time.sleep(0.8)
         t.check(readout(g.screenshot(), "y") == rest_y, "down on the ground beyond pillar B")
         step_to_cell_middle(g, t)
@@ -282,7 +273,7 @@ def main(t):
         t.check(readout(g.screenshot("pillar-a2"), "y") == y_two, "standing on the second column of A")
 
         # --- a ladder on pillar A, climbed ----------------------------------------------------
-        hold(g, ["s"], 1.3)  # over A, off its back and on until B stops the player
+        g.hold(["s"], 1.3)  # over A, off its back and on until B stops the player
         time.sleep(0.5)
         t.check(readout(g.screenshot(), "y") == rest_y, "on the ground between the pillars")
         # The level view meets A's upper block; a ray one unit lower at A's face its lower one.
@@ -299,29 +290,29 @@ def main(t):
         g.screenshot("ladders")
         # Walk into the ladder (it is grabbed) and begin to climb; then climb on, hop off the
         # top and sneak over the two-cell top, releasing well before its far edge.
-        hold(g, ["w"], ((d or 2.0) - 0.3) / 3.75 + 0.08)
-        hold(g, ["shift", "w"], 1.9)
+        g.hold(["w"], ((d or 2.0) - 0.3) / 3.75 + 0.08)
+        g.hold(["shift", "w"], 1.9)
         time.sleep(1.5)
         on_top = readout(g.screenshot("on-the-pillar"), "y")
         t.check(on_top == y_two, "the ladder leads onto the top of the pillar")
 
         # --- a door: placed, closed against the player, opened and walked through ------------
-        hold(g, ["w"], 0.6)  # off the far side
+        g.hold(["w"], 0.6)  # off the far side
         time.sleep(0.8)
-        hold(g, ["w"], 0.6)
+        g.hold(["w"], 0.6)
         set_pitch(g, t, 30)  # the ground two or three cells ahead
         open_palette_and_pick(g, t, 773, 20, "door")  # item 70
         g.press(3)
         time.sleep(0.3)
         g.screenshot("door-closed")
-        hold(g, ["w"], 1.2)
+        g.hold(["w"], 1.2)
         zc = readout(g.screenshot(), "z")
-        hold(g, ["w"], 0.6)
+        g.hold(["w"], 0.6)
         t.check(readout(g.screenshot(), "z") == zc, "the closed door stops the player")
         g.press(3)  # toggle it open
         time.sleep(0.3)
         g.screenshot("door-open")
-        hold(g, ["w"], 1.2)
+        g.hold(["w"], 1.2)
         t.check(readout(g.screenshot("through-the-door"), "z") != zc, "the open door lets the player through")
 
         g.key("o")

@@ -11,24 +11,14 @@
 #include "worldrender/Daylight.h"
 #include "worldrender/EntityBatch.h"
 #include "worldrender/MeshProbe.h"
+#include "worldrender/MeshingFixture.h"
 
 namespace tov {
 namespace {
 
 using probe::V;
 
-class Entities : public ::testing::Test {
-protected:
-    void SetUp() override {
-        settings = Settings();
-        settings.useVertexArrays = true;
-        daylight = 1.0f;
-    }
-    void TearDown() override {
-        settings = Settings();
-        daylight = 1.0f;
-    }
-};
+using Entities = probe::MeshingFixture;
 
 std::vector<V> batchOf(Terrain& t, RailManager* rails = nullptr, int minX = 0, int minZ = 0) {
     EntityBatch b(&t, rails, minX, minX + 16, minZ, minZ + 16);

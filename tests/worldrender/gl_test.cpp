@@ -9,7 +9,7 @@
 #include "gameplay/HudRenderer.h"
 #include "render/CameraGl.h"
 #include "render/math/Camera.h"
-#include "support/GlContext.h"
+#include "support/GlSuite.h"
 #include "world/Terrain.h"
 #include "worldrender/BlockMesh.h"
 #include "worldrender/ChunkMesh.h"
@@ -20,18 +20,15 @@
 namespace tov {
 namespace {
 
-class WithGl : public ::testing::Test {
+class WithGl : public testgl::GlSuite<320, 200> {
 protected:
     static void SetUpTestSuite() {
         settings = Settings();
-        gl = new testgl::GlContext(320, 200);
-    }
-    static void TearDownTestSuite() {
-        delete gl;
-        gl = nullptr;
+        GlSuite::SetUpTestSuite();
     }
     void SetUp() override {
-        ASSERT_TRUE(gl->ok()) << gl->error();
+        GlSuite::SetUp();
+        if (HasFatalFailure()) return;
         const bool arrays = settings.useVertexArrays;
         settings = Settings();
         settings.screenWidth = 320;
@@ -42,10 +39,7 @@ protected:
         testclock::install(100000);
     }
     void TearDown() override { setTickSource(nullptr); }
-
-    static testgl::GlContext* gl;
 };
-testgl::GlContext* WithGl::gl = nullptr;
 
 struct View {
     const char* name;

@@ -14,25 +14,16 @@
 #include "worldrender/BlockMesh.h"
 #include "worldrender/ChunkMesh.h"
 #include "worldrender/Daylight.h"
-#include "worldrender/MeshProbe.h"  // tests/worldrender
+#include "worldrender/MeshProbe.h"
+#include "worldrender/MeshingFixture.h"
 
 namespace tov {
 namespace {
 
 using probe::V;
 
-class Meshing : public ::testing::Test {
+class Meshing : public probe::MeshingFixture {
 protected:
-    void SetUp() override {
-        settings = Settings();
-        settings.useVertexArrays = true;
-        daylight = 1.0f;
-    }
-    void TearDown() override {
-        settings = Settings();
-        daylight = 1.0f;
-    }
-
     // Section s of the chunk holding cell (x, z).
     static std::vector<V> section(const Terrain& t, int x, int z, int s) {
         std::vector<float> out;
