@@ -61,13 +61,7 @@ protected:
     size_t clouds() const { return explosions->animations().size(); }
 
     void addEntity(int x, int y, int z, int kind, int face) {
-        TerrainEntity e;
-        e.x = x;
-        e.y = y;
-        e.z = z;
-        e.kind = kind;
-        e.face = face;
-        ASSERT_TRUE(terrain->addEntity(e));
+        ASSERT_TRUE(terrain->addEntity(TerrainEntity{x, y, z, kind, face}));
     }
 
     uint8_t selected = 0;

@@ -27,13 +27,7 @@ protected:
     }
 
     void addLadder(int x, int y, int z, int face) {
-        TerrainEntity e;
-        e.x = x;
-        e.y = y;
-        e.z = z;
-        e.kind = kKindLadder;
-        e.face = face;
-        ASSERT_TRUE(terrain->addEntity(e));
+        ASSERT_TRUE(terrain->addEntity(TerrainEntity{x, y, z, kKindLadder, face}));
     }
 
     std::unique_ptr<RailManager> rails;

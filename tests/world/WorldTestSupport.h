@@ -31,15 +31,7 @@ private:
     int tag_;
 };
 
-inline TerrainEntity entity(int x, int y, int z, int kind, int face) {
-    TerrainEntity e;
-    e.x = x;
-    e.y = y;
-    e.z = z;
-    e.kind = kind;
-    e.face = face;
-    return e;
-}
+inline TerrainEntity entity(int x, int y, int z, int kind, int face) { return TerrainEntity{x, y, z, kind, face}; }
 
 inline bool sameEntity(const TerrainEntity& a, const TerrainEntity& b) {
     return a.x == b.x && a.y == b.y && a.z == b.z && a.kind == b.kind && a.face == b.face;
