@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Canvas.h"
+#include "world/BlockCatalogue.h"
 
 namespace tov::assets {
 
@@ -29,7 +30,8 @@ struct TileSlot {
     int row, column;
 };
 
-constexpr TileSlot blockTile(int id) { return {(id - 1) / 8, (id - 1) % 8}; }
+// Ordinary blocks sit where the game looks for them.
+constexpr TileSlot blockTile(int id) { return {tov::blockTile(id).row, tov::blockTile(id).column}; }
 
 constexpr TileSlot kGrassSide{1, 0};
 constexpr TileSlot kCrosshair{0, 7};
@@ -76,6 +78,12 @@ struct TileArt {
     std::string what;
     std::function<void(const Region&, uint32_t seed)> draw;
 };
+
+// A tile's draw function from a painter taking (region, seed, args...) and its arguments.
+template <typename F, typename... A>
+std::function<void(const Region&, uint32_t)> with(F f, A... args) {
+    return [=](const Region& r, uint32_t s) { f(r, s, args...); };
+}
 
 void addBlockTiles(std::vector<TileArt>& out);    // ids 1-64
 void addSpriteTiles(std::vector<TileArt>& out);   // columns 8-11

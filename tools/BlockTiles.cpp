@@ -460,12 +460,6 @@ void pigFace(const Region& r, uint32_t s) {
           5);
 }
 
-// A draw function from a material maker and its arguments.
-template <typename F, typename... A>
-Draw with(F f, A... args) {
-    return [=](const Region& r, uint32_t s) { f(r, s, args...); };
-}
-
 }  // namespace
 
 void addBlockTiles(std::vector<TileArt>& out) {

@@ -295,11 +295,6 @@ void postIcon(const Region& r, uint32_t s) {
         }
 }
 
-template <typename F, typename... A>
-std::function<void(const Region&, uint32_t)> with(F f, A... args) {
-    return [=](const Region& r, uint32_t s) { f(r, s, args...); };
-}
-
 }  // namespace
 
 void drawButtonStrip(const Region& strip) {

@@ -198,22 +198,15 @@ void MenuState::loadAction(const std::string& key) {
 
 void MenuState::deleteSelectedWorld() {
     if (countWorlds() == 0) return;
-    std::snprintf(worldFileName_, sizeof worldFileName_, "World%d.dump", selectedSlot_);
     // The image first, then the companions that exist.
-    deleteWorldFiles(worldFileName_);
+    deleteWorldFiles(worldBaseName(selectedSlot_).c_str());
     if (countWorlds() == 0) {
         buildMainPage(false);
         return;
     }
-    // Prefer the nearest world below; without one, the nearest above.
-    do {
-        --selectedSlot_;
-    } while (selectedSlot_ > 0 && !slotOccupied(selectedSlot_));
-    if (selectedSlot_ == 0) {
-        do {
-            ++selectedSlot_;
-        } while (selectedSlot_ <= kLastWorldSlot && !slotOccupied(selectedSlot_));
-    }
+    // Prefer the nearest world below; without one, the nearest above (the lowest there is).
+    const int below = selectPreviousWorld(selectedSlot_);
+    selectedSlot_ = below != selectedSlot_ ? below : selectNextWorld(kFirstWorldSlot - 1);
     buildLoadPage();
 }
 
@@ -293,8 +286,7 @@ bool MenuState::serveStart() {
         platform_.setBlending(false);
         platform_.setCursorVisible(false);
         platform_.setInputGrabbed(true);
-        std::snprintf(worldFileName_, sizeof worldFileName_, "World%d.dump", selectedSlot_);
-        platform_.startStoredWorld(stateManager_, worldFileName_, hostWorld_, hostWorld_);
+        platform_.startStoredWorld(stateManager_, worldBaseName(selectedSlot_).c_str(), hostWorld_, hostWorld_);
         return true;
     }
     if (connectStage_ == 1) {

@@ -70,11 +70,6 @@ public:
     bool armed() const { return armed_; }
     bool hostWorld() const { return hostWorld_; }
     int terrainType() const { return terrainType_; }
-    StartKind pendingStart() const { return pendingStart_; }
-    int generateStage() const { return generateStage_; }
-    int loadStage() const { return loadStage_; }
-    int connectStage() const { return connectStage_; }
-    float jokeAngle() const { return jokeAngle_; }
     const FontSpriteCache& buttonCache() const { return *buttonCache_; }
     const FontSpriteCache& captionCache() const { return *captionCache_; }
 
@@ -122,7 +117,6 @@ private:
     int terrainType_ = 0;
     bool hostWorld_ = false;
     float jokeAngle_ = 0.0f;
-    char worldFileName_[512] = {0};
     StartKind pendingStart_ = StartKind::None;
     std::unique_ptr<OrthoCamera> camera_;
 };

@@ -231,11 +231,8 @@ void NetManager::sendWorld() {
     uint8_t count[4];
     putInt32(count, static_cast<int32_t>(terrain_->entities.size()));
     writeBlocked(count, 4);
-    for (const TerrainEntity& e : terrain_->entities) {
-        uint8_t record[kEntityRecordSize];
-        putEntity(record, e);
-        writeBlocked(record, kEntityRecordSize);
-    }
+    const std::vector<uint8_t> records = packEntities(terrain_->entities);
+    if (!records.empty()) writeBlocked(records.data(), static_cast<long>(records.size()));
 }
 
 void NetManager::receiveWorld() {
@@ -358,10 +355,10 @@ void NetManager::sendTick() {
     // At most one change per exchange: blocks first, then added entities, then removals.
     // Every queued copy of the change that leaves goes with it.
     if (!blockQueue_.empty()) {
-        const QueuedBlock b = blockQueue_.front();
+        const BlockChange b = blockQueue_.front();
         sendMessage(packBlockMessage(b.x, b.y, b.z, b.id).data());
         blockQueue_.erase(std::remove_if(blockQueue_.begin(), blockQueue_.end(),
-                                         [&](const QueuedBlock& q) {
+                                         [&](const BlockChange& q) {
                                              return q.x == b.x && q.y == b.y && q.z == b.z && q.id == b.id;
                                          }),
                           blockQueue_.end());
@@ -374,12 +371,10 @@ void NetManager::sendTick() {
                                              }),
                               entityAddQueue_.end());
     } else if (!entityRemoveQueue_.empty()) {
-        const QueuedCell r = entityRemoveQueue_.front();
+        const BlockPos r = entityRemoveQueue_.front();
         sendMessage(packEntityRemoveMessage(r.x, r.y, r.z).data());
-        entityRemoveQueue_.erase(
-            std::remove_if(entityRemoveQueue_.begin(), entityRemoveQueue_.end(),
-                           [&](const QueuedCell& q) { return q.x == r.x && q.y == r.y && q.z == r.z; }),
-            entityRemoveQueue_.end());
+        entityRemoveQueue_.erase(std::remove(entityRemoveQueue_.begin(), entityRemoveQueue_.end(), r),
+                                 entityRemoveQueue_.end());
     }
 }
 

@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "net/NetMessages.h"
+#include "world/BlockPos.h"
 #include "world/TerrainEntity.h"
 
 namespace tov {
@@ -46,14 +48,6 @@ public:
     static constexpr long kAcceptWait = 4000;
 
 private:
-    struct QueuedBlock {
-        int32_t x, y, z;
-        uint8_t id;
-    };
-    struct QueuedCell {
-        int32_t x, y, z;
-    };
-
     void joinGame();
     bool findHost();
     bool serveJoiningPlayer();  // host: false while nobody asked yet
@@ -71,9 +65,9 @@ private:
     bool isHost_ = false;
     bool ended_ = false;
     Terrain* terrain_ = nullptr;
-    std::vector<QueuedBlock> blockQueue_;
+    std::vector<BlockChange> blockQueue_;
     std::vector<TerrainEntity> entityAddQueue_;
-    std::vector<QueuedCell> entityRemoveQueue_;
+    std::vector<BlockPos> entityRemoveQueue_;
     uint32_t lastTick_ = 0;
     Camera* camera_ = nullptr;
     float remotePosition_[3] = {0, 0, 0};

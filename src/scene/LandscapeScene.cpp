@@ -143,7 +143,7 @@ void LandscapeScene::setUp(bool newWorld, int seed, int terrainSource, const cha
 }
 
 LandscapeScene::~LandscapeScene() {
-    if (!(netManager_ && netManager_->hostNotFound())) saveWorld();
+    save();
     actions_.reset();
     inputMethod_.reset();
     lanChanges_.reset();
@@ -160,14 +160,13 @@ LandscapeScene::~LandscapeScene() {
 }
 
 void LandscapeScene::saveWorld() {
-    char name[32];
-    std::snprintf(name, sizeof name, "World%d.dump", worldNumber);
+    const std::string name = worldBaseName(worldNumber);
     const Vec3& p = camera_->position;
     spawn[0] = static_cast<int>(p.x);
     spawn[1] = static_cast<int>(p.y);
     spawn[2] = static_cast<int>(p.z);
-    saveWorldFiles(name, *terrain_, spawn[0], spawn[1], spawn[2]);
-    animals_->save(name);
+    saveWorldFiles(name.c_str(), *terrain_, spawn[0], spawn[1], spawn[2]);
+    animals_->save(name.c_str());
 }
 
 float LandscapeScene::targetDistance() const {

@@ -24,6 +24,12 @@ TerrainEntity getEntity(const uint8_t* at) {
     return e;
 }
 
+std::vector<uint8_t> packEntities(const std::vector<TerrainEntity>& list) {
+    std::vector<uint8_t> records(list.size() * kEntityRecordSize);
+    for (size_t i = 0; i < list.size(); ++i) putEntity(&records[i * kEntityRecordSize], list[i]);
+    return records;
+}
+
 bool validEntity(const TerrainEntity& e) {
     return Terrain::inside(e.x, e.y, e.z) && e.kind >= 0 && e.kind < kKindCount && e.face >= 0 && e.face < kFaceCount;
 }

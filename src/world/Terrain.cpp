@@ -18,6 +18,14 @@ int pickRadiusFor(int viewDistance) {
 
 bool samePlace(const TerrainEntity& e, int x, int y, int z) { return e.x == x && e.y == y && e.z == z; }
 
+// The cell coordinate of a position: truncation toward zero, so -0.5 lands in cell 0. Far-off
+// values (and NaN) are clamped first; anything past the world's edge is outside either way.
+int cellOf(float v) {
+    if (!(v > -1000.0f)) return -1000;
+    if (v > 1000.0f) return 1000;
+    return static_cast<int>(v);
+}
+
 }  // namespace
 
 Terrain::Terrain(int source, int seed_)
@@ -63,14 +71,7 @@ bool Terrain::isPassable(int x, int y, int z) const {
 }
 
 bool Terrain::isPassableAt(float x, float y, float z) const {
-    // Truncation toward zero, so -0.5 lands in cell 0. Far-off values are clamped first: any
-    // value past the world's edge is outside either way.
-    auto cell = [](float v) {
-        if (!(v > -1000.0f)) return -1000;
-        if (v > 1000.0f) return 1000;
-        return static_cast<int>(v);
-    };
-    return isPassable(cell(x), cell(y), cell(z));
+    return isPassable(cellOf(x), cellOf(y), cellOf(z));
 }
 
 int Terrain::groundHeight(int x, int y, int z) const {
@@ -112,11 +113,6 @@ void Terrain::faceVisibility(int x, int y, int z, uint8_t out[6]) const {
 void Terrain::collectPickCandidates(const Vec3& eye, const Vec3& viewDirection, std::vector<BlockPos>& out) const {
     const float limit = 0.69813174f + 0.31415927f;
     const float nearRaySquared = 0.8f;
-    auto cell = [](float v) {
-        if (!(v > -1000.0f)) return -1000;
-        if (v > 1000.0f) return 1000;
-        return static_cast<int>(v);
-    };
     const float directionLength = length(viewDirection);
     const Vec3 along = directionLength > 0.0f ? viewDirection * (1.0f / directionLength) : viewDirection;
     auto nearRay = [&](const Vec3& e) {
@@ -124,7 +120,7 @@ void Terrain::collectPickCandidates(const Vec3& eye, const Vec3& viewDirection, 
         const float ee = dot(e, e);
         return (h > 0.0f ? ee - h * h : ee) <= nearRaySquared;
     };
-    const int ex = cell(eye.x), ey = cell(eye.y), ez = cell(eye.z);
+    const int ex = cellOf(eye.x), ey = cellOf(eye.y), ez = cellOf(eye.z);
     const int x0 = std::max(ex - pickRadius, 0), x1 = std::min(ex + pickRadius, kSizeX - 1);
     const int y0 = std::max(ey - pickRadius, 0), y1 = std::min(ey + pickRadius, kSizeY - 1);
     const int z0 = std::max(ez - pickRadius, 0), z1 = std::min(ez + pickRadius, kSizeZ - 1);

@@ -38,8 +38,7 @@ bool writeEntities(const char* name, const Terrain& terrain) {
     const std::vector<TerrainEntity>& list = terrain.entities;
     uint8_t countBytes[4];
     putInt32(countBytes, static_cast<int32_t>(list.size()));
-    std::vector<uint8_t> records(list.size() * kEntityRecordSize);
-    for (size_t i = 0; i < list.size(); ++i) putEntity(&records[i * kEntityRecordSize], list[i]);
+    const std::vector<uint8_t> records = packEntities(list);
     bool ok = writeCompressed(withSuffix(name, ".edescr").c_str(), countBytes, sizeof countBytes);
     ok = writeCompressed(withSuffix(name, ".entities").c_str(), records.data(), records.size()) && ok;
     return ok;
