@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "app/ByteOrder.h"
@@ -51,24 +50,18 @@ constexpr int kModelTiles[2][6][2] = {
     {{1, 11}, {3, 11}, {2, 11}, {2, 11}, {2, 11}, {2, 11}},
 };
 
-float distance(float ax, float ay, float az, float bx, float by, float bz) {
-    const float dx = ax - bx, dy = ay - by, dz = az - bz;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
+Vec3 positionOf(const Animal& a) { return Vec3(a.x, a.y, a.z); }
 
 // The hit box: the model's cube scaled by 1.5 (edge 0.75) around (x, y - 0.25, z), not turned
 // with the heading; twelve triangles of nine floats.
 void hitBoxTriangles(const Animal& a, float out[12 * 9]) {
-    static const int kTriangleCorners[2][3] = {{0, 1, 2}, {2, 3, 0}};
     const float cx = a.x, cy = a.y - 0.25f, cz = a.z;
     float* p = out;
     for (int f = 0; f < 6; ++f) {
-        for (const auto& tri : kTriangleCorners) {
-            for (int k : tri) {
-                *p++ = (unitCube[f][k][0] - 0.5f) * 0.75f + cx;
-                *p++ = (unitCube[f][k][1] - 0.5f) * 0.75f + cy;
-                *p++ = (unitCube[f][k][2] - 0.5f) * 0.75f + cz;
-            }
+        for (int k : kQuadCorners) {
+            *p++ = (unitCube[f][k][0] - 0.5f) * 0.75f + cx;
+            *p++ = (unitCube[f][k][1] - 0.5f) * 0.75f + cy;
+            *p++ = (unitCube[f][k][2] - 0.5f) * 0.75f + cz;
         }
     }
 }
@@ -151,7 +144,7 @@ void AnimalManager::update(float dt) {
             if (j == i || animals[j].dying) continue;
             Animal& a = animals[i];
             Animal& b = animals[j];
-            if (distance(a.x, a.y, a.z, b.x, b.y, b.z) < 2.0f) {
+            if (length(positionOf(a) - positionOf(b)) < 2.0f) {
                 a.targetHeading = a.heading + 90.0f;
                 b.targetHeading = b.heading - 90.0f;
                 a.lastTurnTime = now;
@@ -219,7 +212,7 @@ void AnimalManager::forEachInColumn(int cx, int cz, Draw draw) {
         a.labelVisible = visibleInFrustum(a) ? 1 : 0;
         if (!a.labelVisible) continue;
         draw(a);
-        a.labelVisible = distance(eye.x, eye.y, eye.z, a.x, a.y, a.z) < 10.0f ? 1 : 0;
+        a.labelVisible = length(eye - positionOf(a)) < 10.0f ? 1 : 0;
     }
 }
 
@@ -263,7 +256,7 @@ bool AnimalManager::hitAt(int sx, int sy, float maxDistance) {
         hitBoxTriangles(a, box);
         Vec3 hit;
         if (!nearestHit(box, 12 * 9, ray, hit)) continue;
-        if (distance(eye.x, eye.y, eye.z, hit.x, hit.y, hit.z) < maxDistance) {
+        if (length(eye - hit) < maxDistance) {
             a.health = static_cast<int16_t>(a.health - 25);
             if (a.health <= 0) a.dying = 1;
             return true;

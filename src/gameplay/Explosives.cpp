@@ -5,14 +5,14 @@
 #include "app/Clock.h"
 #include "app/Sound.h"
 #include "gameplay/BlockExplAnim.h"
+#include "world/BlockCatalogue.h"
 #include "world/Terrain.h"
 #include "world/TerrainEntity.h"
 
 namespace tov {
 
 namespace {
-constexpr uint8_t kExplosive = 47;
-constexpr int kExplosiveItem = kExplosive - 1;  // the explosive's own tile
+constexpr int kExplosiveItem = kBlockExplosive - 1;  // the explosive's own tile
 constexpr uint32_t kFuseMs = 1000;
 constexpr uint32_t kSpacingMs = 500;
 }  // namespace
@@ -25,7 +25,7 @@ void ExplosiveList::ignite(int x, int y, int z) {
     for (int i = x - 1; i <= x + 1; ++i) {
         for (int j = y - 1; j <= y + 1; ++j) {
             for (int k = z - 1; k <= z + 1; ++k) {
-                if (!Terrain::inside(i, j, k) || terrain_->getBlock(i, j, k) != kExplosive) continue;
+                if (!Terrain::inside(i, j, k) || terrain_->getBlock(i, j, k) != kBlockExplosive) continue;
                 bool already = false;
                 for (const PrimedExplosive& p : primed_) {
                     if (p.x == i && p.y == j && p.z == k) {
@@ -70,7 +70,7 @@ void ExplosiveList::blast(int cx, int cy, int cz) {
                 if (std::rand() % 4 == 0) continue;  // spared by chance
                 const uint8_t b = Terrain::inside(i, j, k) ? terrain_->getBlock(i, j, k) : 0;
                 if (b == 0 || j == 0) continue;  // air and the bottom row are spared
-                if (b == kExplosive) {
+                if (b == kBlockExplosive) {
                     ignite(i, j, k);  // caught explosives are primed, not destroyed
                     continue;
                 }

@@ -21,9 +21,6 @@ const int visibilityIndexOfFace[6] = {0, 1, 4, 5, 2, 3};
 
 namespace {
 
-// The corners of a face in drawing order: two triangles, 0 1 2 and 2 3 0.
-const int kQuadCorners[6] = {0, 1, 2, 2, 3, 0};
-
 // Per-face factor of BlockMesh (the chunk mesher has its own, darker bottom).
 const float kBlockMeshFaceFactor[6] = {0.6f, 0.6f, 0.8f, 0.8f, 1.0f, 1.0f};
 

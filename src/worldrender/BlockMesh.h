@@ -25,6 +25,9 @@ enum Face : int {
 
 extern const float unitCube[6][4][3];
 
+// The corners of a face in drawing order: two triangles, 0 1 2 and 2 3 0.
+inline constexpr int kQuadCorners[6] = {0, 1, 2, 2, 3, 0};
+
 // Outward unit normal of each face, as integer steps.
 extern const int faceNormal[6][3];
 

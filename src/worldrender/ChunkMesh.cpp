@@ -21,7 +21,6 @@ constexpr int kCubeFloatsPerCell = 6 * kFloatsPerFace;        // 324
 constexpr int kPostFloatsPerCell = (36 + 4 * 24) * 9;         // 1,188: a post with four bars
 constexpr int kScratchInitial = 16 * 16 * 16 * kCubeFloatsPerCell;  // 1,327,104
 constexpr uint32_t kLazyBuildInterval = 1000;                 // ms between two lazy builds of a chunk
-constexpr int kQuadCorners[6] = {0, 1, 2, 2, 3, 0};
 constexpr float kGlowReach = 2.0f;                      // a light brightens corners up to 2 away
 constexpr float kGlowReachSquaredWithMargin = 4.02f;
 

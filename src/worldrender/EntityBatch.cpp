@@ -59,7 +59,7 @@ void EntityBatch::rebuild() {
     for (const TerrainEntity& e : list) {
         // Records come from files and from the other player: a face or kind out of range is
         // skipped rather than read past the face tables.
-        if (e.face < 0 || e.face > 5 || e.kind < 0 || e.kind >= kKindCount) continue;
+        if (e.face < 0 || e.face >= kFaceCount || e.kind < 0 || e.kind >= kKindCount) continue;
         const BlockPos front = frontCell(e);
         const float shade = e.kind == kKindLight ? 1.0f
                                                  : daylight * (terrain->isShaded(front.x, front.y, front.z) ? 0.5f : 1.0f);

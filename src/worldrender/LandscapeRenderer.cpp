@@ -36,10 +36,9 @@ void appendFaces(const Terrain& terrain, int x, int y, int z, float extent, std:
                  std::vector<int>* faces = nullptr) {
     uint8_t flags[6];
     terrain.faceVisibility(x, y, z, flags);
-    static const int kTriangleCorners[6] = {0, 1, 2, 2, 3, 0};
     for (int f : kPickFaceOrder) {
         if (!faceVisible(flags, f)) continue;
-        for (int k : kTriangleCorners) {
+        for (int k : kQuadCorners) {
             const float* c = unitCube[f][k];
             out.push_back(c[0] * extent + x);
             out.push_back(c[1] * extent + y);
@@ -98,7 +97,7 @@ void LandscapeRenderer::pickRay(const Ray& ray, const std::vector<BlockPos>& can
     if (pickAmong(*terrain_, ray, candidates, pickScratch_, cell, face, hit)) {
         hitPoint_ = hit;
         selectedFace_ = face;
-        selection_ = std::make_unique<BlockPos>(cell);
+        selection_ = cell;
     }
 }
 

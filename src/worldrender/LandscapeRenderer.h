@@ -4,6 +4,7 @@
 // finds once per frame which cell and face the player aims at; and keeps the atmosphere
 // (fog by view distance, sky colour, the day/night cycle).
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "render/math/Vec3.h"
@@ -84,7 +85,7 @@ public:
     static bool updateSky();
 
     // --- read access --------------------------------------------------------------------
-    const BlockPos* selection() const { return selection_.get(); }
+    const BlockPos* selection() const { return selection_ ? &*selection_ : nullptr; }
     int selectedFace() const { return selectedFace_; }
     Vec3 hitPoint() const { return hitPoint_; }
     ChunkMeshRenderer* chunkRenderer() const { return chunkRenderer_.get(); }
@@ -94,7 +95,7 @@ public:
 private:
     std::unique_ptr<ChunkMeshRenderer> chunkRenderer_;
     int selectedFace_ = 0;
-    std::unique_ptr<BlockPos> selection_;
+    std::optional<BlockPos> selection_;  // held by value: the pick runs every frame
     Terrain* terrain_;
     Camera* camera_;
     std::unique_ptr<BlockMesh> selectionBox_;
