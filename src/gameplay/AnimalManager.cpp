@@ -268,10 +268,11 @@ bool AnimalManager::hitAt(int sx, int sy, float maxDistance) {
 std::vector<AnimalLabel> AnimalManager::labels() const {
     std::vector<AnimalLabel> out;
     char text[64];
+    const Mat4 projView = camera_->projectionView();  // one product for every label
     for (const Animal& a : animals) {
         if (!a.labelVisible || a.dying) continue;
         Vec3 w;
-        if (!camera_->project(a.x, a.y, a.z, 1.0f, w)) continue;
+        if (!Camera::project(projView, a.x, a.y, a.z, 1.0f, w)) continue;
         std::snprintf(text, sizeof text, "%s %d", a.name, static_cast<int>(a.health));
         out.push_back({w.x, w.y, text});
     }

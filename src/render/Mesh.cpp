@@ -22,13 +22,8 @@ QuadMesh::QuadMesh(float uLeft, float uRight, float vTop, float vBottom, int x, 
 
 void QuadMesh::build(float uLeft, float uRight, float vTop, float vBottom, int x, int y, int width,
                      int height, float alpha) {
-    const float x0 = static_cast<float>(x), x1 = static_cast<float>(x + width);
-    const float y0 = static_cast<float>(y), y1 = static_cast<float>(y + height);
-    // Two counter-clockwise triangles: top-left, bottom-left, bottom-right, and back up.
-    const float corners[6][4] = {
-        {x0, y1, uLeft, vTop},     {x0, y0, uLeft, vBottom}, {x1, y0, uRight, vBottom},
-        {x1, y0, uRight, vBottom}, {x1, y1, uRight, vTop},   {x0, y1, uLeft, vTop},
-    };
+    float corners[6][4];
+    screenQuadCorners(x, y, width, height, uLeft, uRight, vTop, vBottom, corners);
     float v[6 * 9];
     float* p = v;
     for (const auto& c : corners) {

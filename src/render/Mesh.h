@@ -7,6 +7,20 @@
 
 namespace tov {
 
+// Corners (x, y, u, v) of a screen rectangle as two counter-clockwise triangles: top-left,
+// bottom-left, bottom-right, and back up. QuadMesh and SpriteCache must agree on this order.
+inline void screenQuadCorners(int x, int y, int width, int height, float uLeft, float uRight,
+                              float vTop, float vBottom, float out[6][4]) {
+    const float x0 = static_cast<float>(x), x1 = static_cast<float>(x + width);
+    const float y0 = static_cast<float>(y), y1 = static_cast<float>(y + height);
+    const float corners[6][4] = {
+        {x0, y1, uLeft, vTop},     {x0, y0, uLeft, vBottom}, {x1, y0, uRight, vBottom},
+        {x1, y0, uRight, vBottom}, {x1, y1, uRight, vTop},   {x0, y1, uLeft, vTop},
+    };
+    for (int i = 0; i < 6; ++i)
+        for (int k = 0; k < 4; ++k) out[i][k] = corners[i][k];
+}
+
 class Mesh {
 public:
     explicit Mesh(const VertexFormat& format = fullFormat, bool staticUsage = true);

@@ -24,23 +24,21 @@ bool glyphOf(char c, int& column, int& row) {
 
 SpriteCache::SpriteCache(bool staticUsage) : Mesh(spriteFormat, staticUsage) {}
 
-SpriteCache::~SpriteCache() { clear(); }
-
 void SpriteCache::addSprite(const Sprite& s) {
-    sprites_.emplace_back(new Sprite(s));
+    sprites_.push_back(s);
     dirty_ = true;
 }
 
 void SpriteCache::addNamedSprite(const std::string& name, const Sprite& s) {
-    sprites_.emplace_back(new Sprite(s));
-    named_.emplace(name, sprites_.back().get());  // keeps an existing name's first sprite
+    named_.emplace(name, sprites_.size());  // keeps an existing name's first sprite
+    sprites_.push_back(s);
     dirty_ = true;
 }
 
 std::string SpriteCache::hitTest(int x, int y) const {
     const int flippedY = settings.screenHeight - y;
     for (const auto& entry : named_) {
-        const Sprite& s = *entry.second;
+        const Sprite& s = sprites_[entry.second];
         if (s.x <= x && x <= s.x + s.width && s.y <= flippedY && flippedY <= s.y + s.height)
             return entry.first;
     }
@@ -82,15 +80,10 @@ void SpriteCache::upload() {
     std::vector<float>& v = scratch_;
     v.clear();
     v.reserve(sprites_.size() * 30);
-    for (const auto& sp : sprites_) {
-        const Sprite& s = *sp;
-        const float x0 = static_cast<float>(s.x), x1 = static_cast<float>(s.x + s.width);
-        const float y0 = static_cast<float>(s.y), y1 = static_cast<float>(s.y + s.height);
-        const float corners[6][4] = {
-            {x0, y1, s.uLeft, s.vTop},     {x0, y0, s.uLeft, s.vBottom},
-            {x1, y0, s.uRight, s.vBottom}, {x1, y0, s.uRight, s.vBottom},
-            {x1, y1, s.uRight, s.vTop},    {x0, y1, s.uLeft, s.vTop},
-        };
+    float corners[6][4];
+    for (const Sprite& s : sprites_) {
+        screenQuadCorners(s.x, s.y, s.width, s.height, s.uLeft, s.uRight, s.vTop, s.vBottom,
+                          corners);
         for (const auto& c : corners) v.insert(v.end(), {c[0], c[1], 0.0f, c[2], c[3]});
     }
     storage->setData(v.data(), static_cast<int>(v.size()));

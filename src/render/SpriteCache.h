@@ -1,8 +1,8 @@
 #pragma once
 // 2-D pictures and text as textured rectangles from the atlas, batched into one mesh per cache.
 // Coordinates are window pixels, origin at the bottom-left corner, y up (OrthoCamera).
+#include <cstddef>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,7 +27,6 @@ class SpriteCache : public Mesh {
 public:
     // Sprite vertex format (position and texture coordinate); staticUsage as for createStorage.
     explicit SpriteCache(bool staticUsage);
-    ~SpriteCache() override;
 
     void addSprite(const Sprite& s);
 
@@ -53,12 +52,14 @@ public:
     void draw() override;
 
     int spriteCount() const { return static_cast<int>(sprites_.size()); }
-    const Sprite& sprite(int i) const { return *sprites_[i]; }
+    // Valid until the next add or clear.
+    const Sprite& sprite(int i) const { return sprites_[i]; }
     bool isDirty() const { return dirty_; }
 
 private:
-    std::vector<std::unique_ptr<Sprite>> sprites_;
-    std::map<std::string, Sprite*> named_;  // points into sprites_
+    // By value: the HUD refills its cache every frame, a heap block per glyph would add up.
+    std::vector<Sprite> sprites_;
+    std::map<std::string, std::size_t> named_;  // index into sprites_
     bool dirty_ = false;
     std::vector<float> scratch_;  // vertex floats of the last rebuild, reused
 };

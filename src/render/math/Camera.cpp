@@ -174,30 +174,49 @@ void Camera::clampPosition(const Vec3& min, const Vec3& max) {
 // the inverse of projection x view (near plane 0.01, eye coordinates near 128) turns the
 // window-centre ray by up to a few thousandths of a radian, enough to aim past a block's edge.
 // The matrices themselves and the result stay single precision.
-bool Camera::unproject(float wx, float wy, float depth, Vec3& out) const {
-    double c[16], inv[16];
+namespace {
+
+// inverse(projection x view) in double; false when singular.
+bool inverseProjectionView(const BaseCamera& camera, double inv[16]) {
+    double c[16];
     for (int col = 0; col < 4; ++col)
         for (int r = 0; r < 4; ++r) {
             double sum = 0.0;
             for (int k = 0; k < 4; ++k)
-                sum += static_cast<double>(projection.m[4 * k + r]) * static_cast<double>(view.m[4 * col + k]);
+                sum += static_cast<double>(camera.projection.m[4 * k + r]) *
+                       static_cast<double>(camera.view.m[4 * col + k]);
             c[4 * col + r] = sum;
         }
-    if (!invertDouble(c, inv)) return false;
+    return invertDouble(c, inv);
+}
+
+bool unprojectWith(const double inv[16], float wx, float wy, float depth, Vec3& out) {
     const double n[4] = {static_cast<double>(wx) / windowWidth() * 2.0 - 1.0,
-                         static_cast<double>(wy) / windowHeight() * 2.0 - 1.0, static_cast<double>(depth) * 2.0 - 1.0,
-                         1.0};
+                         static_cast<double>(wy) / windowHeight() * 2.0 - 1.0,
+                         static_cast<double>(depth) * 2.0 - 1.0, 1.0};
     double r[4];
-    for (int i = 0; i < 4; ++i) r[i] = inv[i] * n[0] + inv[4 + i] * n[1] + inv[8 + i] * n[2] + inv[12 + i] * n[3];
+    for (int i = 0; i < 4; ++i)
+        r[i] = inv[i] * n[0] + inv[4 + i] * n[1] + inv[8 + i] * n[2] + inv[12 + i] * n[3];
     if (r[3] == 0.0) return false;
-    out = {static_cast<float>(r[0] / r[3]), static_cast<float>(r[1] / r[3]), static_cast<float>(r[2] / r[3])};
+    out = {static_cast<float>(r[0] / r[3]), static_cast<float>(r[1] / r[3]),
+           static_cast<float>(r[2] / r[3])};
     return true;
 }
 
+}  // namespace
+
+bool Camera::unproject(float wx, float wy, float depth, Vec3& out) const {
+    double inv[16];
+    return inverseProjectionView(*this, inv) && unprojectWith(inv, wx, wy, depth, out);
+}
+
+// Runs every frame for the crosshair: one inverse serves both ends of the ray.
 bool Camera::screenRay(int wx, int wy, Ray& out) const {
+    double inv[16];
+    if (!inverseProjectionView(*this, inv)) return false;
     Vec3 nearPoint, farPoint;
-    if (!unproject(static_cast<float>(wx), static_cast<float>(wy), 0.0f, nearPoint) ||
-        !unproject(static_cast<float>(wx), static_cast<float>(wy), 1.0f, farPoint))
+    if (!unprojectWith(inv, static_cast<float>(wx), static_cast<float>(wy), 0.0f, nearPoint) ||
+        !unprojectWith(inv, static_cast<float>(wx), static_cast<float>(wy), 1.0f, farPoint))
         return false;
     out.origin = nearPoint;
     out.direction = normalize(farPoint - nearPoint);
@@ -211,7 +230,11 @@ Ray Camera::screenRay(int wx, int wy) const {
 }
 
 bool Camera::project(float x, float y, float z, float w, Vec3& out) const {
-    const Vec4 r = transform(multiply(projection, view), x, y, z, w);
+    return project(projectionView(), x, y, z, w, out);
+}
+
+bool Camera::project(const Mat4& projView, float x, float y, float z, float w, Vec3& out) {
+    const Vec4 r = transform(projView, x, y, z, w);
     if (r.w == 0.0f) return false;
     out.x = (r.x / r.w + 1.0f) * windowWidth() * 0.5f;
     out.y = (r.y / r.w + 1.0f) * windowHeight() * 0.5f;

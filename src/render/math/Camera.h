@@ -96,6 +96,10 @@ public:
     // World (x, y, z, w) -> (window x, window y, depth); false when the clip w is exactly 0.
     bool project(float x, float y, float z, float w, Vec3& out) const;
 
+    // The same with projectionView() taken once, for projecting many points in one frame.
+    static bool project(const Mat4& projView, float x, float y, float z, float w, Vec3& out);
+    Mat4 projectionView() const { return multiply(projection, view); }
+
     Frustum& frustum() { return *frustum_; }
     const Frustum& frustum() const { return *frustum_; }
 
