@@ -78,12 +78,7 @@ void MenuState::beginPage(const char* title) {
     buttonCache_->clear();
     captionCache_->clear();
     const int w = settings.screenWidth, h = settings.screenHeight;
-    for (int x = 0; x < w; x += kTileSize) {
-        for (int y = 0; y < h; y += kTileSize) {
-            Sprite tile{x, y, kTileSize, kTileSize, kTileULeft, kTileURight, kTileVTop, kTileVBottom};
-            buttonCache_->addSprite(tile);
-        }
-    }
+    buttonCache_->addTiling(Sprite{0, 0, kTileSize, kTileSize, kTileULeft, kTileURight, kTileVTop, kTileVBottom}, w, h);
     const int length = static_cast<int>(std::string(title).size());
     buttonCache_->drawText(w / 2 - 6 * length, h - 20, title, 1.0f, false);
 }

@@ -53,13 +53,7 @@ void SplashState::buildTitleScreen() {
     tile.uRight = 0.25f;
     tile.vTop = 0.125f;
     tile.vBottom = 0.1875f;
-    for (int x = 0; x < settings.screenWidth; x += kTileSize) {
-        for (int y = 0; y < settings.screenHeight; y += kTileSize) {
-            tile.x = x;
-            tile.y = y;
-            cache_->addSprite(tile);
-        }
-    }
+    cache_->addTiling(tile, settings.screenWidth, settings.screenHeight);
     cache_->drawText(0, 0, "Tovarine", 4.0f, true);
     const char* prompt = settings.language == 0 ? "Tap to start" : "Tippe zum Starten";
     cache_->drawText(settings.screenWidth / 2 - 80, settings.screenHeight / 2 - 50, prompt, 1.0f, false);

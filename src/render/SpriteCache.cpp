@@ -29,6 +29,18 @@ void SpriteCache::addSprite(const Sprite& s) {
     dirty_ = true;
 }
 
+void SpriteCache::addTiling(Sprite tile, int width, int height) {
+    const int tileWidth = tile.width, tileHeight = tile.height;
+    if (tileWidth <= 0 || tileHeight <= 0) return;  // nothing would ever cover the area
+    for (int x = 0; x < width; x += tileWidth) {
+        for (int y = 0; y < height; y += tileHeight) {
+            tile.x = x;
+            tile.y = y;
+            addSprite(tile);
+        }
+    }
+}
+
 void SpriteCache::addNamedSprite(const std::string& name, const Sprite& s) {
     named_.emplace(name, sprites_.size());  // keeps an existing name's first sprite
     sprites_.push_back(s);

@@ -30,6 +30,10 @@ public:
 
     void addSprite(const Sprite& s);
 
+    // Covers (0, 0)-(width, height) with copies of `tile` at its own size, column by column
+    // from the bottom-left; the last row and column may reach past the edge.
+    void addTiling(Sprite tile, int width, int height);
+
     // Also files the sprite under name; a name already present keeps its first sprite.
     void addNamedSprite(const std::string& name, const Sprite& s);
 
