@@ -1,10 +1,15 @@
 #include "app/FileHelpers.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -14,22 +19,37 @@ namespace {
 
 constexpr int kGzipWindowBits = 15 + 16;  // zlib's window, with a gzip header and trailer
 constexpr size_t kChunk = 1 << 16;
+constexpr size_t kMaxJournalBytes = 1 << 16;
+const char kJournalSuffix[] = ".journal";
+const char kTempMark[] = ".gz.tmp";
 
-bool writeAll(FILE* f, const unsigned char* bytes, size_t count) {
-    return count == 0 || std::fwrite(bytes, 1, count, f) == count;
+std::string errorText(int error) { return std::strerror(error); }
+
+bool writeAll(int fd, const unsigned char* bytes, size_t count) {
+    while (count > 0) {
+        const ssize_t n = ::write(fd, bytes, count);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes += n;
+        count -= static_cast<size_t>(n);
+    }
+    return true;
 }
 
-// Deflates `data` into the open file; false on any zlib or write failure.
-bool deflateInto(FILE* f, const void* data, size_t length) {
+// Deflates `data` into the open file; false (errno set for write failures) on any failure.
+bool deflateInto(int fd, const void* data, size_t length, std::string& reason) {
     z_stream zs;
     std::memset(&zs, 0, sizeof zs);
-    if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kGzipWindowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kGzipWindowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        reason = "compression could not start";
         return false;
+    }
     std::vector<unsigned char> out(kChunk);
     const unsigned char* in = static_cast<const unsigned char*>(data);
     size_t remaining = length;
     bool ok = true;
-    int flush = Z_NO_FLUSH;
     do {
         if (zs.avail_in == 0 && remaining > 0) {
             uInt take = static_cast<uInt>(remaining < (1u << 30) ? remaining : (1u << 30));
@@ -38,39 +58,273 @@ bool deflateInto(FILE* f, const void* data, size_t length) {
             in += take;
             remaining -= take;
         }
-        flush = remaining == 0 ? Z_FINISH : Z_NO_FLUSH;
+        const int flush = remaining == 0 ? Z_FINISH : Z_NO_FLUSH;
         zs.next_out = out.data();
         zs.avail_out = static_cast<uInt>(out.size());
-        int rc = deflate(&zs, flush);
-        if (rc == Z_STREAM_ERROR) { ok = false; break; }
-        if (!writeAll(f, out.data(), out.size() - zs.avail_out)) { ok = false; break; }
+        const int rc = deflate(&zs, flush);
+        if (rc == Z_STREAM_ERROR) {
+            reason = "compression failed";
+            ok = false;
+            break;
+        }
+        if (!writeAll(fd, out.data(), out.size() - zs.avail_out)) {
+            reason = errorText(errno);
+            ok = false;
+            break;
+        }
         if (rc == Z_STREAM_END) break;
     } while (true);
     deflateEnd(&zs);
     return ok;
 }
 
+// Some file systems cannot sync at all; that is no reason to refuse a save.
+bool syncRefused(int error) { return error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS; }
+
+bool syncFile(int fd, std::string& reason) {
+    if (::fsync(fd) == 0 || syncRefused(errno)) return true;
+    reason = errorText(errno);
+    return false;
+}
+
+// Writes the compressed bytes to `path` (created or truncated) and syncs them.
+bool writeCompressedFile(const std::string& path, const void* data, size_t length, std::string& reason) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        reason = errorText(errno);
+        return false;
+    }
+    bool ok = deflateInto(fd, data, length, reason) && syncFile(fd, reason);
+    if (::close(fd) != 0 && ok) {
+        reason = errorText(errno);
+        ok = false;
+    }
+    return ok;
+}
+
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The folder a set is stored in, locked against other copies of the game for as long as this
+// object lives, so that their commits and start-up recoveries never interleave with ours.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& folder) : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd_ >= 0)
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~FolderLock() {
+        if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    // Makes renames and removals in the folder durable; a folder that cannot be synced is no
+    // failure.
+    void sync() const {
+        if (fd_ >= 0) ::fsync(fd_);
+    }
+
+private:
+    int fd_;
+};
+
+bool isRegularFile(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool endsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+bool allDigits(const std::string& s) {
+    return !s.empty() && s.size() <= 10 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A temporary of this game: "<stored name>.gz.tmp-<pid>" (or the bare ".gz.tmp" an older
+// version of the game used). Gives the process id, 0 for the older form.
+bool temporaryOwner(const std::string& file, long& pid) {
+    const size_t at = file.rfind(kTempMark);
+    if (at == std::string::npos || at == 0) return false;
+    const std::string rest = file.substr(at + sizeof kTempMark - 1);
+    if (rest.empty()) {
+        pid = 0;
+        return true;
+    }
+    if (rest[0] != '-' || !allDigits(rest.substr(1))) return false;
+    pid = std::strtol(rest.c_str() + 1, nullptr, 10);
+    return true;
+}
+
+bool processAlive(long pid) { return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH); }
+
+// A name from a journal may only point at a file of this folder.
+bool plainName(const std::string& s) {
+    return !s.empty() && s[0] != '.' && s.find('/') == std::string::npos && s.find('\0') == std::string::npos;
+}
+
+// Completes the renames a journal names; lines that do not belong to the journal's set are
+// ignored.
+void rollForward(const std::string& journalFile) {
+    const std::string base = journalFile.substr(0, journalFile.size() - (sizeof kJournalSuffix - 1) - 3);
+    const std::string journalName = journalFile.substr(0, journalFile.size() - 3);
+    std::vector<char> text(kMaxJournalBytes);
+    const size_t got = readCompressed(journalName.c_str(), text.data(), text.size());
+    size_t at = 0;
+    while (at < got) {
+        const char* line = text.data() + at;
+        const char* end = static_cast<const char*>(std::memchr(line, '\n', got - at));
+        if (!end) break;  // a journal is complete before it is used; a cut line is never acted on
+        const std::string entry(line, end);
+        at = static_cast<size_t>(end - text.data()) + 1;
+        const size_t tab = entry.find('\t');
+        if (tab == std::string::npos) continue;
+        const std::string temp = entry.substr(0, tab), target = entry.substr(tab + 1);
+        // Only "<target>.tmp-<pid>" over "<target>", and only for the files of this set.
+        const std::string mark = target + ".tmp-";
+        if (!plainName(temp) || !plainName(target) || target.compare(0, base.size(), base) != 0 ||
+            !endsWith(target, ".gz") || temp.compare(0, mark.size(), mark) != 0 || !allDigits(temp.substr(mark.size())))
+            continue;
+        if (isRegularFile(temp)) std::rename(temp.c_str(), target.c_str());
+    }
+}
+
 }  // namespace
 
 std::string storedFileName(const char* name) { return std::string(name) + ".gz"; }
 
-bool writeCompressed(const char* name, const void* data, size_t length) {
-    const std::string target = storedFileName(name);
-    const std::string temp = target + ".tmp";
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) return false;
-    bool ok = deflateInto(f, data, length);
-    ok = (std::fflush(f) == 0) && ok;
-    ok = (fsync(fileno(f)) == 0) && ok;
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) {
-        unlink(temp.c_str());
-        return false;
+std::string temporaryFileName(const char* name) {
+    return storedFileName(name) + ".tmp-" + std::to_string(static_cast<long>(::getpid()));
+}
+
+// --- sets of stored files ------------------------------------------------------------------
+
+StoredSetWriter::StoredSetWriter(std::string journalName) : journalName_(std::move(journalName)) {}
+
+StoredSetWriter::~StoredSetWriter() {
+    if (!committed_) discard();
+}
+
+void StoredSetWriter::discard() {
+    for (const Entry& e : entries_) ::unlink(e.temp.c_str());
+    entries_.clear();
+}
+
+bool StoredSetWriter::fail(const std::string& file, const std::string& reason) {
+    if (!failed_) {
+        failedFile_ = file;
+        reason_ = reason;
     }
+    failed_ = true;
+    discard();
+    return false;
+}
+
+bool StoredSetWriter::add(const char* name, const void* data, size_t length) {
+    if (failed_ || committed_) return false;
+    Entry e{temporaryFileName(name), storedFileName(name)};
+    std::string reason;
+    if (!writeCompressedFile(e.temp, data, length, reason)) {
+        ::unlink(e.temp.c_str());
+        return fail(e.target, reason);
+    }
+    entries_.push_back(e);
     return true;
 }
 
-size_t readCompressed(const char* name, void* buffer, size_t length) {
+bool StoredSetWriter::commit() {
+    if (failed_ || committed_) return false;
+    if (entries_.empty()) {
+        committed_ = true;
+        return true;
+    }
+    // Only plain files are ever replaced: a folder standing under a file's name stops the set
+    // before anything of it is touched.
+    for (const Entry& e : entries_) {
+        struct stat st;
+        if (::lstat(e.target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return fail(e.target, "not a regular file");
+    }
+    FolderLock lock(folderOf(entries_.front().target));
+    const bool journaled = entries_.size() > 1;
+    const std::string journal = journalName_ + kJournalSuffix;
+    if (journaled) {
+        std::string text;
+        for (const Entry& e : entries_) text += e.temp + "\t" + e.target + "\n";
+        const std::string journalTemp = temporaryFileName(journal.c_str());
+        std::string reason;
+        if (!writeCompressedFile(journalTemp, text.data(), text.size(), reason) ||
+            std::rename(journalTemp.c_str(), storedFileName(journal.c_str()).c_str()) != 0) {
+            if (reason.empty()) reason = errorText(errno);
+            ::unlink(journalTemp.c_str());
+            return fail(storedFileName(journal.c_str()), reason);
+        }
+        lock.sync();  // the commit point: from here on a restart completes the set
+    }
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        if (std::rename(entries_[i].temp.c_str(), entries_[i].target.c_str()) == 0) continue;
+        const std::string reason = errorText(errno);
+        if (i == 0) {  // nothing replaced yet: the old set stands
+            if (journaled) ::unlink(storedFileName(journal.c_str()).c_str());
+            return fail(entries_[i].target, reason);
+        }
+        // Part of the set is in place; the journal and the remaining temporaries stay so that
+        // the next start completes it.
+        committed_ = true;
+        failed_ = true;
+        failedFile_ = entries_[i].target;
+        reason_ = reason;
+        return false;
+    }
+    lock.sync();
+    if (journaled) {
+        ::unlink(storedFileName(journal.c_str()).c_str());
+        lock.sync();
+    }
+    committed_ = true;
+    return true;
+}
+
+int recoverStoredSets() {
+    FolderLock lock(".");
+    std::vector<std::string> journals, temporaries;
+    if (DIR* dir = ::opendir(".")) {
+        while (const dirent* d = ::readdir(dir)) {
+            const std::string file = d->d_name;
+            long pid = 0;
+            if (endsWith(file, std::string(kJournalSuffix) + ".gz") && plainName(file))
+                journals.push_back(file);
+            else if (temporaryOwner(file, pid) && !processAlive(pid) && plainName(file))
+                temporaries.push_back(file);
+        }
+        ::closedir(dir);
+    }
+    std::sort(journals.begin(), journals.end());
+    for (const std::string& j : journals) {
+        if (!isRegularFile(j)) continue;
+        rollForward(j);
+        lock.sync();
+        ::unlink(j.c_str());
+    }
+    // Temporaries that no journal claimed (or that a journal's set no longer needs).
+    for (const std::string& t : temporaries)
+        if (isRegularFile(t)) ::unlink(t.c_str());
+    lock.sync();
+    return static_cast<int>(journals.size());
+}
+
+// --- single files ----------------------------------------------------------------------------
+
+bool writeCompressed(const char* name, const void* data, size_t length) {
+    StoredSetWriter set(name);
+    return set.add(name, data, length) && set.commit();
+}
+
+size_t readCompressedStream(const char* name, const std::function<bool(const uint8_t*, size_t)>& sink) {
     FILE* f = std::fopen(storedFileName(name).c_str(), "rb");
     if (!f) return 0;
     z_stream zs;
@@ -79,22 +333,21 @@ size_t readCompressed(const char* name, void* buffer, size_t length) {
         std::fclose(f);
         return 0;
     }
-    std::vector<unsigned char> in(kChunk);
-    unsigned char* out = static_cast<unsigned char*>(buffer);
+    std::vector<unsigned char> in(kChunk), out(kChunk);
     size_t delivered = 0;
-    while (delivered < length) {
+    for (;;) {
         if (zs.avail_in == 0) {
-            size_t got = std::fread(in.data(), 1, in.size(), f);
+            const size_t got = std::fread(in.data(), 1, in.size(), f);
             if (got == 0) break;  // end of file: a truncated stream delivers what it had
             zs.next_in = in.data();
             zs.avail_in = static_cast<uInt>(got);
         }
-        size_t want = length - delivered;
-        zs.next_out = out + delivered;
-        zs.avail_out = static_cast<uInt>(want < (1u << 30) ? want : (1u << 30));
-        uInt before = zs.avail_out;
-        int rc = inflate(&zs, Z_NO_FLUSH);
-        delivered += before - zs.avail_out;
+        zs.next_out = out.data();
+        zs.avail_out = static_cast<uInt>(out.size());
+        const int rc = inflate(&zs, Z_NO_FLUSH);
+        const size_t produced = out.size() - zs.avail_out;
+        delivered += produced;
+        if (produced > 0 && !sink(out.data(), produced)) break;
         if (rc == Z_STREAM_END || (rc != Z_OK && rc != Z_BUF_ERROR)) break;
     }
     inflateEnd(&zs);
@@ -102,25 +355,47 @@ size_t readCompressed(const char* name, void* buffer, size_t length) {
     return delivered;
 }
 
-std::vector<uint8_t> readCompressedRecords(const char* name, size_t recordSize, size_t maxRecords) {
+size_t readCompressed(const char* name, void* buffer, size_t length) {
+    if (length == 0) return 0;
+    unsigned char* out = static_cast<unsigned char*>(buffer);
+    size_t filled = 0;
+    readCompressedStream(name, [&](const uint8_t* bytes, size_t n) {
+        const size_t take = std::min(n, length - filled);
+        std::memcpy(out + filled, bytes, take);
+        filled += take;
+        return filled < length;
+    });
+    return filled;
+}
+
+std::vector<uint8_t> readCompressedRecords(const char* name, size_t recordSize, size_t maxRecords, bool* more) {
     std::vector<uint8_t> bytes;
+    if (more) *more = false;
     if (recordSize == 0 || maxRecords == 0) return bytes;
-    size_t room = std::min<size_t>(maxRecords, 1024);
-    for (;;) {
-        // One byte more than `room` records: a file that ends right there shows as ended.
-        bytes.resize(room * recordSize + 1);
-        const size_t got = readCompressed(name, bytes.data(), bytes.size());
-        if (got < bytes.size() || room == maxRecords) {
-            bytes.resize(std::min(got / recordSize, room) * recordSize);
-            return bytes;
+    const size_t limit = std::min(maxRecords, SIZE_MAX / recordSize) * recordSize;
+    bool past = false;
+    readCompressedStream(name, [&](const uint8_t* in, size_t n) {
+        const size_t take = std::min(n, limit - bytes.size());
+        bytes.insert(bytes.end(), in, in + take);
+        if (take < n) {
+            past = true;
+            return false;
         }
-        room = std::min(room * 8, maxRecords);
-    }
+        return true;
+    });
+    if (more) *more = past;
+    bytes.resize(bytes.size() / recordSize * recordSize);
+    return bytes;
 }
 
 bool fileExists(const char* name) {
     struct stat st;
     return ::stat(storedFileName(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool nameTaken(const char* name) {
+    struct stat st;
+    return ::lstat(storedFileName(name).c_str(), &st) == 0;
 }
 
 void removeFile(const char* name) {

@@ -3,15 +3,16 @@
 // the working folder. Callers always pass the name without the suffix.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace tov {
 
 // Creates or replaces name + ".gz" with `length` bytes of `data`, gzip-compressed at zlib's
-// default level. The bytes go to a temporary file in the same folder that is renamed over the
-// old file only once it is complete, so a failed or interrupted save keeps the previous copy.
-// Returns false when nothing was stored.
+// default level. The bytes go to a temporary file of this process in the same folder that is
+// renamed over the old file only once it is complete, so a failed or interrupted save keeps
+// the previous copy. Returns false when nothing was stored.
 bool writeCompressed(const char* name, const void* data, size_t length);
 
 // Inflates name + ".gz" into `buffer`, up to `length` bytes. Returns the number of bytes
@@ -19,19 +20,79 @@ bool writeCompressed(const char* name, const void* data, size_t length);
 // gzip. Bytes past the delivered count are left untouched.
 size_t readCompressed(const char* name, void* buffer, size_t length);
 
+// Inflates name + ".gz" once, front to back, handing the bytes to `sink` piece by piece (at
+// most 64 KiB each) until the stream ends, the file turns out damaged or `sink` returns false.
+// Returns the number of bytes handed over; a missing or non-gzip file hands over nothing.
+size_t readCompressedStream(const char* name, const std::function<bool(const uint8_t*, size_t)>& sink);
+
 // Reads the whole records of `recordSize` bytes at the start of name + ".gz", at most
-// `maxRecords` of them. The buffer starts small and grows only while the file keeps filling
-// it, so a record count that a file claims never decides an allocation; a trailing part
-// record is dropped.
-std::vector<uint8_t> readCompressedRecords(const char* name, size_t recordSize, size_t maxRecords);
+// `maxRecords` of them, in one pass. The buffer grows only with the bytes that really arrive,
+// so the record count a file claims never decides an allocation; a trailing part record is
+// dropped. `more`, when given, tells whether the file held bytes past the records returned.
+std::vector<uint8_t> readCompressedRecords(const char* name, size_t recordSize, size_t maxRecords,
+                                           bool* more = nullptr);
 
 // Whether the regular file name + ".gz" exists.
 bool fileExists(const char* name);
+
+// Whether anything at all (a file, a folder, a link, ...) stands under name + ".gz".
+bool nameTaken(const char* name);
 
 // Deletes the single file name + ".gz"; nothing happens when it does not exist.
 void removeFile(const char* name);
 
 // The file name on disk for a stored name: name + ".gz".
 std::string storedFileName(const char* name);
+
+// The temporary file this process writes name + ".gz" to before it replaces the real one:
+// name + ".gz.tmp-<process id>", so two copies of the game sharing a folder never write into
+// each other's temporaries.
+std::string temporaryFileName(const char* name);
+
+// Stores a set of files all-or-nothing: either every file of the set is replaced or none is,
+// whatever fails and wherever the process is killed.
+//   1. add() compresses each file to its temporary file and syncs it;
+//   2. commit() writes a small journal naming every temporary and its target, then renames the
+//      temporaries over the targets and removes the journal.
+// A start-up that finds a journal (the process died inside step 2) completes the renames
+// (recoverStoredSets). A file system that cannot sync still stores; a failure to write (a full
+// disk, a folder that refuses files, a folder standing where a file should go) leaves the old
+// set as it was, the temporaries removed, and says which file failed and why.
+class StoredSetWriter {
+public:
+    // The journal is stored under journalName + ".journal" (one per world: its base name).
+    explicit StoredSetWriter(std::string journalName);
+    ~StoredSetWriter();  // removes the temporaries of a set that was not committed
+
+    StoredSetWriter(const StoredSetWriter&) = delete;
+    StoredSetWriter& operator=(const StoredSetWriter&) = delete;
+
+    bool add(const char* name, const void* data, size_t length);
+    bool commit();
+
+    // After a failure: the stored file name that failed and the reason.
+    const std::string& failedFile() const { return failedFile_; }
+    const std::string& reason() const { return reason_; }
+
+private:
+    bool fail(const std::string& file, const std::string& reason);
+    void discard();
+
+    struct Entry {
+        std::string temp;
+        std::string target;
+    };
+    std::string journalName_;
+    std::vector<Entry> entries_;
+    bool failed_ = false;
+    bool committed_ = false;
+    std::string failedFile_;
+    std::string reason_;
+};
+
+// At start-up: completes every replacement that a journal in the working folder names (a save
+// interrupted after its commit point), then removes the temporary files that processes no
+// longer running left behind. Returns the number of journals rolled forward.
+int recoverStoredSets();
 
 }  // namespace tov

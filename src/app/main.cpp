@@ -1,6 +1,7 @@
 // Start-up and shutdown of the game, in this order.
 #include <SDL.h>
 
+#include "app/FileHelpers.h"
 #include "app/MainLoop.h"
 #include "app/Options.h"
 #include "app/Platform.h"
@@ -12,6 +13,9 @@
 int main(int argc, char** argv) {
     using namespace tov;
     scanOptions(argc, argv, settings);
+    // A save that a crash or a kill interrupted is completed (or its leftovers removed) before
+    // any stored file is read.
+    recoverStoredSets();
     initPlatform();
     applyDefaultGlState();
     StateManager* manager = StateManager::instance();  // applies the default GL state again

@@ -15,6 +15,7 @@
 #include "render/math/Camera.h"
 #include "render/math/Picking.h"
 #include "world/Terrain.h"
+#include "world/WorldFiles.h"
 #include "worldrender/BlockMesh.h"
 
 namespace tov {
@@ -284,16 +285,27 @@ void AnimalManager::clear() { animals.clear(); }
 // ".adescr": one little-endian int32, the number of animals n.
 // ".animals": n records of 76 bytes in list order (layout beside packAnimal), each animal
 // calmed first.
+void AnimalManager::addToSnapshot(WorldSnapshot& snapshot) const {
+    if (settings.animalsOff) return;
+    snapshot.withAnimals = true;
+    snapshot.animalCount = static_cast<int32_t>(animals.size());
+    snapshot.animalRecords.assign(animals.size() * kAnimalRecordSize, 0);
+    for (size_t i = 0; i < animals.size(); ++i)
+        packAnimal(calmed(animals[i]), snapshot.animalRecords.data() + i * kAnimalRecordSize);
+}
+
+// Both files are replaced together or not at all.
 void AnimalManager::save(const char* worldName) const {
     if (settings.animalsOff) return;
-    const std::string base(worldName);
+    WorldSnapshot s;
+    addToSnapshot(s);
     uint8_t count[4];
     putUint32(count, static_cast<uint32_t>(animals.size()));
-    writeCompressed((base + ".adescr").c_str(), count, 4);
-
-    std::vector<uint8_t> records(animals.size() * kAnimalRecordSize + 1);  // never empty
-    for (size_t i = 0; i < animals.size(); ++i) packAnimal(calmed(animals[i]), records.data() + i * kAnimalRecordSize);
-    writeCompressed((base + ".animals").c_str(), records.data(), animals.size() * kAnimalRecordSize);
+    const std::string base(worldName);
+    StoredSetWriter set(base);
+    if (!(set.add((base + ".adescr").c_str(), count, 4) &&
+          set.add((base + ".animals").c_str(), s.animalRecords.data(), s.animalRecords.size()) && set.commit()))
+        std::fprintf(stderr, "Error: Saving %s failed: %s\n", set.failedFile().c_str(), set.reason().c_str());
 }
 
 void AnimalManager::load(const char* worldName) {

@@ -13,6 +13,7 @@ namespace tov {
 class Camera;
 class Mesh;
 class Terrain;
+struct WorldSnapshot;
 
 struct AnimalLabel {
     float x = 0.0f;  // window pixels, origin bottom-left
@@ -58,6 +59,9 @@ public:
     // worldName is the world's file name ("World%d.dump"); nothing happens while animalsOff.
     void load(const char* worldName);
     void save(const char* worldName) const;
+    // Puts the animal files' contents into a world's snapshot (nothing while animals are off),
+    // so that they are saved with the rest of the set.
+    void addToSnapshot(WorldSnapshot& snapshot) const;
     void clear();
 
     // Appends an animal of `kind` at the position: heading, then name from rand().

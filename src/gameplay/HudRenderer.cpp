@@ -194,7 +194,22 @@ void HudRenderer::drawText() {
         for (const AnimalLabel& label : animals_->labels())
             font_->drawText(static_cast<int>(label.x), static_cast<int>(label.y), label.text, 1.0f, false);
     }
+    const std::string message = currentMessage();
+    if (!message.empty()) {
+        const int width = 22 * static_cast<int>(message.size());  // 11 pixels per letter at scale 2
+        font_->drawText((settings.screenWidth - width) / 2, h * 2 / 3, message, 2.0f, false);
+    }
     font_->draw();
+}
+
+void HudRenderer::showMessage(const char* text) {
+    message_ = text;
+    messageSince_ = ticks();
+}
+
+std::string HudRenderer::currentMessage() const {
+    if (message_.empty() || ticks() - messageSince_ >= kMessageMs) return std::string();
+    return message_;
 }
 
 void HudRenderer::draw(bool paletteOpen) {

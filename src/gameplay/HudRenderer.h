@@ -4,6 +4,7 @@
 // selected item and, while the player chooses, the block palette.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "gameplay/Animation.h"
 
@@ -56,6 +57,12 @@ public:
     // The palette item at the mouse position (window pixels, y from the top), or -1. On a hit
     // the held item is rebuilt for it; the caller records the choice and grabs the pointer.
     int pickPalette(int x, int y);
+    // Shows `text` large in the upper middle of the view for kMessageMs from now (a failed
+    // save says "SAVE FAILED").
+    void showMessage(const char* text);
+    static constexpr uint32_t kMessageMs = 4000;
+    // The message on screen at this moment, or empty.
+    std::string currentMessage() const;
 
     Animation swing{500};
     Animation dip{250};
@@ -92,6 +99,8 @@ private:
     std::unique_ptr<QuadMesh> postButton_;
     std::unique_ptr<OrthoCamera> overlayCamera_;
     uint32_t lastFrameTime_ = 0;
+    std::string message_;
+    uint32_t messageSince_ = 0;
 };
 
 // The one live heads-up display, or null; the day/night cycle calls selectItem(-1) on it.

@@ -4,7 +4,9 @@
 
 namespace tov {
 
-bool slotOccupied(int slot) { return fileExists(worldBaseName(slot).c_str()); }
+// Anything standing under the image's name takes the slot: a folder there must never be
+// offered as free (a new world would fail to save into it).
+bool slotOccupied(int slot) { return nameTaken(worldBaseName(slot).c_str()); }
 
 int countWorlds() {
     int count = 0;

@@ -45,6 +45,13 @@ private:
 
 const Vec3 kStartPosition(128.5f, 69.0f, 128.5f);
 
+// An eye coordinate truncated toward zero, far-off values (and NaN) held to what an int holds.
+int32_t cellCoordinate(float v) {
+    if (!(v > -1.0e9f)) return -1000000000;
+    if (v > 1.0e9f) return 1000000000;
+    return static_cast<int32_t>(v);
+}
+
 void showPointer() {
     SDL_ShowCursor(SDL_ENABLE);
     SDL_WM_GrabInput(SDL_GRAB_OFF);
@@ -89,6 +96,7 @@ void LandscapeScene::setUp(bool newWorld, int seed, int terrainSource, const cha
         if (fileExists(spawnName.c_str())) {
             int32_t x = -1, y = -1, z = -1;
             readSpawn(worldName, x, y, z);
+            if (x != -1 && y != -1 && z != -1) clampSpawn(x, y, z);  // nothing from a file leaves the world
             spawn[0] = x;
             spawn[1] = y;
             spawn[2] = z;
@@ -159,14 +167,21 @@ LandscapeScene::~LandscapeScene() {
     candidates_.cells.clear();
 }
 
-void LandscapeScene::saveWorld() {
+WorldSnapshot LandscapeScene::takeSnapshot() {
     const std::string name = worldBaseName(worldNumber);
     const Vec3& p = camera_->position;
-    spawn[0] = static_cast<int>(p.x);
-    spawn[1] = static_cast<int>(p.y);
-    spawn[2] = static_cast<int>(p.z);
-    saveWorldFiles(name.c_str(), *terrain_, spawn[0], spawn[1], spawn[2]);
-    animals_->save(name.c_str());
+    spawn[0] = cellCoordinate(p.x);
+    spawn[1] = cellCoordinate(p.y);
+    spawn[2] = cellCoordinate(p.z);
+    WorldSnapshot snapshot = takeWorldSnapshot(name.c_str(), *terrain_, spawn[0], spawn[1], spawn[2]);
+    animals_->addToSnapshot(snapshot);
+    return snapshot;
+}
+
+bool LandscapeScene::saveWorld() {
+    const SaveResult result = saveWorldSnapshot(takeSnapshot());
+    if (!result.ok && hud_) hud_->showMessage("SAVE FAILED");
+    return result.ok;
 }
 
 float LandscapeScene::targetDistance() const {
@@ -189,13 +204,23 @@ void LandscapeScene::refreshCandidates() {
     tov::refreshCandidates(candidates_, *terrain_, camera_->position, camera_->forward);
 }
 
-void LandscapeScene::leaveToMenu() {
-    // setState destroys this scene (which saves the world) before the menu becomes current.
+void LandscapeScene::leaveToMenu(bool playerAsked) {
+    if (!(netManager_ && netManager_->hostNotFound())) {
+        const bool saved = saveWorld();
+        if (!saved && playerAsked && !leaveRefused_) {
+            leaveRefused_ = true;  // "SAVE FAILED" is on screen; the next request leaves
+            return;
+        }
+        savedForLeaving_ = true;
+    }
+    // setState destroys this scene (which saves the world unless that just happened) before
+    // the menu becomes current.
     StateManager* manager = stateManager_;
     manager->setState(new MenuState(manager, true));
 }
 
 void LandscapeScene::save() {
+    if (savedForLeaving_) return;
     if (!(netManager_ && netManager_->hostNotFound())) saveWorld();
 }
 
@@ -211,8 +236,8 @@ void LandscapeScene::handleKeys(const InputSnapshot& keys, unsigned modifiers, u
     if (keys.keyLeft) camera_->rotate(up, 10.0f * static_cast<float>(dt) * 0.00025f);
     if (keys.keyRight) camera_->rotate(up, -10.0f * static_cast<float>(dt) * 0.00025f);
     if (keys.keyO) {
-        leaveToMenu();
-        return;  // this scene is gone
+        leaveToMenu(true);
+        return;  // this scene is gone, unless a failed save holds the player once
     }
     if (keys.keyP) hud_->hidden = !hud_->hidden;
     if (keys.keyReturn || keys.keyBackspace) {
@@ -272,7 +297,7 @@ void LandscapeScene::handleTouchEnd() {
 
 void LandscapeScene::updateAndDraw(unsigned dt) {
     if (netManager_ && netManager_->update()) {
-        leaveToMenu();
+        leaveToMenu(false);
         return;  // this scene is gone
     }
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -10,6 +10,7 @@
 #include "app/State.h"
 #include "gameplay/BlockActions.h"
 #include "world/BlockPos.h"
+#include "world/WorldFiles.h"
 
 namespace tov {
 
@@ -41,8 +42,13 @@ public:
     LandscapeScene& operator=(const LandscapeScene&) = delete;
 
     // Writes the world image, the entity files, the spawn cell (the eye truncated) and the
-    // animal files of this world's slot.
-    void saveWorld();
+    // animal files of this world's slot, all or nothing: a snapshot of the world taken now,
+    // then compressed and written. A failure is printed and shown in the heads-up display.
+    // Returns whether the set was stored.
+    bool saveWorld();
+    // What saveWorld writes, copied from the world at this moment (cheap; safe to hand to
+    // another thread, which then calls saveWorldSnapshot).
+    WorldSnapshot takeSnapshot();
     // Distance from the eye to the integer corner of the current target cell, or the largest
     // float when nothing is aimed at.
     float targetDistance() const;
@@ -86,7 +92,12 @@ public:
 
 private:
     void setUp(bool newWorld, int seed, int terrainSource, const char* worldName, bool networked, bool host);
-    void leaveToMenu();
+    // Back to the menu; the world is saved first. When the menu key asked for it and the save
+    // fails, the player stays once (the display says so) and the next request leaves.
+    void leaveToMenu(bool playerAsked);
+
+    bool savedForLeaving_ = false;  // the leaving save ran; the destructor does not repeat it
+    bool leaveRefused_ = false;     // a failed save already held the player once
 
     StateManager* stateManager_;
     // Owned parts; the destructor releases them in the fixed order (input method first, the

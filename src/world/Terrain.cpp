@@ -16,8 +16,6 @@ int pickRadiusFor(int viewDistance) {
     return 8;
 }
 
-bool samePlace(const TerrainEntity& e, int x, int y, int z) { return e.x == x && e.y == y && e.z == z; }
-
 // The cell coordinate of a position: truncation toward zero, so -0.5 lands in cell 0. Far-off
 // values (and NaN) are clamped first; anything past the world's edge is outside either way.
 int cellOf(float v) {
@@ -135,11 +133,59 @@ void Terrain::collectPickCandidates(const Vec3& eye, const Vec3& viewDirection, 
 
 // --- entities ------------------------------------------------------------------------------
 
+void Terrain::syncCells() const {
+    if (order_.size() == entities.size()) return;
+    cells_.clear();
+    order_.clear();
+    order_.reserve(entities.size());
+    for (const TerrainEntity& e : entities) {
+        const uint64_t order = nextOrder_++;
+        order_.push_back(order);
+        cells_[CellKey{e.x, e.y, e.z}].push_back(Indexed{e, order});
+    }
+}
+
+const std::vector<Terrain::Indexed>* Terrain::recordsAt(int x, int y, int z) const {
+    syncCells();
+    const auto it = cells_.find(CellKey{x, y, z});
+    return it == cells_.end() ? nullptr : &it->second;
+}
+
+// The list position follows from the ascending order numbers, so unlinking searches nothing.
+void Terrain::unlinkRecord(uint64_t order) {
+    const auto at = std::lower_bound(order_.begin(), order_.end(), order);
+    if (at == order_.end() || *at != order) return;
+    const long i = at - order_.begin();
+    const TerrainEntity e = entities[static_cast<size_t>(i)];
+    order_.erase(at);
+    entities.erase(entities.begin() + i);
+    const auto cell = cells_.find(CellKey{e.x, e.y, e.z});
+    if (cell != cells_.end()) {
+        std::vector<Indexed>& list = cell->second;
+        list.erase(std::remove_if(list.begin(), list.end(), [order](const Indexed& r) { return r.order == order; }),
+                   list.end());
+        if (list.empty()) cells_.erase(cell);
+    }
+    index_->entityRemoved(e);
+}
+
+void Terrain::clearEntities() {
+    entities.clear();
+    cells_.clear();
+    order_.clear();
+    index_->rebuildLights(entities);
+}
+
 bool Terrain::addEntity(const TerrainEntity& e) {
-    for (const TerrainEntity& o : entities)
-        if (samePlace(o, e.x, e.y, e.z) && o.face == e.face) return false;
+    if (const std::vector<Indexed>* here = recordsAt(e.x, e.y, e.z))
+        for (const Indexed& r : *here)
+            if (r.e.face == e.face) return false;
+    if (entities.size() >= static_cast<size_t>(kMaxEntities)) return false;
     index_->syncLights(entities);
+    const uint64_t order = nextOrder_++;
     entities.push_back(e);
+    order_.push_back(order);
+    cells_[CellKey{e.x, e.y, e.z}].push_back(Indexed{e, order});
     index_->entityAdded(e);
     // Observers get the cell position; the record itself may move if one of them adds more.
     const BlockPos at{e.x, e.y, e.z};
@@ -155,37 +201,32 @@ bool Terrain::addEntity(const TerrainEntity& e) {
 
 bool Terrain::removeEntities(int x, int y, int z, int face) {
     index_->syncLights(entities);
-    bool seen = false;
+    const std::vector<Indexed>* here = recordsAt(x, y, z);
+    if (!here) return false;
+    // The matching records in list order, taken before anyone is told.
+    std::vector<Indexed> doomed;
+    for (const Indexed& r : *here)
+        if (face == kAnyEntity || r.e.face == face) doomed.push_back(r);
     const BlockPos at{x, y, z};
-    size_t i = 0;
-    while (i < entities.size()) {
-        const TerrainEntity e = entities[i];
-        if (!samePlace(e, x, y, z)) {
-            ++i;
-            continue;
-        }
-        seen = true;
-        if (face != kAnyEntity && e.face != face) {
-            ++i;
-            continue;
-        }
+    for (const Indexed& r : doomed) {
         // Notify first, unlink afterwards: observers still find the record in the list.
         changeIsEntity = 1;
         notify(&at);
-        if (e.kind == kKindLight) {
+        if (r.e.kind == kKindLight) {
             changeIsEntity = 0;
             notify(&at);
         }
-        entities.erase(entities.begin() + static_cast<long>(i));
-        index_->entityRemoved(e);
+        syncCells();
+        unlinkRecord(r.order);
     }
-    return seen;
+    return true;
 }
 
 std::vector<TerrainEntity> Terrain::findEntities(int x, int y, int z, int kind) const {
     std::vector<TerrainEntity> out;
-    for (const TerrainEntity& e : entities)
-        if (samePlace(e, x, y, z) && (kind == kAnyEntity || e.kind == kind)) out.push_back(e);
+    if (const std::vector<Indexed>* here = recordsAt(x, y, z))
+        for (const Indexed& r : *here)
+            if (kind == kAnyEntity || r.e.kind == kind) out.push_back(r.e);
     return out;
 }
 
@@ -206,8 +247,10 @@ std::vector<TerrainEntity> Terrain::entitiesInColumns(int minX, int maxX, int mi
 }
 
 bool Terrain::hasOpenDoor(int x, int y, int z) const {
-    for (const TerrainEntity& e : entities)
-        if (isOpenDoorKind(e.kind) && e.x == x && e.z == z && (e.y == y || e.y == y - 1)) return true;
+    for (int below = 0; below <= 1 && !(below == 1 && y == INT32_MIN); ++below)
+        if (const std::vector<Indexed>* here = recordsAt(x, y - below, z))
+            for (const Indexed& r : *here)
+                if (isOpenDoorKind(r.e.kind)) return true;
     return false;
 }
 

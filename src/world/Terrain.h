@@ -3,6 +3,7 @@
 // notification through which renderers learn which cell changed.
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "render/math/Vec3.h"
@@ -60,6 +61,8 @@ public:
     void collectPickCandidates(const Vec3& eye, const Vec3& viewDirection, std::vector<BlockPos>& out) const;
 
     // --- entities (in insertion order) -------------------------------------------------
+    // Finding, adding and removing go through an index from cell to records, so they do not
+    // walk the list. A world holds at most kMaxEntities records: adds past that are refused.
     bool addEntity(const TerrainEntity& e);
     bool removeEntities(int x, int y, int z, int face);
     std::vector<TerrainEntity> findEntities(int x, int y, int z, int kind) const;
@@ -76,7 +79,9 @@ public:
 
     // --- fields ------------------------------------------------------------------------
     std::vector<uint8_t> blocks;          // kCellCount bytes
-    std::vector<TerrainEntity> entities;  // insertion order
+    // Insertion order. Change it through the entity operations above (or clearEntities); an
+    // edit made directly is noticed by its length and the index is rebuilt on the next call.
+    std::vector<TerrainEntity> entities;
     uint8_t changeIsEntity = 0;           // 1 while observers hear of an entity change
     int32_t seed = 0;
     std::vector<BlockPos> pending;
@@ -84,8 +89,35 @@ public:
     int32_t generatorCounter = 0;
     int pickRadius = 8;
 
+    void clearEntities();
+
 private:
+    // A record as the cell index keeps it, with the number that orders it in the list.
+    struct Indexed {
+        TerrainEntity e;
+        uint64_t order;
+    };
+    struct CellKey {
+        int32_t x, y, z;
+        bool operator==(const CellKey& o) const { return x == o.x && y == o.y && z == o.z; }
+    };
+    struct CellKeyHash {
+        size_t operator()(const CellKey& k) const {
+            uint64_t h = static_cast<uint32_t>(k.x) * 0x9E3779B97F4A7C15ull;
+            h ^= (static_cast<uint32_t>(k.y) + 0x7F4A7C15ull) * 0xC2B2AE3D27D4EB4Full;
+            h ^= static_cast<uint32_t>(k.z) * 0x165667B19E3779F9ull;
+            return static_cast<size_t>(h ^ (h >> 29));
+        }
+    };
+    void syncCells() const;
+    const std::vector<Indexed>* recordsAt(int x, int y, int z) const;
+    void unlinkRecord(uint64_t order);
+
     std::unique_ptr<TerrainIndex> index_;
+    // Per cell its records in list order; `order_` runs beside `entities`, ascending.
+    mutable std::unordered_map<CellKey, std::vector<Indexed>, CellKeyHash> cells_;
+    mutable std::vector<uint64_t> order_;
+    mutable uint64_t nextOrder_ = 0;
 };
 
 }  // namespace tov

@@ -1,6 +1,8 @@
 #include "world/WorldFiles.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <mutex>
 #include <vector>
 
 #include "app/ByteOrder.h"
@@ -51,10 +53,18 @@ int readEntities(const char* name, Terrain& terrain) {
     uint8_t countBytes[4] = {0, 0, 0, 0};
     const int32_t count =
         readCompressed(countFile.c_str(), countBytes, sizeof countBytes) == sizeof countBytes ? getInt32(countBytes) : 0;
-    // Never more records than the file really holds, whatever its count says.
-    const std::vector<uint8_t> bytes =
-        readCompressedRecords(recordFile.c_str(), kEntityRecordSize, count > 0 ? static_cast<size_t>(count) : 0);
-    terrain.entities.clear();
+    // Never more records than the file really holds, whatever its count says, and never more
+    // than a world may hold.
+    const size_t wanted = count > 0 ? static_cast<size_t>(count) : 0;
+    bool more = false;
+    const std::vector<uint8_t> bytes = readCompressedRecords(
+        recordFile.c_str(), kEntityRecordSize, std::min(wanted, static_cast<size_t>(kMaxEntities)), &more);
+    if (wanted > static_cast<size_t>(kMaxEntities) && more) {
+        std::printf("%s holds more than %d entities; the rest is not loaded\n", storedFileName(recordFile.c_str()).c_str(),
+                    kMaxEntities);
+        std::fflush(stdout);
+    }
+    terrain.clearEntities();
     int added = 0;
     for (size_t at = 0; at < bytes.size(); at += kEntityRecordSize) {
         const TerrainEntity e = getEntity(&bytes[at]);
@@ -83,11 +93,68 @@ bool readSpawn(const char* name, int32_t& x, int32_t& y, int32_t& z) {
     return true;
 }
 
+void clampSpawn(int32_t& x, int32_t& y, int32_t& z) {
+    x = std::clamp<int32_t>(x, 0, 255);
+    y = std::clamp<int32_t>(y, 0, kMaxSpawnHeight);
+    z = std::clamp<int32_t>(z, 0, 255);
+}
+
+WorldSnapshot takeWorldSnapshot(const char* name, const Terrain& terrain, int32_t spawnX, int32_t spawnY,
+                                int32_t spawnZ) {
+    WorldSnapshot s;
+    s.name = name;
+    s.blocks = terrain.blocks;
+    s.entities = terrain.entities;
+    s.spawn[0] = spawnX;
+    s.spawn[1] = spawnY;
+    s.spawn[2] = spawnZ;
+    return s;
+}
+
+namespace {
+
+std::mutex& saveMutex() {
+    static std::mutex m;
+    return m;
+}
+
+}  // namespace
+
+// The set is written in the order image, ".edescr", ".entities", ".spawnpos", ".adescr",
+// ".animals", and replaced only once all of it is on disk.
+SaveResult saveWorldSnapshot(const WorldSnapshot& snapshot) {
+    std::lock_guard<std::mutex> one(saveMutex());
+    const char* name = snapshot.name.c_str();
+    uint8_t countBytes[4];
+    putInt32(countBytes, static_cast<int32_t>(snapshot.entities.size()));
+    const std::vector<uint8_t> records = packEntities(snapshot.entities);
+    uint8_t spawnBytes[12];
+    for (int i = 0; i < 3; ++i) putInt32(spawnBytes + 4 * i, snapshot.spawn[i]);
+    uint8_t animalCount[4];
+    putInt32(animalCount, snapshot.animalCount);
+
+    StoredSetWriter set(name);
+    bool ok = set.add(name, snapshot.blocks.data(), snapshot.blocks.size()) &&
+              set.add(withSuffix(name, ".edescr").c_str(), countBytes, sizeof countBytes) &&
+              set.add(withSuffix(name, ".entities").c_str(), records.data(), records.size()) &&
+              set.add(withSuffix(name, ".spawnpos").c_str(), spawnBytes, sizeof spawnBytes);
+    if (ok && snapshot.withAnimals)
+        ok = set.add(withSuffix(name, ".adescr").c_str(), animalCount, sizeof animalCount) &&
+             set.add(withSuffix(name, ".animals").c_str(), snapshot.animalRecords.data(), snapshot.animalRecords.size());
+    ok = ok && set.commit();
+    SaveResult result;
+    if (!ok) {
+        result.ok = false;
+        result.file = set.failedFile();
+        result.reason = set.reason();
+        std::fprintf(stderr, "Error: Saving %s failed: %s\n", result.file.c_str(), result.reason.c_str());
+        std::fflush(stderr);
+    }
+    return result;
+}
+
 bool saveWorldFiles(const char* name, const Terrain& terrain, int32_t spawnX, int32_t spawnY, int32_t spawnZ) {
-    bool ok = writeWorldImage(name, terrain);
-    ok = writeEntities(name, terrain) && ok;
-    ok = writeSpawn(name, spawnX, spawnY, spawnZ) && ok;
-    return ok;
+    return saveWorldSnapshot(takeWorldSnapshot(name, terrain, spawnX, spawnY, spawnZ)).ok;
 }
 
 void deleteWorldFiles(const char* name) {

@@ -115,9 +115,11 @@ TEST(FileHelpers, FailedReplaceKeepsTheOldCopy) {
     const std::vector<uint8_t> oldData = sample(5000), newData = sample(7000);
     ASSERT_TRUE(writeCompressed("fh_keep", oldData.data(), oldData.size()));
     // The temporary file cannot be created where a folder of its name stands.
-    ASSERT_EQ(::mkdir("fh_keep.gz.tmp", 0755), 0);
+    const std::string temp = temporaryFileName("fh_keep");
+    EXPECT_EQ(temp.rfind("fh_keep.gz.tmp-", 0), 0u) << temp;
+    ASSERT_EQ(::mkdir(temp.c_str(), 0755), 0);
     EXPECT_FALSE(writeCompressed("fh_keep", newData.data(), newData.size()));
-    ::rmdir("fh_keep.gz.tmp");
+    ::rmdir(temp.c_str());
     std::vector<uint8_t> back(10000, 0);
     EXPECT_EQ(readCompressed("fh_keep", back.data(), back.size()), oldData.size());
     EXPECT_TRUE(std::equal(oldData.begin(), oldData.end(), back.begin()));
@@ -126,7 +128,7 @@ TEST(FileHelpers, FailedReplaceKeepsTheOldCopy) {
     EXPECT_EQ(readCompressed("fh_keep", back.data(), back.size()), newData.size());
     EXPECT_TRUE(std::equal(newData.begin(), newData.end(), back.begin()));
     struct stat st;
-    EXPECT_NE(::stat("fh_keep.gz.tmp", &st), 0);  // no temporary left behind
+    EXPECT_NE(::stat(temp.c_str(), &st), 0);  // no temporary left behind
 }
 
 }  // namespace
