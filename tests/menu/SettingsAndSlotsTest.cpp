@@ -109,6 +109,14 @@ TEST_F(WorldSlots, CountAndFirstFreeSlot) {
     EXPECT_EQ(selectPreviousWorld(4), 2);
     EXPECT_EQ(selectNextWorld(4), 4);
     EXPECT_EQ(selectPreviousWorld(1), 1);
+    // Anything else under an image's name takes its slot too: a new world must never be
+    // numbered into a folder it cannot be saved to.
+    ASSERT_EQ(::mkdir("World3.dump.gz", 0755), 0);
+    ASSERT_EQ(::symlink("nowhere", "World5.dump.gz"), 0);
+    EXPECT_EQ(countWorlds(), 5);
+    EXPECT_EQ(firstFreeSlot(), 6);
+    ::rmdir("World3.dump.gz");
+    ::unlink("World5.dump.gz");
 
     std::vector<int> all;
     for (int slot = 1; slot <= 64; ++slot) all.push_back(slot);

@@ -2,6 +2,8 @@
 // accompany each change and the queries of movement, rendering and rails.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "world/BlockCatalogue.h"
 #include "world/Terrain.h"
 #include "world/WorldTestSupport.h"
@@ -152,6 +154,100 @@ TEST(TerrainEntities, NearestLightDistanceFaceRule) {
         EXPECT_EQ(d != 256.0f, c.lit) << "face " << c.face << " at " << c.point.x << "," << c.point.z;
         EXPECT_EQ(d, one.nearestLightDistanceByScan(c.point));
     }
+}
+
+// The index must answer exactly as a plain walk of the list would, through every mix of
+// adds, removals and direct edits, with the list order kept.
+TEST(TerrainEntities, IndexedOperationsMatchAPlainListWalk) {
+    struct Plain {
+        std::vector<TerrainEntity> list;
+        bool add(const TerrainEntity& e) {
+            for (const TerrainEntity& o : list)
+                if (o.x == e.x && o.y == e.y && o.z == e.z && o.face == e.face) return false;
+            list.push_back(e);
+            return true;
+        }
+        bool remove(int x, int y, int z, int face) {
+            bool seen = false;
+            for (size_t i = 0; i < list.size();) {
+                const TerrainEntity& e = list[i];
+                if (e.x == x && e.y == y && e.z == z) {
+                    seen = true;
+                    if (face == kAnyEntity || e.face == face) {
+                        list.erase(list.begin() + static_cast<long>(i));
+                        continue;
+                    }
+                }
+                ++i;
+            }
+            return seen;
+        }
+        std::vector<TerrainEntity> find(int x, int y, int z, int kind) const {
+            std::vector<TerrainEntity> out;
+            for (const TerrainEntity& e : list)
+                if (e.x == x && e.y == y && e.z == z && (kind == kAnyEntity || e.kind == kind)) out.push_back(e);
+            return out;
+        }
+        bool openDoor(int x, int y, int z) const {
+            for (const TerrainEntity& e : list)
+                if ((e.kind == kKindDoorOpen || e.kind == kKindDoorOpenB) && e.x == x && e.z == z &&
+                    (e.y == y || e.y == y - 1))
+                    return true;
+            return false;
+        }
+    };
+    auto sameList = [](const std::vector<TerrainEntity>& a, const std::vector<TerrainEntity>& b) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (!sameEntity(a[i], b[i])) return false;
+        return true;
+    };
+
+    std::mt19937 rng(77);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    Terrain t(0, 0);
+    Plain plain;
+    for (int step = 0; step < 20000; ++step) {
+        // A small box of cells, so that records meet at cells, faces and door heights.
+        const int x = pick(0, 3), y = pick(0, 3), z = pick(0, 3);
+        const int op = pick(0, 9);
+        if (op < 5) {
+            const TerrainEntity e = entity(x, y, z, pick(0, 9), pick(0, 5));
+            ASSERT_EQ(t.addEntity(e), plain.add(e)) << step;
+        } else if (op < 8) {
+            const int face = pick(0, 2) == 0 ? kAnyEntity : pick(0, 5);
+            ASSERT_EQ(t.removeEntities(x, y, z, face), plain.remove(x, y, z, face)) << step;
+        } else if (op == 8) {
+            const int kind = pick(0, 1) ? kAnyEntity : pick(0, 9);
+            ASSERT_TRUE(sameList(t.findEntities(x, y, z, kind), plain.find(x, y, z, kind))) << step;
+            ASSERT_EQ(t.hasOpenDoor(x, y, z), plain.openDoor(x, y, z)) << step;
+        } else if (pick(0, 200) == 0) {
+            // Edited by hand, as an older loader did: noticed and indexed again.
+            t.entities.clear();
+            plain.list.clear();
+        }
+        ASSERT_TRUE(sameList(t.entities, plain.list)) << step;
+    }
+    EXPECT_GT(plain.list.size(), 20u);
+}
+
+TEST(TerrainEntities, TheListStopsAtItsBound) {
+    Terrain t(0, 0);
+    std::vector<Heard> log;
+    int added = 0;
+    for (int i = 0; i < kMaxEntities + 10; ++i)
+        if (t.addEntity(entity(i % 256, (i / 256) % 64, i / (256 * 64), kKindCube, 0))) ++added;
+    EXPECT_EQ(added, kMaxEntities);
+    EXPECT_EQ(t.entities.size(), static_cast<size_t>(kMaxEntities));
+    RecordingObserver o(t, log);
+    t.attach(&o);
+    EXPECT_FALSE(t.addEntity(entity(100, 1, 100, kKindLight, 3)));  // refused quietly
+    EXPECT_TRUE(log.empty());
+    // Room again once one is removed; the newcomer goes to the end of the list.
+    EXPECT_TRUE(t.removeEntities(0, 0, 0, kAnyEntity));
+    EXPECT_TRUE(t.addEntity(entity(100, 1, 100, kKindLight, 3)));
+    EXPECT_TRUE(sameEntity(t.entities.back(), entity(100, 1, 100, kKindLight, 3)));
+    EXPECT_TRUE(sameEntity(t.entities.front(), entity(1, 0, 0, kKindCube, 0)));
 }
 
 }  // namespace

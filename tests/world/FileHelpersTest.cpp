@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -129,6 +130,133 @@ TEST(FileHelpers, FailedReplaceKeepsTheOldCopy) {
     EXPECT_TRUE(std::equal(newData.begin(), newData.end(), back.begin()));
     struct stat st;
     EXPECT_NE(::stat(temp.c_str(), &st), 0);  // no temporary left behind
+}
+
+// Writes `bytes` gzip-compressed straight to a path (not through the helpers under test).
+void writeGzip(const std::string& path, const std::vector<uint8_t>& bytes) {
+    writeRaw(path + ".plain", bytes);
+    ASSERT_EQ(std::system(("gzip -nc '" + path + ".plain' > '" + path + "'").c_str()), 0);
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// A set fails as a whole: whichever file cannot be written, every old file stays byte for byte
+// and no temporary is left.
+TEST(StoredSets, AFailingFileLeavesTheWholeOldSet) {
+    const char* names[] = {"set_a", "set_a.one", "set_a.two"};
+    struct Case {
+        const char* what;
+        int failing;         // which file cannot be written
+        bool folderAtTarget;  // a folder stands under the stored name (else at the temporary's)
+    };
+    const Case cases[] = {
+        {"first temporary blocked", 0, false},
+        {"last temporary blocked", 2, false},
+        {"a folder where the middle file goes", 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* n : names) {
+            ::rmdir(storedFileName(n).c_str());
+            ASSERT_TRUE(writeCompressed(n, n, std::strlen(n)));
+        }
+        std::vector<std::vector<uint8_t>> before;
+        for (const char* n : names) before.push_back(rawFile(storedFileName(n)));
+        const std::string blocked =
+            c.folderAtTarget ? storedFileName(names[c.failing]) : temporaryFileName(names[c.failing]);
+        if (c.folderAtTarget) ::unlink(blocked.c_str());
+        ASSERT_EQ(::mkdir(blocked.c_str(), 0755), 0);
+        const std::vector<uint8_t> fresh = sample(3000);
+        {
+            StoredSetWriter set("set_a");
+            bool ok = true;
+            for (const char* n : names) ok = set.add(n, fresh.data(), fresh.size()) && ok;
+            ok = ok && set.commit();
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(set.failedFile(), storedFileName(names[c.failing]));
+            EXPECT_FALSE(set.reason().empty());
+        }
+        ::rmdir(blocked.c_str());
+        for (int i = 0; i < 3; ++i) {
+            if (c.folderAtTarget && i == c.failing) continue;
+            EXPECT_EQ(rawFile(storedFileName(names[i])), before[i]) << names[i];
+            EXPECT_FALSE(exists(temporaryFileName(names[i]))) << names[i];
+        }
+        EXPECT_FALSE(exists("set_a.journal.gz"));
+    }
+    // With the way free the whole set is replaced.
+    ASSERT_TRUE(writeCompressed("set_a.one", "x", 1));
+    const std::vector<uint8_t> fresh = sample(3000);
+    StoredSetWriter set("set_a");
+    for (const char* n : names) ASSERT_TRUE(set.add(n, fresh.data(), fresh.size()));
+    ASSERT_TRUE(set.commit());
+    std::vector<uint8_t> back(4000);
+    for (const char* n : names) EXPECT_EQ(readCompressed(n, back.data(), back.size()), fresh.size()) << n;
+    EXPECT_FALSE(exists("set_a.journal.gz"));
+}
+
+// What a start-up finds after a kill: a journal is completed, temporaries of processes that are
+// gone are removed, a journal's lines that do not name its own set's files are never acted on.
+TEST(StoredSets, StartUpCompletesJournalsAndClearsLeftovers) {
+    ::mkdir("recover", 0755);
+    ASSERT_EQ(::chdir("recover"), 0);
+    const std::string dead = "999999999";  // no such process
+    const std::string live = std::to_string(::getpid());
+    writeGzip("W.dump.gz", {1});
+    writeGzip("W.dump.edescr.gz", {1});
+    writeGzip("W.dump.gz.tmp-" + dead, {2});  // interrupted after the commit point
+    writeGzip("W.dump.edescr.gz.tmp-" + dead, {2});
+    writeGzip("W.dump.spawnpos.gz.tmp-" + dead, {2});  // not in the journal: a leftover
+    writeGzip("Other.dump.gz", {7});
+    writeGzip("Other.dump.gz.tmp-" + dead, {8});  // named by the journal, but not of its set
+    writeGzip("Busy.dump.gz.tmp-" + live, {9});    // a running copy's temporary stays
+    writeGzip("Old.dump.gz.tmp", {5});             // an older version's leftover
+    writeGzip("keep.txt", {6});
+    const std::string journal = "W.dump.gz.tmp-" + dead + "\tW.dump.gz\n" +  //
+                                "W.dump.edescr.gz.tmp-" + dead + "\tW.dump.edescr.gz\n" +
+                                "Other.dump.gz.tmp-" + dead + "\tOther.dump.gz\n" +
+                                "../W.dump.gz.tmp-" + dead + "\tW.dump.spawnpos.gz\n" +
+                                "W.dump.gz.tmp-" + dead + "\t/tmp/W.dump.gz";  // a cut line
+    writeGzip("W.dump.journal.gz", std::vector<uint8_t>(journal.begin(), journal.end()));
+
+    EXPECT_EQ(recoverStoredSets(), 1);
+    uint8_t b = 0;
+    EXPECT_EQ(readCompressed("W.dump", &b, 1), 1u);
+    EXPECT_EQ(b, 2);
+    EXPECT_EQ(readCompressed("W.dump.edescr", &b, 1), 1u);
+    EXPECT_EQ(b, 2);
+    EXPECT_EQ(readCompressed("Other.dump", &b, 1), 1u);
+    EXPECT_EQ(b, 7);
+    for (const std::string& gone : {std::string("W.dump.journal.gz"), "W.dump.spawnpos.gz.tmp-" + dead,
+                                    "Other.dump.gz.tmp-" + dead, std::string("Old.dump.gz.tmp")})
+        EXPECT_FALSE(exists(gone)) << gone;
+    EXPECT_FALSE(exists("W.dump.spawnpos.gz"));
+    EXPECT_TRUE(exists("Busy.dump.gz.tmp-" + live));
+    EXPECT_TRUE(exists("keep.txt"));
+    EXPECT_EQ(recoverStoredSets(), 0);  // nothing more to do
+    ASSERT_EQ(::chdir(".."), 0);
+}
+
+TEST(FileHelpers, RecordsStreamOnceAndStopAtTheLimit) {
+    // 40 MB of zeros compress to about 40 KB; asking for 1000 records of 20 bytes reads those
+    // and says that more followed.
+    std::vector<uint8_t> zeros(40u << 20, 0);
+    ASSERT_TRUE(writeCompressed("fh_zeros", zeros.data(), zeros.size()));
+    bool more = false;
+    EXPECT_EQ(readCompressedRecords("fh_zeros", 20, 1000, &more).size(), 20000u);
+    EXPECT_TRUE(more);
+    // A file that ends on the limit, or before it, has nothing more.
+    ASSERT_TRUE(writeCompressed("fh_exact", zeros.data(), 20000));
+    EXPECT_EQ(readCompressedRecords("fh_exact", 20, 1000, &more).size(), 20000u);
+    EXPECT_FALSE(more);
+    EXPECT_EQ(readCompressedRecords("fh_exact", 20, 5000, &more).size(), 20000u);
+    EXPECT_FALSE(more);
+    ASSERT_TRUE(writeCompressed("fh_piece", zeros.data(), 20 * 3 + 7));
+    EXPECT_EQ(readCompressedRecords("fh_piece", 20, 1000, &more).size(), 60u);
+    EXPECT_FALSE(more);
 }
 
 }  // namespace

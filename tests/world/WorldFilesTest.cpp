@@ -1,6 +1,9 @@
 // The world files: their exact bytes, save and load, and loading damaged or lying files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -25,6 +28,14 @@ std::vector<uint8_t> gunzip(const std::string& stored) {
     EXPECT_EQ(std::system(("gzip -dc '" + stored + "' > '" + plain + "'").c_str()), 0) << stored;
     std::ifstream in(plain, std::ios::binary);
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TerrainEntity getEntityAt(const std::vector<uint8_t>& records, int i) {
+    const uint8_t* p = records.data() + 20 * i;
+    auto at = [p](int k) {
+        return static_cast<int32_t>(p[4 * k] | p[4 * k + 1] << 8 | p[4 * k + 2] << 16 | static_cast<uint32_t>(p[4 * k + 3]) << 24);
+    };
+    return TerrainEntity{at(0), at(1), at(2), at(3), at(4)};
 }
 
 std::vector<uint8_t> le(std::initializer_list<int32_t> values) {
@@ -237,6 +248,95 @@ TEST(WorldFiles, DeleteRemovesTheWholeSetAndNothingElse) {
     for (const char* s : {"", ".edescr", ".entities", ".spawnpos"})
         EXPECT_TRUE(fileExists((std::string("World8.dump") + s).c_str())) << s;
     deleteWorldFiles("World7.dump");  // again: nothing there, nothing happens
+}
+
+// A world holds at most kMaxEntities records: a file with more (and a count that claims even
+// more) loads the first of them, in one pass, and says so.
+TEST(WorldFiles, EntityFilesAreCutAtTheBound) {
+    std::vector<uint8_t> records;
+    const int total = kMaxEntities + 500;
+    for (int i = 0; i < total; ++i) {
+        const std::vector<uint8_t> r = le({i % 256, (i / 256) % 64, (i / (256 * 64)) % 256, i % 10, 0});
+        records.insert(records.end(), r.begin(), r.end());
+    }
+    for (int32_t claimed : {total, 0x7FFFFFFF}) {
+        SCOPED_TRACE(claimed);
+        store("Huge.dump.edescr", le({claimed}));
+        store("Huge.dump.entities", records);
+        Terrain t(kSourceEmpty, 0);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(readEntities("Huge.dump", t), kMaxEntities);
+        const std::string said = testing::internal::GetCapturedStdout();
+        EXPECT_NE(said.find("Huge.dump.entities.gz holds more than 65536 entities"), std::string::npos) << said;
+        EXPECT_TRUE(sameEntity(t.entities.back(), getEntityAt(records, kMaxEntities - 1)));
+    }
+    // Exactly the bound is no cut and no message.
+    records.resize(static_cast<size_t>(kMaxEntities) * 20);
+    store("Huge.dump.edescr", le({kMaxEntities}));
+    store("Huge.dump.entities", records);
+    Terrain t(kSourceEmpty, 0);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(readEntities("Huge.dump", t), kMaxEntities);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST(WorldFiles, SpawnIsClampedIntoTheWorld) {
+    struct Case {
+        int32_t in[3];
+        int32_t out[3];
+    };
+    const Case cases[] = {
+        {{12, 40, 200}, {12, 40, 200}},
+        {{0, 0, 255}, {0, 0, 255}},
+        {{2147483647, 2147483647, 2147483647}, {255, kMaxSpawnHeight, 255}},
+        {{-2147483647 - 1, -5, 256}, {0, 0, 255}},
+        {{300, 500, -2}, {255, 500, 0}},
+    };
+    for (const Case& c : cases) {
+        int32_t x = c.in[0], y = c.in[1], z = c.in[2];
+        clampSpawn(x, y, z);
+        EXPECT_EQ(x, c.out[0]) << c.in[0];
+        EXPECT_EQ(y, c.out[1]) << c.in[1];
+        EXPECT_EQ(z, c.out[2]) << c.in[2];
+    }
+}
+
+// A save that cannot write one file of the set writes none, and says which and why.
+TEST(WorldFiles, AFailedSaveKeepsTheWholeOldSetAndSaysWhy) {
+    Terrain before(kSourceFlat, 0);
+    before.addEntity(entity(1, 2, 3, kKindCube, 0));
+    WorldSnapshot old = takeWorldSnapshot("World9.dump", before, 10, 20, 30);
+    old.withAnimals = true;
+    old.animalCount = 0;
+    ASSERT_TRUE(saveWorldSnapshot(old).ok);
+    const char* files[] = {"World9.dump.gz", "World9.dump.edescr.gz", "World9.dump.entities.gz",
+                           "World9.dump.spawnpos.gz", "World9.dump.adescr.gz", "World9.dump.animals.gz"};
+    std::vector<std::vector<uint8_t>> bytes;
+    for (const char* f : files) bytes.push_back(gunzip(f));
+
+    Terrain after(kSourcePyramid, 0);
+    after.addEntity(entity(4, 5, 6, kKindLight, 5));
+    after.addEntity(entity(4, 5, 7, kKindLight, 5));
+    WorldSnapshot fresh = takeWorldSnapshot("World9.dump", after, 1, 2, 3);
+    fresh.withAnimals = true;
+    fresh.animalCount = 1;
+    fresh.animalRecords.assign(76, 0);
+    const std::string blocked = temporaryFileName("World9.dump.adescr");  // the fifth of six
+    ASSERT_EQ(::mkdir(blocked.c_str(), 0755), 0);
+    testing::internal::CaptureStderr();
+    const SaveResult result = saveWorldSnapshot(fresh);
+    const std::string said = testing::internal::GetCapturedStderr();
+    ::rmdir(blocked.c_str());
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.file, "World9.dump.adescr.gz");
+    EXPECT_EQ(said, "Error: Saving World9.dump.adescr.gz failed: " + result.reason + "\n");
+    for (size_t i = 0; i < bytes.size(); ++i) EXPECT_EQ(gunzip(files[i]), bytes[i]) << files[i];
+
+    ASSERT_TRUE(saveWorldSnapshot(fresh).ok);
+    Terrain loaded(kSourceEmpty, 0);
+    readWorldImage("World9.dump", loaded);
+    EXPECT_EQ(readEntities("World9.dump", loaded), 2);
+    EXPECT_EQ(loaded.blocks, after.blocks);
 }
 
 }  // namespace
