@@ -4,11 +4,17 @@
 //    beside zlib itself doing the same compression (deflate, default level, gzip wrapper) and
 //    inflation of the same bytes in memory, in the same run.
 //  - The meshing queries, indexed and by plain scan.
+//  - Loading entity files far beyond what a world holds: many valid distinct records, and a
+//    "zero bomb" (2 MB of compressed zeros claiming 2^31 - 1 records), with the loader's peak
+//    memory.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -161,6 +167,90 @@ void BM_NearestLight(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 17 * 17 * 6);
 }
 BENCHMARK(BM_NearestLight)->ArgName("scan")->Arg(0)->Arg(1);
+
+// The peak resident size of this process since the last reset, in MB (Linux: VmHWM, reset by
+// writing 5 to clear_refs).
+void resetPeakMemory() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+double peakMemoryMb() {
+    std::ifstream in("/proc/self/status");
+    std::string key;
+    while (in >> key) {
+        if (key == "VmHWM:") {
+            double kb = 0;
+            in >> kb;
+            return kb / 1024.0;
+        }
+        in.ignore(1 << 20, '\n');
+    }
+    return 0;
+}
+
+void storeCount(const char* name, int32_t count) {
+    uint8_t four[4];
+    std::memcpy(four, &count, 4);  // the bench runs on little-endian machines only
+    writeCompressed(name, four, 4);
+}
+
+// N valid, distinct records (every cell holds one until the list would pass the bound).
+void BM_LoadManyEntities(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    std::vector<TerrainEntity> list;
+    for (int i = 0; i < n; ++i)
+        list.push_back(TerrainEntity{i % 256, (i / 256) % 64, (i / 16384) % 256, kKindCube, (i / (1 << 22)) % 6});
+    writeCompressed("Many.dump.entities", list.data(), list.size() * sizeof(TerrainEntity));
+    storeCount("Many.dump.edescr", n);
+    std::fflush(stdout);
+    Terrain t(kSourceEmpty, 0);
+    int loaded = 0;
+    resetPeakMemory();
+    const double before = peakMemoryMb();
+    for (auto _ : state) loaded = readEntities("Many.dump", t);
+    state.counters["loaded"] = loaded;
+    state.counters["peak_MB"] = peakMemoryMb();
+    state.counters["grew_MB"] = peakMemoryMb() - before;
+}
+BENCHMARK(BM_LoadManyEntities)->ArgName("records")->Arg(200000)->Arg(500000)->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// 2 MB of compressed zeros (about 2 GB inflated) with a count of 2^31 - 1.
+void BM_LoadZeroBomb(benchmark::State& state) {
+    {
+        std::FILE* f = std::fopen("Bomb.dump.entities.gz", "wb");
+        z_stream zs;
+        std::memset(&zs, 0, sizeof zs);
+        deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+        std::vector<uint8_t> zeros(1 << 20, 0), out(1 << 16);
+        size_t written = 0;
+        for (int flush = Z_NO_FLUSH; flush != Z_FINISH;) {
+            flush = written >= (2u << 20) ? Z_FINISH : Z_NO_FLUSH;
+            zs.next_in = zeros.data();
+            zs.avail_in = static_cast<uInt>(zeros.size());
+            do {
+                zs.next_out = out.data();
+                zs.avail_out = static_cast<uInt>(out.size());
+                deflate(&zs, flush);
+                const size_t got = out.size() - zs.avail_out;
+                std::fwrite(out.data(), 1, got, f);
+                written += got;
+            } while (zs.avail_out == 0);
+        }
+        deflateEnd(&zs);
+        std::fclose(f);
+        storeCount("Bomb.dump.edescr", 0x7FFFFFFF);
+        state.counters["file_MB"] = static_cast<double>(written) / (1 << 20);
+    }
+    Terrain t(kSourceEmpty, 0);
+    int loaded = 0;
+    resetPeakMemory();
+    const double before = peakMemoryMb();
+    for (auto _ : state) loaded = readEntities("Bomb.dump", t);
+    state.counters["loaded"] = loaded;
+    state.counters["peak_MB"] = peakMemoryMb();
+    state.counters["grew_MB"] = peakMemoryMb() - before;
+}
+BENCHMARK(BM_LoadZeroBomb)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace tov
