@@ -208,7 +208,8 @@ void LandscapeScene::leaveToMenu(bool playerAsked) {
     if (!(netManager_ && netManager_->hostNotFound())) {
         const bool saved = saveWorld();
         if (!saved && playerAsked && !leaveRefused_) {
-            leaveRefused_ = true;  // "SAVE FAILED" is on screen; the next request leaves
+            leaveRefused_ = true;  // "SAVE FAILED" is on screen; the next press leaves
+            leaveKeyHeld_ = true;
             return;
         }
         savedForLeaving_ = true;
@@ -235,10 +236,11 @@ void LandscapeScene::handleKeys(const InputSnapshot& keys, unsigned modifiers, u
     const Vec3 up(0.0f, 1.0f, 0.0f);
     if (keys.keyLeft) camera_->rotate(up, 10.0f * static_cast<float>(dt) * 0.00025f);
     if (keys.keyRight) camera_->rotate(up, -10.0f * static_cast<float>(dt) * 0.00025f);
-    if (keys.keyO) {
+    if (keys.keyO && !leaveKeyHeld_) {
         leaveToMenu(true);
         return;  // this scene is gone, unless a failed save holds the player once
     }
+    if (!keys.keyO) leaveKeyHeld_ = false;
     if (keys.keyP) hud_->hidden = !hud_->hidden;
     if (keys.keyReturn || keys.keyBackspace) {
         paletteOpen = true;

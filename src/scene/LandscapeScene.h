@@ -98,6 +98,7 @@ private:
 
     bool savedForLeaving_ = false;  // the leaving save ran; the destructor does not repeat it
     bool leaveRefused_ = false;     // a failed save already held the player once
+    bool leaveKeyHeld_ = false;     // the menu key that was refused is still down
 
     StateManager* stateManager_;
     // Owned parts; the destructor releases them in the fixed order (input method first, the
