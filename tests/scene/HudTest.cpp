@@ -103,6 +103,19 @@ TEST_F(HudTest, TheOneLiveHudIsKnownWhileItExists) {
     EXPECT_EQ(liveHud, nullptr);
 }
 
+TEST_F(HudTest, AMessageShowsForItsTimeThenGoes) {
+    EXPECT_EQ(hud->currentMessage(), "");
+    hud->showMessage("SAVE FAILED");
+    EXPECT_EQ(hud->currentMessage(), "SAVE FAILED");
+    testclock::advance(HudRenderer::kMessageMs - 1);
+    EXPECT_EQ(hud->currentMessage(), "SAVE FAILED");
+    testclock::advance(1);
+    EXPECT_EQ(hud->currentMessage(), "");
+    hud->showMessage("SAVE FAILED");  // a second failure shows it again, for the full time
+    testclock::advance(HudRenderer::kMessageMs / 2);
+    EXPECT_EQ(hud->currentMessage(), "SAVE FAILED");
+}
+
 TEST_F(HudTest, FixedQuadsAt800x480) {
     hud->setup();
     expectRect(hud->crosshairMesh(), 384, 224, 416, 256);

@@ -141,6 +141,14 @@ TEST_F(SceneTest, AStoredWorldKeepsItsCellsAndPutsTheEyeAtTheSavedCell) {
     writeSpawn("World1.dump", 12, 40, -1);
     scene = std::make_unique<LandscapeScene>("World1.dump", StateManager::instance(), false, false);
     EXPECT_EQ(scene->camera().position, Vec3(128.5f, 69.0f, 128.5f));
+    scene.reset();
+
+    // Far-off coordinates are brought inside the world before the eye goes there, and the
+    // first frames (chunks around the eye, the ground below it) run on the clamped values.
+    writeSpawn("World1.dump", 2147483647, -2147483647 - 1, -70000);
+    scene = std::make_unique<LandscapeScene>("World1.dump", StateManager::instance(), false, false);
+    EXPECT_EQ(scene->camera().position, Vec3(255.0f, 0.0f, 0.0f));
+    frames(3);
 }
 
 TEST_F(SceneTest, APressActsOnceAndNotUntilTheButtonsWereUp) {
