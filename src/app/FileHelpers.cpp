@@ -161,7 +161,11 @@ bool temporaryOwner(const std::string& file, long& pid) {
     return true;
 }
 
-bool processAlive(long pid) { return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH); }
+// Whether another running process owns the temporaries of `pid`. At start-up this process has
+// written nothing yet, so its own id on a file means a crashed game that had the same id.
+bool ownedByAnother(long pid) {
+    return pid > 0 && pid != static_cast<long>(::getpid()) && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH);
+}
 
 // A name from a journal may only point at a file of this folder.
 bool plainName(const std::string& s) {
@@ -298,7 +302,7 @@ int recoverStoredSets() {
             long pid = 0;
             if (endsWith(file, std::string(kJournalSuffix) + ".gz") && plainName(file))
                 journals.push_back(file);
-            else if (temporaryOwner(file, pid) && !processAlive(pid) && plainName(file))
+            else if (temporaryOwner(file, pid) && !ownedByAnother(pid) && plainName(file))
                 temporaries.push_back(file);
         }
         ::closedir(dir);

@@ -204,7 +204,8 @@ TEST(StoredSets, StartUpCompletesJournalsAndClearsLeftovers) {
     ::mkdir("recover", 0755);
     ASSERT_EQ(::chdir("recover"), 0);
     const std::string dead = "999999999";  // no such process
-    const std::string live = std::to_string(::getpid());
+    const std::string live = std::to_string(::getppid());  // the process that runs this test
+    const std::string self = std::to_string(::getpid());  // a crashed game that had our id
     writeGzip("W.dump.gz", {1});
     writeGzip("W.dump.edescr.gz", {1});
     writeGzip("W.dump.gz.tmp-" + dead, {2});  // interrupted after the commit point
@@ -214,6 +215,7 @@ TEST(StoredSets, StartUpCompletesJournalsAndClearsLeftovers) {
     writeGzip("Other.dump.gz.tmp-" + dead, {8});  // named by the journal, but not of its set
     writeGzip("Busy.dump.gz.tmp-" + live, {9});    // a running copy's temporary stays
     writeGzip("Old.dump.gz.tmp", {5});             // an older version's leftover
+    writeGzip("Mine.dump.gz.tmp-" + self, {4});
     writeGzip("keep.txt", {6});
     const std::string journal = "W.dump.gz.tmp-" + dead + "\tW.dump.gz\n" +  //
                                 "W.dump.edescr.gz.tmp-" + dead + "\tW.dump.edescr.gz\n" +
@@ -231,7 +233,8 @@ TEST(StoredSets, StartUpCompletesJournalsAndClearsLeftovers) {
     EXPECT_EQ(readCompressed("Other.dump", &b, 1), 1u);
     EXPECT_EQ(b, 7);
     for (const std::string& gone : {std::string("W.dump.journal.gz"), "W.dump.spawnpos.gz.tmp-" + dead,
-                                    "Other.dump.gz.tmp-" + dead, std::string("Old.dump.gz.tmp")})
+                                    "Other.dump.gz.tmp-" + dead, std::string("Old.dump.gz.tmp"),
+                                    "Mine.dump.gz.tmp-" + self})
         EXPECT_FALSE(exists(gone)) << gone;
     EXPECT_FALSE(exists("W.dump.spawnpos.gz"));
     EXPECT_TRUE(exists("Busy.dump.gz.tmp-" + live));
