@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -164,7 +165,8 @@ bool temporaryOwner(const std::string& file, long& pid) {
 // Whether another running process owns the temporaries of `pid`. At start-up this process has
 // written nothing yet, so its own id on a file means a crashed game that had the same id.
 bool ownedByAnother(long pid) {
-    return pid > 0 && pid != static_cast<long>(::getpid()) && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH);
+    if (pid <= 0 || pid > 0x7FFFFFFF) return false;
+    return pid != static_cast<long>(::getpid()) && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH);
 }
 
 // A name from a journal may only point at a file of this folder.
