@@ -30,8 +30,10 @@ constexpr int kSpawnAttempts = 16;
 // An attempt whose column has no room is repeated at most this often, then counted as done,
 // so a world without room anywhere still ends the spawning.
 constexpr int kSpawnRetries = 100;
-// Reading stops at this many records whatever the descriptor says.
-constexpr size_t kMaxStoredAnimals = 65536;
+// Reading stops at this many records whatever the descriptor says. The game itself never has
+// more than 64 (spawning stops there); every frame compares each pair of animals, so tens of
+// thousands from a file would freeze it.
+constexpr size_t kMaxStoredAnimals = 1024;
 
 // Animals are saved whole and calm: full health, not falling, not dying, facing where they
 // walk; loading makes them so as well, whatever the file held.

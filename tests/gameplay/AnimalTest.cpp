@@ -202,6 +202,18 @@ TEST_F(AnimalFileTest, UntrustedFilesLoadOnlyWholeValidRecords) {
     }
 }
 
+TEST_F(AnimalFileTest, AFileWithFarMoreAnimalsThanTheGameMakesLoadsTheFirstThousand) {
+    std::vector<Animal> many;
+    for (int i = 0; i < 3000; ++i) many.push_back(animal(i % 2, "Laika", static_cast<float>(i % 200), 0));
+    for (int32_t count : {3000, -1}) {
+        writeCount("World11.dump", count);
+        writeRecords("World11.dump", records(many));
+        animals.load("World11.dump");
+        ASSERT_EQ(animals.animals.size(), 1024u) << count;
+        EXPECT_EQ(animals.animals.back().x, static_cast<float>(1023 % 200));
+    }
+}
+
 TEST_F(AnimalFileTest, MissingOrBrokenDescriptorLeavesTheAnimalsAlone) {
     animals.spawnAt(1, 1, 1);
     writeRecords("World10.dump", records({animal(0, "Porky", 1, 10)}));
