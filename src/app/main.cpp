@@ -4,8 +4,8 @@
 #include "app/MainLoop.h"
 #include "app/Options.h"
 #include "app/Platform.h"
-#include "app/Settings.h"
-#include "app/State.h"
+#include "core/Settings.h"
+#include "core/State.h"
 #include "menu/SplashState.h"
 #include "render/Atlas.h"
 

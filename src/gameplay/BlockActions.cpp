@@ -2,11 +2,11 @@
 
 #include <cstdlib>
 
-#include "app/Sound.h"
+#include "core/Sound.h"
 #include "gameplay/AnimalManager.h"
-#include "gameplay/BlockExplAnim.h"
+#include "worldrender/BlockExplAnim.h"
 #include "gameplay/Explosives.h"
-#include "gameplay/HudRenderer.h"
+#include "worldrender/HudRenderer.h"
 #include "gameplay/RailManager.h"
 #include "render/math/Camera.h"
 #include "world/BlockCatalogue.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/Sound.h"
+#include "core/Sound.h"
 #include "gameplay/RailManager.h"
 #include "render/math/Camera.h"
 #include "world/BlockCatalogue.h"

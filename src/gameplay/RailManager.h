@@ -5,7 +5,7 @@
 #include <memory>
 #include <set>
 
-#include "render/math/Vec3.h"
+#include "core/Vec3.h"
 #include "world/BlockPos.h"
 
 namespace tov {

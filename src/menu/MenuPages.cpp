@@ -2,11 +2,11 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "menu/Labels.h"
 #include "menu/MenuState.h"
 #include "menu/SettingsFiles.h"
-#include "menu/WorldSlots.h"
+#include "world/WorldSlots.h"
 #include "render/SpriteCache.h"
 
 namespace tov {

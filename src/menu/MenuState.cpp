@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/Settings.h"
-#include "app/Sound.h"
+#include "core/Settings.h"
+#include "core/Sound.h"
 #include "menu/Labels.h"
 #include "menu/SettingsFiles.h"
 #include "render/SpriteCache.h"

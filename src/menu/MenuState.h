@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "app/State.h"
+#include "core/State.h"
 
 namespace tov {
 

@@ -1,8 +1,8 @@
 #include "menu/SplashState.h"
 
-#include "app/Clock.h"
-#include "app/Settings.h"
-#include "app/Sound.h"
+#include "core/Clock.h"
+#include "core/Settings.h"
+#include "core/Sound.h"
 #include "menu/MenuState.h"
 #include "render/SpriteCache.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/State.h"
+#include "core/State.h"
 #include "render/math/Camera.h"
 
 namespace tov {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/Fatal.h"
+#include "core/Fatal.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG

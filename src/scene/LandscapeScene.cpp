@@ -7,16 +7,16 @@
 #include <limits>
 #include <string>
 
-#include "app/Clock.h"
-#include "app/FileHelpers.h"
-#include "app/Settings.h"
+#include "core/Clock.h"
+#include "core/FileHelpers.h"
+#include "core/Settings.h"
 #include "gameplay/AnimalManager.h"
 #include "gameplay/Explosives.h"
-#include "gameplay/HudRenderer.h"
+#include "worldrender/HudRenderer.h"
 #include "gameplay/Movement.h"
 #include "gameplay/RailManager.h"
 #include "menu/MenuState.h"
-#include "menu/WorldSlots.h"
+#include "world/WorldSlots.h"
 #include "net/NetManager.h"
 #include "render/CameraGl.h"
 #include "render/math/Camera.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/State.h"
+#include "core/State.h"
 #include "gameplay/BlockActions.h"
 #include "world/BlockPos.h"
 

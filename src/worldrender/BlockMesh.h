@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "render/Mesh.h"
-#include "render/math/Vec3.h"
+#include "core/Vec3.h"
 
 namespace tov {
 

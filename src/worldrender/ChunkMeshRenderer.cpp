@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/Clock.h"
-#include "app/Settings.h"
+#include "core/Clock.h"
+#include "core/Settings.h"
 #include "gameplay/AnimalManager.h"
 #include "render/Mesh.h"  // brings GLEW in before GL
 #include "render/math/Camera.h"

@@ -10,9 +10,9 @@
 #include <memory>
 #include <vector>
 
-#include "render/math/Vec3.h"
+#include "core/Vec3.h"
 #include "world/BlockPos.h"
-#include "world/Observable.h"
+#include "core/Observable.h"
 
 namespace tov {
 

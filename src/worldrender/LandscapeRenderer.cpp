@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "app/Settings.h"
-#include "gameplay/BlockExplAnim.h"
-#include "gameplay/HudRenderer.h"
+#include "core/Settings.h"
+#include "worldrender/BlockExplAnim.h"
+#include "worldrender/HudRenderer.h"
 #include "render/VertexStorage.h"  // GLEW before GL
 #include "render/math/Camera.h"
 #include "render/math/Picking.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/Clock.h"
+#include "core/Clock.h"
 #include "app/MainLoop.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 
 namespace tov {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/Clock.h"
-#include "app/Settings.h"
-#include "app/Sound.h"
+#include "core/Clock.h"
+#include "core/Settings.h"
+#include "core/Sound.h"
 #include "menu/MenuState.h"
 #include "menu/SplashState.h"
 #include "render/SpriteCache.h"

@@ -8,10 +8,10 @@
 #include <tuple>
 #include <vector>
 
-#include "app/Clock.h"
-#include "app/Settings.h"
-#include "app/Sound.h"
-#include "gameplay/BlockExplAnim.h"
+#include "core/Clock.h"
+#include "core/Settings.h"
+#include "core/Sound.h"
+#include "worldrender/BlockExplAnim.h"
 #include "gameplay/Explosives.h"
 #include "world/Terrain.h"
 

@@ -4,9 +4,9 @@
 
 #include "SceneTestSupport.h"
 #include "gameplay/AnimalManager.h"
-#include "gameplay/BlockExplAnim.h"
+#include "worldrender/BlockExplAnim.h"
 #include "gameplay/Explosives.h"
-#include "gameplay/HudRenderer.h"
+#include "worldrender/HudRenderer.h"
 #include "gameplay/RailManager.h"
 #include "world/BlockCatalogue.h"
 

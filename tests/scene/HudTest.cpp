@@ -1,4 +1,4 @@
-#include "gameplay/HudRenderer.h"
+#include "worldrender/HudRenderer.h"
 
 #include <algorithm>
 

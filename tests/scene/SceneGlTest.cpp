@@ -7,11 +7,11 @@
 #include <limits>
 #include <memory>
 
-#include "app/Clock.h"
-#include "app/FileHelpers.h"
-#include "app/Settings.h"
+#include "core/Clock.h"
+#include "core/FileHelpers.h"
+#include "core/Settings.h"
 #include "gameplay/AnimalManager.h"
-#include "gameplay/HudRenderer.h"
+#include "worldrender/HudRenderer.h"
 #include "gameplay/Movement.h"
 #include "menu/MenuState.h"
 #include "render/math/Camera.h"

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <set>
 
-#include "app/Clock.h"
-#include "app/Settings.h"
+#include "core/Clock.h"
+#include "core/Settings.h"
 #include "render/math/Camera.h"
 #include "world/BlockCatalogue.h"
 #include "world/Terrain.h"

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "render/Mesh.h"  // GLEW first
-#include "app/Clock.h"
+#include "core/Clock.h"
 #include "app/Platform.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "render/Atlas.h"
 #include "render/CameraGl.h"
 #include "render/math/Camera.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "gameplay/BlockActions.h"
 #include "render/math/Camera.h"
 #include "world/Terrain.h"

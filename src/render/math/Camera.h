@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "render/math/Mat4.h"
-#include "render/math/Vec3.h"
-#include "world/Observable.h"
+#include "core/Vec3.h"
+#include "core/Observable.h"
 
 namespace tov {
 

@@ -1,12 +1,12 @@
-#include "gameplay/HudRenderer.h"
+#include "worldrender/HudRenderer.h"
 
 #include <GL/glew.h>
 
 #include <cmath>
 #include <cstdio>
 
-#include "app/Clock.h"
-#include "app/Settings.h"
+#include "core/Clock.h"
+#include "core/Settings.h"
 #include "gameplay/AnimalManager.h"
 #include "render/CameraGl.h"
 #include "render/Mesh.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "gameplay/Animation.h"
+#include "worldrender/Animation.h"
 
 namespace tov {
 
