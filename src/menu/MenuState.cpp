@@ -41,8 +41,6 @@ MenuState::MenuState(StateManager* stateManager, bool cameFromGame, MenuPlatform
 
 MenuState::~MenuState() = default;
 
-void MenuState::save() {}
-
 void MenuState::handlePointer(int dx, int dy, int wheel, const PointerButtons& buttons, unsigned dt) {
     if (buttons.left) {
         int x = -1, y = -1;

@@ -18,7 +18,8 @@ class FontSpriteCache;
 class OrthoCamera;
 
 // The menu's side effects outside its own caches. The game's implementation (the two-argument
-// MenuState constructor uses it) talks to OpenGL and SDL and creates LandscapeScene objects.
+// MenuState constructor uses it) talks to OpenGL and SDL and starts worlds through the
+// StateManager's screen factory.
 class MenuPlatform {
 public:
     virtual ~MenuPlatform() = default;
@@ -57,12 +58,12 @@ public:
     MenuState(StateManager* stateManager, bool cameFromGame, MenuPlatform& platform);
     ~MenuState() override;
 
-    void save() override;
     void handleKeys(const InputSnapshot& keys, unsigned modifiers, unsigned dt) override;
     void handlePointer(int dx, int dy, int wheel, const PointerButtons& buttons, unsigned dt) override;
-    void handleTouch(int x, int y, unsigned dt) override;
-    void handleTouchEnd() override;
     void updateAndDraw(unsigned dt) override;
+    // A press at window point (x, y) (-1: no press) and its release, as handlePointer feeds them.
+    void handleTouch(int x, int y, unsigned dt);
+    void handleTouchEnd();
 
     // Read access for tests and tools.
     Page page() const { return page_; }

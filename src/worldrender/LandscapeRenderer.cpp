@@ -3,12 +3,11 @@
 #include <cmath>
 
 #include "core/Settings.h"
-#include "worldrender/BlockExplAnim.h"
-#include "worldrender/HudRenderer.h"
 #include "render/VertexStorage.h"  // GLEW before GL
 #include "render/math/Camera.h"
 #include "render/math/Picking.h"
 #include "world/Terrain.h"
+#include "worldrender/BlockExplAnim.h"
 #include "worldrender/BlockMesh.h"
 #include "worldrender/ChunkMeshRenderer.h"
 #include "worldrender/Daylight.h"
@@ -68,9 +67,9 @@ FogRange fogRangeFor(int viewDistance) {
     }
 }
 
-LandscapeRenderer::LandscapeRenderer(Camera* camera, Terrain* terrain, RailManager* rails, AnimalManager* animals)
+LandscapeRenderer::LandscapeRenderer(Camera* camera, Terrain* terrain, const RailNetwork* rails)
     : terrain_(terrain), camera_(camera) {
-    chunkRenderer_ = std::make_unique<ChunkMeshRenderer>(terrain, rails, camera, animals);
+    chunkRenderer_ = std::make_unique<ChunkMeshRenderer>(terrain, rails, camera);
     selectionBox_ = std::make_unique<BlockMesh>(0.25f);
     explosions_ = std::make_unique<BlockExplAnimManager>(terrain);
     setFog(1.0f);
@@ -160,6 +159,10 @@ int LandscapeRenderer::faceOfHit(const Vec3& p) {
 
 void LandscapeRenderer::drawWorld() { chunkRenderer_->draw(); }
 
+bool LandscapeRenderer::drawChunks() { return chunkRenderer_->drawChunks(); }
+
+void LandscapeRenderer::drawEntities() { chunkRenderer_->drawEntities(); }
+
 void LandscapeRenderer::drawExplosions() { explosions_->draw(); }
 
 void LandscapeRenderer::drawSelection() {
@@ -193,7 +196,6 @@ bool LandscapeRenderer::updateSky() {
     const float d = daylight;
     glClearColor(kSkyR * d, kSkyG * d, kSkyB * d, 1.0f);
     setFog(d);
-    if (liveHud) liveHud->selectItem(-1);
     return true;
 }
 

@@ -13,12 +13,11 @@
 
 namespace tov {
 
-class AnimalManager;
 class BlockExplAnimManager;
 class BlockMesh;
 class Camera;
 class ChunkMeshRenderer;
-class RailManager;
+class RailNetwork;
 class Terrain;
 struct Ray;
 
@@ -31,9 +30,9 @@ FogRange fogRangeFor(int viewDistance);
 
 class LandscapeRenderer : public Observer<BlockPos> {
 public:
-    // rails and animals may be null. Builds the chunk renderer (which resets the day/night
-    // cycle), the highlight box (alpha 0.25) and the explosion manager, and sets the fog.
-    LandscapeRenderer(Camera* camera, Terrain* terrain, RailManager* rails, AnimalManager* animals);
+    // rails may be null. Builds the chunk renderer (which resets the day/night cycle), the
+    // highlight box (alpha 0.25) and the explosion manager, and sets the fog.
+    LandscapeRenderer(Camera* camera, Terrain* terrain, const RailNetwork* rails);
     ~LandscapeRenderer() override;
 
     LandscapeRenderer(const LandscapeRenderer&) = delete;
@@ -73,6 +72,10 @@ public:
 
     // The chunks, then the entity batches (ChunkMeshRenderer::draw).
     void drawWorld();
+    // The two halves of drawWorld, for a caller that draws between them (the scene's animals):
+    // drawChunks returns true when the daylight stepped in this frame.
+    bool drawChunks();
+    void drawEntities();
     // The explosion clouds.
     void drawExplosions();
     // The aimed-at face, tinted and lifted 0.01 off the surface; nothing without a selection.
@@ -80,8 +83,8 @@ public:
 
     // Fog colour (0.6289, 0.6953, 0.8633) x brightness, linear, range by viewDistance.
     static void setFog(float brightness);
-    // The day/night cycle: on a daylight step also sets the clear colour and the fog and
-    // rebuilds the live HUD's held item. True when daylight stepped.
+    // The day/night cycle: on a daylight step also sets the clear colour and the fog. True when
+    // daylight stepped.
     static bool updateSky();
 
     // --- read access --------------------------------------------------------------------

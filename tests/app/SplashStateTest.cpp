@@ -51,7 +51,7 @@ protected:
         testclock::install(5000);
         manager = StateManager::instance();
         splash = new SplashState(manager, platform);
-        manager->setState(splash);
+        manager->setState(std::unique_ptr<State>(splash));
     }
     void TearDown() override {
         StateManager::destroyInstance();
@@ -129,7 +129,7 @@ TEST_F(SplashTest, TilesCoverOddWindowSizesAndPromptFollowsLanguage) {
     settings.language = 1;
     manager = StateManager::instance();
     splash = new SplashState(manager, platform);
-    manager->setState(splash);
+    manager->setState(std::unique_ptr<State>(splash));
     splash->updateAndDraw(0);
     testclock::advance(2001);
     splash->updateAndDraw(0);

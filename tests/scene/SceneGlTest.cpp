@@ -7,18 +7,23 @@
 #include <limits>
 #include <memory>
 
+#include "app/GameScreens.h"
 #include "core/Clock.h"
 #include "core/FileHelpers.h"
 #include "core/Settings.h"
 #include "gameplay/AnimalManager.h"
-#include "worldrender/HudRenderer.h"
 #include "gameplay/Movement.h"
 #include "menu/MenuState.h"
+#include "render/Mesh.h"
+#include "render/VertexStorage.h"
 #include "render/math/Camera.h"
 #include "scene/LandscapeScene.h"
 #include "support/GlContext.h"
 #include "world/Terrain.h"
 #include "world/WorldFiles.h"
+#include "worldrender/BlockMesh.h"
+#include "worldrender/Daylight.h"
+#include "worldrender/HudRenderer.h"
 #include "worldrender/LandscapeRenderer.h"
 
 namespace tov {
@@ -28,7 +33,10 @@ testgl::GlContext* context = nullptr;
 
 class GlEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { context = new testgl::GlContext(800, 480); }
+    void SetUp() override {
+        context = new testgl::GlContext(800, 480);
+        StateManager::setScreens(&gameScreens());  // as the game's entry point does
+    }
     void TearDown() override {
         StateManager::destroyInstance();
         delete context;
@@ -108,7 +116,7 @@ TEST_F(SceneTest, ANewFlatWorldStartsFiveAboveTheGroundInTheFirstFreeSlotAndSave
 
     // O replaces the scene by the menu; the scene saves as it goes.
     StateManager* manager = StateManager::instance();
-    manager->setState(scene.release());
+    manager->setState(std::move(scene));
     InputSnapshot k;
     k.keyO = 1;
     manager->current()->handleKeys(k, 0, 16);
@@ -122,6 +130,28 @@ TEST_F(SceneTest, ANewFlatWorldStartsFiveAboveTheGroundInTheFirstFreeSlotAndSave
     EXPECT_EQ(y, 6);
     EXPECT_EQ(z, 128);
     manager->setState(nullptr);
+}
+
+// The world pass reports its daylight step, and the scene brings what it built with the old
+// light up to date in that frame: the held item and the animal models.
+TEST_F(SceneTest, ADaylightStepRebuildsTheHeldItemAndTheAnimalModels) {
+    const bool arrays = settings.useVertexArrays;
+    settings.useVertexArrays = true;  // the models' colours stay readable
+    testclock::install(100000);
+    newFlatWorld();
+    frames(1);
+    ASSERT_FLOAT_EQ(scene->hud().heldMesh()->brightness, 1.0f);
+    testclock::advance(96000);  // the cycle's first step of more than 0.1
+    frames(1);
+    const float d = daylight;
+    ASSERT_LT(d, 0.9f);
+    EXPECT_FLOAT_EQ(scene->hud().heldMesh()->brightness, d);
+    EXPECT_FLOAT_EQ(scene->hud().heldMeshShaded()->brightness, 0.5f * d);
+    for (int kind : {0, 1})
+        EXPECT_FLOAT_EQ(static_cast<const VertexArray&>(*scene->animals().model(kind).storage).data()[5], d) << kind;
+    scene.reset();
+    setTickSource(nullptr);
+    settings.useVertexArrays = arrays;
 }
 
 TEST_F(SceneTest, AStoredWorldKeepsItsCellsAndPutsTheEyeAtTheSavedCell) {

@@ -42,7 +42,7 @@ protected:
     }
 
     std::unique_ptr<ChunkMeshRenderer> makeRenderer(Terrain& t, Camera& c) {
-        auto r = std::make_unique<ChunkMeshRenderer>(&t, nullptr, &c, nullptr);
+        auto r = std::make_unique<ChunkMeshRenderer>(&t, nullptr, &c);
         r->skyUpdate = &advanceDaylight;  // the GL-free half of the sky
         return r;
     }

@@ -127,7 +127,7 @@ std::vector<unsigned char> drawScene(const Scene& s, const std::vector<uint8_t>&
         camera.rotate(camera.right, -0.3f);
     }
 
-    LandscapeRenderer renderer(&camera, &terrain, nullptr, nullptr);
+    LandscapeRenderer renderer(&camera, &terrain, nullptr);
     terrain.attach(&renderer);
     glClearColor(0.6289f, 0.6953f, 0.9f, 1.0f);
     if (s.night) {
