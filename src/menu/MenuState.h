@@ -44,7 +44,7 @@ public:
     virtual void startStoredWorld(StateManager* stateManager, const char* worldName, bool networked, bool host) = 0;
 };
 
-// The game's platform (OpenGL, SDL, LandscapeScene).
+// The game's platform (OpenGL, SDL, the screen factory).
 MenuPlatform& gameMenuPlatform();
 
 class MenuState : public State {
