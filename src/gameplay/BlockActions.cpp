@@ -4,13 +4,13 @@
 
 #include "core/Sound.h"
 #include "gameplay/AnimalManager.h"
-#include "worldrender/BlockExplAnim.h"
 #include "gameplay/Explosives.h"
-#include "worldrender/HudRenderer.h"
 #include "gameplay/RailManager.h"
 #include "render/math/Camera.h"
 #include "world/BlockCatalogue.h"
 #include "world/Terrain.h"
+#include "worldrender/BlockExplAnim.h"
+#include "worldrender/HudRenderer.h"
 
 namespace tov {
 

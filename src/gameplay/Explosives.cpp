@@ -4,10 +4,10 @@
 
 #include "core/Clock.h"
 #include "core/Sound.h"
-#include "worldrender/BlockExplAnim.h"
 #include "world/BlockCatalogue.h"
 #include "world/Terrain.h"
 #include "world/TerrainEntity.h"
+#include "worldrender/BlockExplAnim.h"
 
 namespace tov {
 

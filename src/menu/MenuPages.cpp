@@ -6,8 +6,8 @@
 #include "menu/Labels.h"
 #include "menu/MenuState.h"
 #include "menu/SettingsFiles.h"
-#include "world/WorldSlots.h"
 #include "render/SpriteCache.h"
+#include "world/WorldSlots.h"
 
 namespace tov {
 namespace {

@@ -10,9 +10,9 @@
 #include <memory>
 #include <vector>
 
+#include "core/Observable.h"
 #include "core/Vec3.h"
 #include "world/BlockPos.h"
-#include "core/Observable.h"
 
 namespace tov {
 

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "world/RailShapes.h"
 #include "render/Mesh.h"
 #include "world/BlockCatalogue.h"
+#include "world/RailShapes.h"
 #include "world/Terrain.h"
 #include "worldrender/BlockMesh.h"
 #include "worldrender/Daylight.h"

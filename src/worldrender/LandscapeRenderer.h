@@ -7,9 +7,9 @@
 #include <optional>
 #include <vector>
 
+#include "core/Observable.h"
 #include "core/Vec3.h"
 #include "world/BlockPos.h"
-#include "core/Observable.h"
 
 namespace tov {
 

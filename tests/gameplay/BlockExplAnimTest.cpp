@@ -7,10 +7,10 @@
 
 #include "core/Clock.h"
 #include "core/Settings.h"
-#include "worldrender/Animation.h"
-#include "worldrender/BlockExplAnim.h"
 #include "render/Mesh.h"
 #include "world/Terrain.h"
+#include "worldrender/Animation.h"
+#include "worldrender/BlockExplAnim.h"
 #include "worldrender/Daylight.h"
 
 namespace tov {

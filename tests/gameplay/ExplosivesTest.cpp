@@ -11,9 +11,9 @@
 #include "core/Clock.h"
 #include "core/Settings.h"
 #include "core/Sound.h"
-#include "worldrender/BlockExplAnim.h"
 #include "gameplay/Explosives.h"
 #include "world/Terrain.h"
+#include "worldrender/BlockExplAnim.h"
 
 namespace tov {
 namespace {

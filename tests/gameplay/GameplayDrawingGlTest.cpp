@@ -10,12 +10,12 @@
 #include "core/Clock.h"
 #include "core/Settings.h"
 #include "gameplay/AnimalManager.h"
-#include "worldrender/BlockExplAnim.h"
 #include "gameplay/RailManager.h"
 #include "render/CameraGl.h"
 #include "render/math/Camera.h"
 #include "support/GlSuite.h"
 #include "world/Terrain.h"
+#include "worldrender/BlockExplAnim.h"
 
 namespace tov {
 namespace {

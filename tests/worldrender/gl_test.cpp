@@ -3,10 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "render/Mesh.h"  // GLEW first
-#include "core/Clock.h"
 #include "app/Platform.h"
+#include "core/Clock.h"
 #include "core/Settings.h"
-#include "worldrender/HudRenderer.h"
 #include "render/CameraGl.h"
 #include "render/math/Camera.h"
 #include "support/GlSuite.h"

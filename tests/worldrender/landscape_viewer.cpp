@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "render/Mesh.h"  // GLEW first
-#include "core/Clock.h"
 #include "app/Platform.h"
+#include "core/Clock.h"
 #include "core/Settings.h"
 #include "render/Atlas.h"
 #include "render/CameraGl.h"
