@@ -7,22 +7,23 @@
 #include <limits>
 #include <string>
 
-#include "app/Clock.h"
-#include "app/FileHelpers.h"
-#include "app/Settings.h"
+#include "core/Clock.h"
+#include "core/FileHelpers.h"
+#include "core/Settings.h"
 #include "gameplay/AnimalManager.h"
 #include "gameplay/Explosives.h"
-#include "gameplay/HudRenderer.h"
 #include "gameplay/Movement.h"
 #include "gameplay/RailManager.h"
-#include "menu/MenuState.h"
-#include "menu/WorldSlots.h"
 #include "net/NetManager.h"
 #include "render/CameraGl.h"
 #include "render/math/Camera.h"
 #include "scene/InputMethod.h"
 #include "world/Terrain.h"
 #include "world/WorldFiles.h"
+#include "world/WorldSlots.h"
+#include "worldrender/ChunkMeshRenderer.h"
+#include "worldrender/Daylight.h"
+#include "worldrender/HudRenderer.h"
 #include "worldrender/LandscapeRenderer.h"
 
 namespace tov {
@@ -115,7 +116,7 @@ void LandscapeScene::setUp(bool newWorld, int seed, int terrainSource, const cha
     rails_ = std::make_unique<RailManager>(terrain_.get());
     movement_ = std::make_unique<Movement>(camera_.get(), terrain_.get(), rails_.get());
     // 8. The renderer observes the terrain.
-    renderer_ = std::make_unique<LandscapeRenderer>(camera_.get(), terrain_.get(), rails_.get(), animals_.get());
+    renderer_ = std::make_unique<LandscapeRenderer>(camera_.get(), terrain_.get(), rails_.get());
     terrain_->attach(renderer_.get());
     // 9.
     hud_ = std::make_unique<HudRenderer>(terrain_.get(), animals_.get(), camera_.get());
@@ -147,7 +148,6 @@ void LandscapeScene::setUp(bool newWorld, int seed, int terrainSource, const cha
     }
     // 15.
     sneak = false;
-    touchArmed = false;
 }
 
 LandscapeScene::~LandscapeScene() {
@@ -196,6 +196,9 @@ void LandscapeScene::useTarget() {
     if (!target) return;
     const BlockPos cell = *target;
     actions_->useTarget(&cell, renderer_->selectedFace(), removeMode);
+    // A door toggle makes the door the selected item: the display must show what the next
+    // click will place.
+    if (selectedItem != hud_->currentItem) hud_->selectItem(selectedItem);
     lastActionTime = ticks();
     candidates_.dirty = true;
 }
@@ -204,8 +207,10 @@ void LandscapeScene::refreshCandidates() {
     tov::refreshCandidates(candidates_, *terrain_, camera_->position, camera_->forward);
 }
 
+bool LandscapeScene::worldToKeep() const { return !(netManager_ && netManager_->hostNotFound()); }
+
 void LandscapeScene::leaveToMenu(bool playerAsked) {
-    if (!(netManager_ && netManager_->hostNotFound())) {
+    if (worldToKeep()) {
         const bool saved = saveWorld();
         if (!saved && playerAsked && !leaveRefused_) {
             leaveRefused_ = true;  // "SAVE FAILED" is on screen; the next press leaves
@@ -217,12 +222,11 @@ void LandscapeScene::leaveToMenu(bool playerAsked) {
     // setState destroys this scene (which saves the world unless that just happened) before
     // the menu becomes current.
     StateManager* manager = stateManager_;
-    manager->setState(new MenuState(manager, true));
+    manager->setState(StateManager::screens().menu(manager, true));
 }
 
 void LandscapeScene::save() {
-    if (savedForLeaving_) return;
-    if (!(netManager_ && netManager_->hostNotFound())) saveWorld();
+    if (!savedForLeaving_ && worldToKeep()) saveWorld();
 }
 
 void LandscapeScene::handleKeys(const InputSnapshot& keys, unsigned modifiers, unsigned dt) {
@@ -284,19 +288,6 @@ void LandscapeScene::handlePointer(int dx, int dy, int wheel, const PointerButto
     if (paletteChosen && paletteOpen) paletteOpen = false;
 }
 
-void LandscapeScene::handleTouch(int x, int y, unsigned dt) {
-    if (!touchArmed) return;
-    if (animals_->hitAt(x, y, targetDistance()))
-        touchArmed = false;
-    else
-        inputMethod_->touch(x, y, dt);
-}
-
-void LandscapeScene::handleTouchEnd() {
-    inputMethod_->touchEnd();
-    touchArmed = true;
-}
-
 void LandscapeScene::updateAndDraw(unsigned dt) {
     if (netManager_ && netManager_->update()) {
         leaveToMenu(false);
@@ -310,7 +301,7 @@ void LandscapeScene::updateAndDraw(unsigned dt) {
     animals_->update(static_cast<float>(dt));
     refreshCandidates();
     renderer_->pick(settings.screenWidth / 2, settings.screenHeight / 2, candidates_.cells);
-    renderer_->drawWorld();
+    drawWorld();
     renderer_->drawExplosions();
     renderer_->drawSelection();
     rails_->drawCart();
@@ -319,6 +310,15 @@ void LandscapeScene::updateAndDraw(unsigned dt) {
         animals_->drawAvatar(p[0], p[1], p[2], netManager_->remoteYaw());
     }
     if (!hud_->hidden) hud_->draw(paletteOpen);
+}
+
+void LandscapeScene::drawWorld() {
+    if (renderer_->drawChunks()) {
+        hud_->selectItem(-1);
+        animals_->buildModels(daylight);
+    }
+    for (const ChunkCoord& c : renderer_->chunkRenderer()->drawnChunks()) animals_->drawInColumn(c.cx, c.cz);
+    renderer_->drawEntities();
 }
 
 }  // namespace tov

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/State.h"
+#include "core/State.h"
 #include "gameplay/BlockActions.h"
 #include "world/BlockPos.h"
 #include "world/WorldFiles.h"
@@ -58,12 +58,12 @@ public:
     // Rebuilds the pick candidates when the view changed or a block action happened.
     void refreshCandidates();
 
+    // Saves the world unless a joining player found no host.
+    void save();
+
     // State
-    void save() override;
     void handleKeys(const InputSnapshot& keys, unsigned modifiers, unsigned dt) override;
     void handlePointer(int dx, int dy, int wheel, const PointerButtons& buttons, unsigned dt) override;
-    void handleTouch(int x, int y, unsigned dt) override;
-    void handleTouchEnd() override;
     void updateAndDraw(unsigned dt) override;
 
     // Accessors (tests, input methods).
@@ -88,13 +88,18 @@ public:
     int spawn[3] = {-1, -1, -1};
     uint32_t lastActionTime = 0;
     bool sneak = false;
-    bool touchArmed = false;
 
 private:
     void setUp(bool newWorld, int seed, int terrainSource, const char* worldName, bool networked, bool host);
     // Back to the menu; the world is saved first. When the menu key asked for it and the save
     // fails, the player stays once (the display says so) and the next request leaves.
     void leaveToMenu(bool playerAsked);
+    // Whether this scene holds a world worth saving (a joining player whose host search
+    // failed has none).
+    bool worldToKeep() const;
+    // The world pass: chunks, the animals standing in the drawn chunks, entity batches; after a
+    // daylight step the held item and the animal models take the new light first.
+    void drawWorld();
 
     bool savedForLeaving_ = false;  // the leaving save ran; the destructor does not repeat it
     bool leaveRefused_ = false;     // a failed save already held the player once

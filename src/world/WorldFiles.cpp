@@ -5,8 +5,8 @@
 #include <mutex>
 #include <vector>
 
-#include "app/ByteOrder.h"
-#include "app/FileHelpers.h"
+#include "core/ByteOrder.h"
+#include "core/FileHelpers.h"
 #include "world/EntityRecord.h"
 #include "world/Terrain.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // The files of a saved world. All share one base name N ("World%d.dump" for slot n) and are
-// stored gzip-compressed with ".gz" appended (app/FileHelpers.h):
+// stored gzip-compressed with ".gz" appended (core/FileHelpers.h):
 //   N              the world image (every cell)
 //   N.edescr       the entity count
 //   N.entities     the entity records
@@ -80,7 +80,7 @@ struct SaveResult {
     std::string reason;
 };
 
-// Writes the whole file set of a snapshot all-or-nothing (app/FileHelpers.h StoredSetWriter):
+// Writes the whole file set of a snapshot all-or-nothing (core/FileHelpers.h StoredSetWriter):
 // the image, ".edescr", ".entities", ".spawnpos" and, with animals, ".adescr" and ".animals".
 // Either every file is replaced or the old set stays as it was. A failure prints
 // "Error: Saving <file> failed: <reason>" on standard error. Safe to call from any thread;

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ByteOrder.h"
-#include "app/FileHelpers.h"
+#include "core/ByteOrder.h"
+#include "core/FileHelpers.h"
 #include "world/BlockCatalogue.h"
 #include "world/EntityRecord.h"
 #include "world/Terrain.h"

@@ -1,4 +1,4 @@
-#include "app/FileHelpers.h"
+#include "core/FileHelpers.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "gameplay/Animation.h"
+#include "worldrender/Animation.h"
+#include "worldrender/HudLabels.h"
 
 namespace tov {
 
-class AnimalManager;
 class BlockMesh;
 class Camera;
 class FontSpriteCache;
@@ -37,8 +37,8 @@ long fpsValue(uint32_t elapsedMs);
 
 class HudRenderer {
 public:
-    // GL-free: members, overlay camera, animations and the scale. Sets liveHud.
-    HudRenderer(Terrain* terrain, AnimalManager* animals, Camera* camera);
+    // GL-free: members, overlay camera, animations and the scale. labels may be null.
+    HudRenderer(Terrain* terrain, const LabelSource* labels, Camera* camera);
     virtual ~HudRenderer();
 
     HudRenderer(const HudRenderer&) = delete;
@@ -47,7 +47,7 @@ public:
     // Builds the font and the fixed quads (crosshair, palette grid, side column, buttons).
     void setup();
     // Rebuilds the held meshes and the selection icon for `item`; -1 rebuilds the current item
-    // (the sky calls this when the daylight changes).
+    // (the scene calls this when the daylight changes).
     void selectItem(int item);
     // Draws the overlay; the scene calls it last in the frame unless `hidden` is set.
     void draw(bool paletteOpen);
@@ -87,7 +87,7 @@ private:
 
     Camera* camera_;
     Terrain* terrain_;
-    AnimalManager* animals_;
+    const LabelSource* labels_;
     std::unique_ptr<QuadMesh> crosshair_;
     std::unique_ptr<QuadMesh> selectionIcon_;
     std::unique_ptr<BlockMesh> heldMesh_;
@@ -102,8 +102,5 @@ private:
     std::string message_;
     uint32_t messageSince_ = 0;
 };
-
-// The one live heads-up display, or null; the day/night cycle calls selectItem(-1) on it.
-extern HudRenderer* liveHud;
 
 }  // namespace tov
