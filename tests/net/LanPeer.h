@@ -5,6 +5,7 @@
 #include <Poco/Net/DatagramSocket.h>
 #include <Poco/Net/ServerSocket.h>
 #include <Poco/Net/SocketAddress.h>
+#include <Poco/Net/StreamSocket.h>
 
 #include <atomic>
 #include <cstdint>
@@ -56,10 +57,12 @@ public:
     std::function<void()> beforeReplies;  // runs once the player waits for the reply
     std::function<void()> afterReplies;   // runs after the last reply went out
     Bytes world;                          // sent over the accepted connection, then closed
+    std::function<void(Poco::Net::StreamSocket&)> serve;  // sends instead of `world` when set
     int acceptWaitMs = 5000;              // how long a connection is waited for
 
     Bytes request;  // what arrived at port 14242
     bool connected = false;
+    std::string connectedFrom;  // the source address of the accepted connection
 
     ScriptedHost();
     ~ScriptedHost();
