@@ -84,7 +84,7 @@ bool WorldTransfer::writeBlocked(const void* data, long size) {
     return false;
 }
 
-long WorldTransfer::readBlocked(void* data, long size) {
+long WorldTransfer::readBlocked(void* data, long size, const std::function<void(long)>& arrived) {
     char* at = static_cast<char*>(data);
     long got = 0;
     try {
@@ -94,6 +94,7 @@ long WorldTransfer::readBlocked(void* data, long size) {
             const int n = socket_.receiveBytes(at + got, static_cast<int>(size - got));
             if (n <= 0) return got;  // the other side closed the connection
             got += n;
+            if (arrived) arrived(got);
         }
     } catch (const Poco::TimeoutException& e) {
         if (remaining() == 0)
@@ -122,8 +123,16 @@ void WorldTransfer::send(const Terrain& terrain) {
 }
 
 void WorldTransfer::receive(Terrain& terrain) {
-    readBlocked(terrain.blocks.data(), Terrain::kCellCount);
-    terrain.cellsReplaced();
+    // Each slab's lookup columns are brought up to date as soon as the slab is complete, while
+    // the next bytes are still on their way.
+    constexpr long kSlab = Terrain::index(1, 0, 0);
+    int slabsDone = 0;
+    readBlocked(terrain.blocks.data(), Terrain::kCellCount, [&](long got) {
+        const int complete = static_cast<int>(got / kSlab);
+        if (complete == slabsDone) return;
+        terrain.slabsReplaced(slabsDone, complete);
+        slabsDone = complete;
+    });
     uint8_t count[4];
     const int32_t n = readBlocked(count, 4) == 4 ? getInt32(count) : 0;
     const int32_t wanted = std::clamp<int32_t>(n, 0, kMaxEntities);

@@ -49,7 +49,8 @@ public:
 
 private:
     bool writeBlocked(const void* data, long size);
-    long readBlocked(void* data, long size);  // the bytes that arrived
+    // Returns the bytes that arrived; `arrived` hears the running count after each piece.
+    long readBlocked(void* data, long size, const std::function<void(long)>& arrived = {});
     bool timeLeft(const char* context);
     void applyTimeout(bool sending);
 
