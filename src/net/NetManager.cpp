@@ -40,8 +40,11 @@ namespace {
 const Timespan kSocketTimeout(10, 0);  // every send and receive of the world transfer
 const Timespan kNoWait(0);
 const Timespan kPollStep(0, 5000);  // 5 ms between looks at the discovery socket
-// A well-behaved peer sends two messages per exchange; this only bounds a flood.
-constexpr int kMaxMessagesPerExchange = 1024;
+// A well-behaved peer sends two messages per exchange. A flood is met with two bounds per
+// exchange: the datagrams read at all, and the other player's messages acted on (the rest wait
+// in the socket, whose buffer drops what does not fit), so a frame's network work stays small.
+constexpr int kMaxReadsPerExchange = 1024;
+constexpr int kMaxMessagesPerExchange = 32;
 
 }  // namespace
 
@@ -251,7 +254,8 @@ bool NetManager::exchange() {
 void NetManager::receiveAll() {
     NetConnection& c = *connection_;
     if (!c.dataSocket) return;
-    for (int i = 0; i < kMaxMessagesPerExchange && !ended_; ++i) {
+    int handled = 0;
+    for (int i = 0; i < kMaxReadsPerExchange && handled < kMaxMessagesPerExchange && !ended_; ++i) {
         Message message{};
         SocketAddress from;
         int n = 0;
@@ -264,6 +268,7 @@ void NetManager::receiveAll() {
         }
         if (!c.hasPeer || !(from == c.peerAddress)) continue;  // only the other player speaks here
         if (n < kMessageSize) continue;
+        ++handled;
         handleMessage(message.data());
     }
 }

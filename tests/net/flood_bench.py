@@ -1,0 +1,152 @@
+"""Measures what a flood of entity-add datagrams does to a hosting game: the real game hosts a
+flat world under a virtual X server inside the LAN namespace, a scripted player joins it (the
+real discovery and world transfer), sends only its position for a while (a quiet game), then
+floods entity adds from its game port as fast as it can, each a new record, with its position
+in between. Prints the median working time per frame (the pacing sleep left out) and the
+frames per second of both phases, their ratio, and how many records the world holds when it
+is saved afterwards (a world is cut at 65,536).
+
+    tests/net/lan-netns.sh python3 tests/net/flood_bench.py [seconds per phase] [frame log]
+
+The frame times come from a preloaded library that logs each buffer swap (see
+scripts/lan-flood-bench.sh, which builds it and runs this inside the namespace)."""
+
+import gzip
+import os
+import socket
+import statistics
+import struct
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import lan_e2e as lan  # noqa: E402
+
+lan.require_namespace()
+from harness import Display, Game, TestRun  # noqa: E402
+import menu_views as mv  # noqa: E402
+
+SECONDS = float(sys.argv[1]) if len(sys.argv) > 1 else 10
+LOG = sys.argv[2] if len(sys.argv) > 2 else os.path.abspath("flood-frames.txt")
+FLOOD_CAP = 2_000_000  # datagrams at most, whatever the time
+
+
+def message(kind, payload=b""):
+    return bytes([kind]) + payload + bytes(64 - len(payload))
+
+
+def position(x, y, z, yaw):
+    return message(3, struct.pack("<ffff", x, y, z, yaw) + b"\0")
+
+
+def entity_add(i):
+    x, y, z = i % 256, 1 + (i // 256) % 62, (i // (256 * 62)) % 256
+    return message(1, struct.pack("<iiiii", x, y, z, i % 10, 5))
+
+
+def join(own):
+    """The scripted player's side of discovery and transfer; returns the game socket."""
+    reply = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    reply.bind((own, 14243))
+    game = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    game.bind((own, 1101))
+    ask = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    ask.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)
+    ask.bind(("0.0.0.0", 0))
+    ask.sendto(own.encode() + bytes(512 - len(own)), ("255.255.255.255", 14242))
+    reply.settimeout(10)
+    data, _ = reply.recvfrom(512)
+    host = data.split(b"\0")[0].decode()
+    tcp = socket.socket()
+    tcp.bind((own, 0))
+    tcp.settimeout(20)
+    tcp.connect((host, 1100))
+    got = 0
+    while True:
+        chunk = tcp.recv(1 << 20)
+        if not chunk:
+            break
+        got += len(chunk)
+    tcp.close()
+    return game, (host, 1100), got
+
+
+def phase(game, host, seconds, flood):
+    """Position messages every 66 ms; with `flood`, entity adds in every moment between."""
+    start = time.monotonic()
+    next_position, sent = start, 0
+    while time.monotonic() - start < seconds:
+        now = time.monotonic()
+        if now >= next_position:
+            game.sendto(position(128.5, 20.0, 120.0, 0.0), host)
+            next_position = now + 0.066
+        elif flood and sent < FLOOD_CAP:
+            try:
+                game.sendto(entity_add(sent), host)
+                sent += 1
+            except BlockingIOError:
+                pass
+        else:
+            time.sleep(0.005)
+    return start, time.monotonic(), sent
+
+
+def frames(log, start, end):
+    """Working times (ms) of the frames that ended in [start + 1, end] (monotonic seconds)."""
+    work = []
+    with open(log) as f:
+        for line in f:
+            t, w = (float(v) for v in line.split())
+            if start + 1.0 <= t / 1000.0 <= end:
+                work.append(w)
+    return work
+
+
+def main():
+    t = TestRun("flood-bench")
+    display = Display()
+    t.on_cleanup(display.stop)
+    if os.path.exists(LOG):
+        os.remove(LOG)
+    env = {"LD_PRELOAD": os.environ.get("FLOOD_PRELOAD", ""), "FRAME_LOG": LOG}
+    g = Game(t, label="flood-host", args=lan.ARGS, display=display, files=lan.STILL, env=env).start()
+    g.wait_window()
+    p = lan.Player(t, g, 0)
+    p.through_splash()
+    p.click(mv.main_page(lan.W, lan.H, load_button=False), "newWorldServer")
+    new_world = mv.new_world_page(lan.W, lan.H)
+    p.expect(new_world, "new-world")
+    p.click(new_world, "flat")
+    memory = mv.memory_page(lan.W, lan.H)
+    p.expect(memory, "memory")
+    p.click(memory, "conservative")
+    if p.expect_world("waiting") is None:
+        sys.exit("the host's world did not show")
+    game, host, image = join(lan.own_address())
+    game.setblocking(False)
+    time.sleep(1.0)  # the transfer's frame passes
+    quiet = phase(game, host, SECONDS, flood=False)
+    flood = phase(game, host, SECONDS, flood=True)
+    after = phase(game, host, SECONDS, flood=False)
+    game.close()
+    g.close()
+
+    rows = []
+    for name, (start, end, sent) in (("quiet", quiet), ("flood", flood), ("quiet after", after)):
+        work = frames(LOG, start, end)
+        fps = len(work) / max(end - start - 1.0, 1e-9)
+        rows.append((name, statistics.median(work) if work else float("nan"), fps, sent))
+    count_file = g.path("World1.dump.edescr.gz")
+    with gzip.open(count_file, "rb") as f:
+        saved = struct.unpack("<i", f.read(4))[0]
+    print("world image received by the scripted player: %d bytes" % image)
+    print("%-12s %18s %10s %18s" % ("phase", "median work (ms)", "frames/s", "entity adds sent"))
+    for name, work, fps, sent in rows:
+        print("%-12s %18.2f %10.1f %18d" % (name, work, fps, sent))
+    print("flood / quiet: median work %.2f, frames per second %.2f" % (rows[1][1] / rows[0][1], rows[1][2] / rows[0][2]))
+    print("entity records in the saved world: %d (a world holds at most 65536)" % saved)
+    t.cleanup()
+
+
+main()
