@@ -211,8 +211,21 @@ void ScriptedJoiner::start() {
             // Like the game, the connection leaves from the address the request named.
             StreamSocket connection(SocketAddress::IPv4);
             connection.impl()->bind(SocketAddress(own, 0));
+            if (clockStepPerRead) connection.setReceiveBufferSize(4096);  // a small window: the host waits on us
             connection.connect(SocketAddress(own, 1100), Timespan(5, 0));
-            world = readToEnd(connection);
+            if (!clockStepPerRead) {
+                world = readToEnd(connection);
+                return;
+            }
+            connection.setReceiveTimeout(Timespan(10, 0));
+            std::vector<uint8_t> piece(4096);
+            for (;;) {
+                const int n = connection.receiveBytes(piece.data(), static_cast<int>(piece.size()));
+                if (n <= 0) break;
+                world.insert(world.end(), piece.begin(), piece.begin() + n);
+                advance(clockStepPerRead);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
         } catch (const Poco::Exception& e) {
             std::printf("scripted joiner: %s\n", e.displayText().c_str());
         }

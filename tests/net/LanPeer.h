@@ -85,6 +85,7 @@ public:
     bool askFromLoopback = false;    // send the request from 127.0.0.1 straight to the host
     bool connect = true;
     bool strayConnectionFirst = false;  // first connect from 127.0.0.1, which must be refused
+    uint32_t clockStepPerRead = 0;      // when set: reads the world slowly, advancing the driven clock
 
     Bytes reply;
     bool repliedEarly = false;  // a reply came to a bad request

@@ -2,9 +2,10 @@
 flat world under a virtual X server inside the LAN namespace, a scripted player joins it (the
 real discovery and world transfer), sends only its position for a while (a quiet game), then
 floods entity adds from its game port as fast as it can, each a new record, with its position
-in between. Prints the median working time per frame (the pacing sleep left out) and the
-frames per second of both phases, their ratio, and how many records the world holds when it
-is saved afterwards (a world is cut at 65,536).
+in between; quiet and flooded phases take turns. Prints the median working time per frame
+(the pacing sleep left out) and the frames per second of each phase and of both kinds
+together, their ratio, and how many records the world holds when it is saved afterwards (a
+world is cut at 65,536).
 
     tests/net/lan-netns.sh python3 tests/net/flood_bench.py [seconds per phase] [frame log]
 
@@ -27,7 +28,7 @@ lan.require_namespace()
 from harness import Display, Game, TestRun  # noqa: E402
 import menu_views as mv  # noqa: E402
 
-SECONDS = float(sys.argv[1]) if len(sys.argv) > 1 else 10
+SECONDS = float(sys.argv[1]) if len(sys.argv) > 1 else 6
 LOG = sys.argv[2] if len(sys.argv) > 2 else os.path.abspath("flood-frames.txt")
 FLOOD_CAP = 2_000_000  # datagrams at most, whatever the time
 
@@ -41,6 +42,8 @@ def position(x, y, z, yaw):
 
 
 def entity_add(i):
+    """Record i of the flood: all distinct, spread over the whole world."""
+    i = (i * 40503) % (256 * 62 * 256)
     x, y, z = i % 256, 1 + (i // 256) % 62, (i // (256 * 62)) % 256
     return message(1, struct.pack("<iiiii", x, y, z, i % 10, 5))
 
@@ -72,8 +75,9 @@ def join(own):
     return game, (host, 1100), got
 
 
-def phase(game, host, seconds, flood):
-    """Position messages every 66 ms; with `flood`, entity adds in every moment between."""
+def phase(game, host, seconds, flood, first=0):
+    """Position messages every 66 ms; with `flood`, entity adds (records `first`, `first` + 1,
+    ...) in every moment between."""
     start = time.monotonic()
     next_position, sent = start, 0
     while time.monotonic() - start < seconds:
@@ -83,7 +87,7 @@ def phase(game, host, seconds, flood):
             next_position = now + 0.066
         elif flood and sent < FLOOD_CAP:
             try:
-                game.sendto(entity_add(sent), host)
+                game.sendto(entity_add(first + sent), host)
                 sent += 1
             except BlockingIOError:
                 pass
@@ -126,25 +130,33 @@ def main():
     game, host, image = join(lan.own_address())
     game.setblocking(False)
     time.sleep(1.0)  # the transfer's frame passes
-    quiet = phase(game, host, SECONDS, flood=False)
-    flood = phase(game, host, SECONDS, flood=True)
-    after = phase(game, host, SECONDS, flood=False)
+    # Quiet and flooded phases take turns, so a busy moment of the machine falls on both.
+    phases = []
+    offset = 0
+    for flood in (False, True, False, True, False):
+        start, end, sent = phase(game, host, SECONDS, flood, offset)
+        offset += sent
+        phases.append(("flood" if flood else "quiet", start, end, sent))
     game.close()
     g.close()
 
-    rows = []
-    for name, (start, end, sent) in (("quiet", quiet), ("flood", flood), ("quiet after", after)):
-        work = frames(LOG, start, end)
-        fps = len(work) / max(end - start - 1.0, 1e-9)
-        rows.append((name, statistics.median(work) if work else float("nan"), fps, sent))
-    count_file = g.path("World1.dump.edescr.gz")
-    with gzip.open(count_file, "rb") as f:
-        saved = struct.unpack("<i", f.read(4))[0]
     print("world image received by the scripted player: %d bytes" % image)
-    print("%-12s %18s %10s %18s" % ("phase", "median work (ms)", "frames/s", "entity adds sent"))
-    for name, work, fps, sent in rows:
-        print("%-12s %18.2f %10.1f %18d" % (name, work, fps, sent))
-    print("flood / quiet: median work %.2f, frames per second %.2f" % (rows[1][1] / rows[0][1], rows[1][2] / rows[0][2]))
+    print("%-8s %18s %10s %18s" % ("phase", "median work (ms)", "frames/s", "entity adds sent"))
+    pooled = {"quiet": [], "flood": []}
+    seconds = {"quiet": 0.0, "flood": 0.0}
+    for name, start, end, sent in phases:
+        work = frames(LOG, start, end)
+        pooled[name] += work
+        seconds[name] += end - start - 1.0
+        fps = len(work) / max(end - start - 1.0, 1e-9)
+        print("%-8s %18.2f %10.1f %18d" % (name, statistics.median(work) if work else float("nan"), fps, sent))
+    quiet, flooded = statistics.median(pooled["quiet"]), statistics.median(pooled["flood"])
+    fps_quiet, fps_flood = len(pooled["quiet"]) / seconds["quiet"], len(pooled["flood"]) / seconds["flood"]
+    print("all quiet phases: median work %.2f ms, %.1f frames/s" % (quiet, fps_quiet))
+    print("all flood phases: median work %.2f ms, %.1f frames/s" % (flooded, fps_flood))
+    print("flood / quiet: median work %.2f, frames per second %.2f" % (flooded / quiet, fps_flood / fps_quiet))
+    with gzip.open(g.path("World1.dump.edescr.gz"), "rb") as f:
+        saved = struct.unpack("<i", f.read(4))[0]
     print("entity records in the saved world: %d (a world holds at most 65536)" % saved)
     t.cleanup()
 
