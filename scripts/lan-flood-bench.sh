@@ -4,10 +4,10 @@
 # first sends only its position, then floods entity adds. Prints the median working time per
 # frame and the frames per second of each phase and their ratio (tests/net/flood_bench.py).
 # Needs root (the namespace).
-#   bash scripts/lan-flood-bench.sh [seconds per phase, default 6] [build folder, default build/]
+#   bash scripts/lan-flood-bench.sh [seconds per phase, default 5] [build folder, default build/]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-seconds=${1:-6}
+seconds=${1:-5}
 build=${2:-$root/build}
 [ -x "$build/tovarine" ] || bash "$root/scripts/build.sh" "$build"
 work=$(mktemp -d)

@@ -1,11 +1,12 @@
 """Measures what a flood of entity-add datagrams does to a hosting game: the real game hosts a
-flat world under a virtual X server inside the LAN namespace, a scripted player joins it (the
-real discovery and world transfer), sends only its position for a while (a quiet game), then
-floods entity adds from its game port as fast as it can, each a new record, with its position
-in between; quiet and flooded phases take turns. Prints the median working time per frame
-(the pacing sleep left out) and the frames per second of each phase and of both kinds
-together, their ratio, and how many records the world holds when it is saved afterwards (a
-world is cut at 65,536).
+flat world (performance mode) under a virtual X server inside the LAN namespace, a scripted
+player joins it (the real discovery and world transfer), sends only its position for a while
+(a quiet game), then floods entity adds from its game port as fast as it can, with its
+position in between: one record over and over (only the handling costs) or each a new record
+(the world also grows, at most to the bound). Quiet and flooded phases take turns. Prints the
+median working time per frame (the pacing sleep left out) and the frames per second of each
+phase and of each kind together, the ratios to the quiet phases, and how many records the
+world holds when it is saved afterwards (a world is cut at 65,536).
 
     tests/net/lan-netns.sh python3 tests/net/flood_bench.py [seconds per phase] [frame log]
 
@@ -28,7 +29,7 @@ lan.require_namespace()
 from harness import Display, Game, TestRun  # noqa: E402
 import menu_views as mv  # noqa: E402
 
-SECONDS = float(sys.argv[1]) if len(sys.argv) > 1 else 6
+SECONDS = float(sys.argv[1]) if len(sys.argv) > 1 else 5
 LOG = sys.argv[2] if len(sys.argv) > 2 else os.path.abspath("flood-frames.txt")
 FLOOD_CAP = 2_000_000  # datagrams at most, whatever the time
 
@@ -76,8 +77,9 @@ def join(own):
 
 
 def phase(game, host, seconds, flood, first=0):
-    """Position messages every 66 ms; with `flood`, entity adds (records `first`, `first` + 1,
-    ...) in every moment between."""
+    """Position messages every 66 ms; with `flood` "new", entity adds (records `first`,
+    `first` + 1, ...) in every moment between; with "repeat", record 0 again and again (the
+    world refuses every copy after the first: only the handling costs)."""
     start = time.monotonic()
     next_position, sent = start, 0
     while time.monotonic() - start < seconds:
@@ -87,7 +89,7 @@ def phase(game, host, seconds, flood, first=0):
             next_position = now + 0.066
         elif flood and sent < FLOOD_CAP:
             try:
-                game.sendto(entity_add(first + sent), host)
+                game.sendto(entity_add(first + sent if flood == "new" else 0), host)
                 sent += 1
             except BlockingIOError:
                 pass
@@ -124,7 +126,9 @@ def main():
     p.click(new_world, "flat")
     memory = mv.memory_page(lan.W, lan.H)
     p.expect(memory, "memory")
-    p.click(memory, "conservative")
+    # Performance mode builds the whole world at the start, so the geometry drawn stays the
+    # same from phase to phase (conservative mode keeps adding sections over time).
+    p.click(memory, "performance")
     if p.expect_world("waiting") is None:
         sys.exit("the host's world did not show")
     game, host, image = join(lan.own_address())
@@ -133,28 +137,29 @@ def main():
     # Quiet and flooded phases take turns, so a busy moment of the machine falls on both.
     phases = []
     offset = 0
-    for flood in (False, True, False, True, False):
+    for flood in (None, "repeat", None, "new", None, "repeat", None, "new", None):
         start, end, sent = phase(game, host, SECONDS, flood, offset)
-        offset += sent
-        phases.append(("flood" if flood else "quiet", start, end, sent))
+        if flood == "new":
+            offset += sent
+        phases.append(("flood " + flood if flood else "quiet", start, end, sent))
     game.close()
     g.close()
 
     print("world image received by the scripted player: %d bytes" % image)
-    print("%-8s %18s %10s %18s" % ("phase", "median work (ms)", "frames/s", "entity adds sent"))
-    pooled = {"quiet": [], "flood": []}
-    seconds = {"quiet": 0.0, "flood": 0.0}
+    print("%-13s %18s %10s %18s" % ("phase", "median work (ms)", "frames/s", "entity adds sent"))
+    pooled, seconds = {}, {}
     for name, start, end, sent in phases:
         work = frames(LOG, start, end)
-        pooled[name] += work
-        seconds[name] += end - start - 1.0
+        pooled.setdefault(name, []).extend(work)
+        seconds[name] = seconds.get(name, 0.0) + end - start - 1.0
         fps = len(work) / max(end - start - 1.0, 1e-9)
-        print("%-8s %18.2f %10.1f %18d" % (name, statistics.median(work) if work else float("nan"), fps, sent))
-    quiet, flooded = statistics.median(pooled["quiet"]), statistics.median(pooled["flood"])
-    fps_quiet, fps_flood = len(pooled["quiet"]) / seconds["quiet"], len(pooled["flood"]) / seconds["flood"]
-    print("all quiet phases: median work %.2f ms, %.1f frames/s" % (quiet, fps_quiet))
-    print("all flood phases: median work %.2f ms, %.1f frames/s" % (flooded, fps_flood))
-    print("flood / quiet: median work %.2f, frames per second %.2f" % (flooded / quiet, fps_flood / fps_quiet))
+        print("%-13s %18.2f %10.1f %18d" % (name, statistics.median(work) if work else float("nan"), fps, sent))
+    summary = {name: (statistics.median(work), len(work) / seconds[name]) for name, work in pooled.items()}
+    for name in ("quiet", "flood repeat", "flood new"):
+        work, fps = summary[name]
+        ratio = "" if name == "quiet" else "  (flood / quiet: work %.2f, frames per second %.2f)" % (
+            work / summary["quiet"][0], fps / summary["quiet"][1])
+        print("all %-13s median work %6.2f ms, %5.1f frames/s%s" % (name + ":", work, fps, ratio))
     with gzip.open(g.path("World1.dump.edescr.gz"), "rb") as f:
         saved = struct.unpack("<i", f.read(4))[0]
     print("entity records in the saved world: %d (a world holds at most 65536)" % saved)
