@@ -15,14 +15,12 @@
 #include <exception>
 #include <string>
 
-#include "app/ByteOrder.h"
 #include "app/Clock.h"
 #include "net/AcceptRunner.h"
 #include "net/LocalAddress.h"
 #include "net/NetMessages.h"
 #include "net/WorldTransfer.h"
 #include "render/math/Camera.h"
-#include "world/EntityRecord.h"
 #include "world/Terrain.h"
 
 namespace tov {

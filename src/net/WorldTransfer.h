@@ -28,8 +28,8 @@ public:
     // Time allowed for the whole transfer, connection included, in ms.
     static constexpr uint32_t kTimeLimit = 20000;
 
-    // `socket` is connected (or about to be, on the joining side). The limit counts from
-    // `start`, a ticks() value.
+    // `socket` is connected. The limit counts from `start`, a ticks() value taken before the
+    // connection was made (joining side) or accepted (host).
     WorldTransfer(Poco::Net::StreamSocket& socket, uint32_t start, uint32_t limitMs, Report report);
 
     // Host: the cells, the count and the records of `terrain`. A failed write is reported and
