@@ -127,12 +127,14 @@ void WorldTransfer::receive(Terrain& terrain) {
     // the next bytes are still on their way.
     constexpr long kSlab = Terrain::index(1, 0, 0);
     int slabsDone = 0;
-    readBlocked(terrain.blocks.data(), Terrain::kCellCount, [&](long got) {
+    const long cells = readBlocked(terrain.blocks.data(), Terrain::kCellCount, [&](long got) {
         const int complete = static_cast<int>(got / kSlab);
         if (complete == slabsDone) return;
         terrain.slabsReplaced(slabsDone, complete);
         slabsDone = complete;
     });
+    // A transfer cut inside a slab has still written the slab's first cells.
+    terrain.slabsReplaced(slabsDone, static_cast<int>((cells + kSlab - 1) / kSlab));
     uint8_t count[4];
     const int32_t n = readBlocked(count, 4) == 4 ? getInt32(count) : 0;
     const int32_t wanted = std::clamp<int32_t>(n, 0, kMaxEntities);

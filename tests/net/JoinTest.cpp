@@ -128,6 +128,7 @@ TEST_F(LanTest, WorldTransferTakesOnlyWholeValidRecordsThatArrive) {
         {"count beyond the int range of records", 0x7fffffff, {}, 0, 0},
         {"record cut in the middle", 2, {good, {9, 9, 9, 2, 1}}, Terrain::kCellCount + 4 + 30, 1},
         {"cells cut short", 1, {good}, 1000, 0},
+        {"cells cut inside a slab", 1, {good}, Terrain::index(1, 20, 0), 0},
         {"records outside the world or with bad kind or face",
          7,
          {{256, 4, 5, 2, 1}, {3, -1, 5, 2, 1}, {3, 64, 5, 2, 1}, {3, 4, 5, -1, 1}, {3, 4, 5, 10, 1},
@@ -159,6 +160,12 @@ TEST_F(LanTest, WorldTransferTakesOnlyWholeValidRecordsThatArrive) {
         const size_t delivered = c.cut && c.cut < cells.size() ? c.cut : cells.size();
         EXPECT_TRUE(std::equal(cells.begin(), cells.begin() + delivered, fresh.blocks.begin()));
         EXPECT_TRUE(std::all_of(fresh.blocks.begin() + delivered, fresh.blocks.end(), [](uint8_t b) { return b == 0; }));
+        // The lookup columns follow every cell that arrived, also in a slab cut short.
+        int disagree = 0;
+        for (int x = 0; x < 3; ++x)
+            for (int z = 0; z < 256; ++z)
+                for (int y = 0; y < 64; ++y) disagree += fresh.isShaded(x, y, z) != fresh.isShadedByScan(x, y, z);
+        EXPECT_EQ(disagree, 0);
     }
 }
 
