@@ -233,3 +233,15 @@ TEST_F(LanTest, WorldTransferEndsABadHostWithAMessage) {
         EXPECT_TRUE(net.update()) << "the scene goes back to the menu";
     }
 }
+
+TEST_F(LanTest, JoiningPlayerWhoseGamePortIsTakenHasNoWorld) {
+    Poco::Net::DatagramSocket holder(Poco::Net::SocketAddress(lan::ownAddress(), 1101));  // another program
+    testing::internal::CaptureStdout();
+    NetManager net(&terrain, false, &camera);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed.rfind("Exception: Network setup failed!\n", 0), 0u) << printed;
+    EXPECT_TRUE(net.setupFailed()) << "the scene stores no world for this join";
+    EXPECT_TRUE(net.ended());
+    EXPECT_FALSE(net.hostNotFound());
+    EXPECT_TRUE(net.update());
+}
