@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/Clock.h"
+#include "core/Clock.h"
 #include "net/WorldTransfer.h"
 #include "world/Terrain.h"
 #include "world/TerrainGenerator.h"

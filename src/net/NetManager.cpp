@@ -15,7 +15,7 @@
 #include <exception>
 #include <string>
 
-#include "app/Clock.h"
+#include "core/Clock.h"
 #include "net/AcceptRunner.h"
 #include "net/LocalAddress.h"
 #include "net/NetMessages.h"

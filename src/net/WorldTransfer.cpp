@@ -8,8 +8,8 @@
 #include <exception>
 #include <vector>
 
-#include "app/Clock.h"
-#include "app/ByteOrder.h"
+#include "core/ByteOrder.h"
+#include "core/Clock.h"
 #include "world/EntityRecord.h"
 #include "world/Terrain.h"
 #include "world/TerrainEntity.h"
