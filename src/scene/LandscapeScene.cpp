@@ -207,7 +207,13 @@ void LandscapeScene::refreshCandidates() {
     tov::refreshCandidates(candidates_, *terrain_, camera_->position, camera_->forward);
 }
 
-bool LandscapeScene::worldToKeep() const { return !(netManager_ && netManager_->hostNotFound()); }
+// A joining player who found no host, or whose sockets could not even be set up, has no world
+// to keep: nothing is written into the slot.
+bool LandscapeScene::worldToKeep() const {
+    const bool noWorld = netManager_ && !netManager_->isHost() &&
+                         (netManager_->hostNotFound() || netManager_->setupFailed());
+    return !noWorld;
+}
 
 void LandscapeScene::leaveToMenu(bool playerAsked) {
     if (worldToKeep()) {
