@@ -235,20 +235,24 @@ void NetManager::sendWorld() {
     if (!records.empty()) writeBlocked(records.data(), static_cast<long>(records.size()));
 }
 
-void NetManager::receiveWorld() {
+void receiveWorldFrom(const ByteSource& read, Terrain& terrain) {
     // Straight into the cells: nothing observes the terrain yet.
-    readBlocked(terrain_->blocks.data(), Terrain::kCellCount);
-    terrain_->cellsReplaced();
+    read(terrain.blocks.data(), Terrain::kCellCount);
+    terrain.cellsReplaced();
     uint8_t count[4];
-    const int32_t n = readBlocked(count, 4) ? getInt32(count) : 0;
+    const int32_t n = read(count, 4) ? getInt32(count) : 0;
     // Only whole records that arrive are taken; a short or failed read ends the list, so a
     // count larger than what the connection delivers never keeps the loop waiting.
     for (int32_t i = 0; i < n; ++i) {
         uint8_t record[kEntityRecordSize];
-        if (!readBlocked(record, kEntityRecordSize)) break;
+        if (!read(record, kEntityRecordSize)) break;
         const TerrainEntity e = getEntity(record);
-        if (validEntity(e)) terrain_->addEntity(e);
+        if (validEntity(e)) terrain.addEntity(e);
     }
+}
+
+void NetManager::receiveWorld() {
+    receiveWorldFrom([this](void* data, long size) { return readBlocked(data, size); }, *terrain_);
 }
 
 bool NetManager::writeBlocked(const void* data, long size) {
@@ -313,33 +317,37 @@ void NetManager::receiveAll() {
     }
 }
 
-void NetManager::handleMessage(const uint8_t* message) {
+bool applyGameMessage(const uint8_t* message, Terrain& terrain, float remotePosition[3], float& remoteYaw) {
     const uint8_t* payload = message + 1;
     switch (message[0]) {
         case blockMessage: {
             BlockChange b;
-            if (readBlockMessage(payload, b)) terrain_->setBlock(b.x, b.y, b.z, b.id);
+            if (readBlockMessage(payload, b)) terrain.setBlock(b.x, b.y, b.z, b.id);
             break;
         }
         case entityAddMessage: {
             TerrainEntity e;
-            if (readEntityAddMessage(payload, e)) terrain_->addEntity(e);
+            if (readEntityAddMessage(payload, e)) terrain.addEntity(e);
             break;
         }
         case entityRemoveMessage: {
             int32_t x, y, z;
-            if (readEntityRemoveMessage(payload, x, y, z)) terrain_->removeEntities(x, y, z, kAnyEntity);
+            if (readEntityRemoveMessage(payload, x, y, z)) terrain.removeEntities(x, y, z, kAnyEntity);
             break;
         }
         case positionMessage:
-            readPositionMessage(payload, remotePosition_, remoteYaw_);
+            readPositionMessage(payload, remotePosition, remoteYaw);
             break;
         case quitMessage:
-            ended_ = true;
-            break;
+            return true;
         default:
             break;  // unknown types are read and ignored
     }
+    return false;
+}
+
+void NetManager::handleMessage(const uint8_t* message) {
+    if (applyGameMessage(message, *terrain_, remotePosition_, remoteYaw_)) ended_ = true;
 }
 
 void NetManager::sendTick() {

@@ -2,6 +2,7 @@
 // One side of a LAN game: finds or serves the other player, transfers the world once over TCP,
 // then exchanges block changes, entity changes and eye positions in small UDP datagrams.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -14,6 +15,18 @@ namespace tov {
 class Terrain;
 class Camera;
 class NetConnection;  // the sockets, streams and worker of one game (NetManager.cpp)
+
+// Reads exactly `size` bytes into `data`; false when fewer arrived (the connection closed or
+// failed). The world transfer is read through one of these.
+using ByteSource = std::function<bool(void* data, long size)>;
+
+// The joining side of the world transfer: the cells and the entity records as the host sends
+// them, read from `read` into a terrain that nobody observes yet.
+void receiveWorldFrom(const ByteSource& read, Terrain& terrain);
+
+// What one received 65-byte game message does: block and entity changes go to the terrain, a
+// position to (remotePosition, remoteYaw); unusable values are dropped. True for the quit message.
+bool applyGameMessage(const uint8_t* message, Terrain& terrain, float remotePosition[3], float& remoteYaw);
 
 class NetManager {
 public:
