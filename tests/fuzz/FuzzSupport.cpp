@@ -87,8 +87,7 @@ void require(bool rule, const char* what) {
 
 void layFloor(Terrain& terrain) {
     for (int x = 0; x < Terrain::kSizeX; ++x)
-        for (int z = 0; z < Terrain::kSizeZ; ++z) terrain.blocks[Terrain::index(x, 10, z)] = 2;
-    terrain.cellsReplaced();
+        for (int z = 0; z < Terrain::kSizeZ; ++z) terrain.setBlock(x, 10, z, 2);
 }
 
 namespace {

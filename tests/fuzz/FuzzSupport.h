@@ -52,7 +52,7 @@ void storeFile(const char* name, const std::vector<uint8_t>& bytes, bool raw);
 // Aborts with the message when the rule does not hold.
 void require(bool rule, const char* what);
 
-// A floor of stone at height 10 under the whole world, written directly (nobody notified).
+// A floor of stone at height 10 under the whole world (before anybody observes the terrain).
 void layFloor(Terrain& terrain);
 
 // Meshes the chunk section holding cell (x, y, z) (coordinates folded into the world) and

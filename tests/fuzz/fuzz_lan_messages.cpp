@@ -64,8 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     fuzz::checkEntities(terrain);
     fuzz::batchEntities(terrain, &rails, 4);
-    if (Terrain::inside(static_cast<int>(remote[0]), static_cast<int>(remote[1]), static_cast<int>(remote[2])) &&
-        remote[0] >= 0 && remote[1] >= 0 && remote[2] >= 0)
-        fuzz::pickFrom(terrain, Vec3(remote[0], remote[1], remote[2]), remoteYaw * 57.29578f, 10.0f);
+    if (remote[0] >= 0 && remote[0] < Terrain::kSizeX && remote[1] >= 0 && remote[1] < Terrain::kSizeY &&
+        remote[2] >= 0 && remote[2] < Terrain::kSizeZ)
+        fuzz::pickFrom(terrain, Vec3(remote[0], remote[1], remote[2]), std::fmod(remoteYaw, 6.2831853f) * 57.29578f, 10.0f);
     return 0;
 }

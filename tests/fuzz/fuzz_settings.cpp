@@ -79,8 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Stored and read again, the values come back as they were.
     saveSettings();
     settings = Settings();
-    settings.viewDistance = loaded.viewDistance + 1;
-    settings.inputMethod = loaded.inputMethod + 1;
+    settings.viewDistance = loaded.viewDistance ^ 1;
+    settings.inputMethod = loaded.inputMethod ^ 1;
     settings.nightOff = static_cast<unsigned char>(loaded.nightOff + 1);
     settings.animalsOff = static_cast<unsigned char>(loaded.animalsOff + 1);
     settings.soundOff = static_cast<unsigned char>(loaded.soundOff + 1);
