@@ -1,6 +1,7 @@
 #include "fuzz/FuzzSupport.h"
 
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstdio>
@@ -70,7 +71,11 @@ void resetGame() {
 
 void storeFile(const char* name, const std::vector<uint8_t>& bytes, bool raw) {
     if (!raw) {
-        require(writeCompressed(name, bytes.data(), bytes.size()), "the scratch folder takes files");
+        // zlib's quickest level: a world image is mostly zeros, and any gzip stream loads alike.
+        gzFile gz = gzopen(storedFileName(name).c_str(), "wb1");
+        require(gz != nullptr, "the scratch folder takes files");
+        if (!bytes.empty()) require(gzwrite(gz, bytes.data(), static_cast<unsigned>(bytes.size())) > 0, "gzip writes");
+        require(gzclose(gz) == Z_OK, "gzip writes");
         return;
     }
     FILE* f = std::fopen(storedFileName(name).c_str(), "wb");

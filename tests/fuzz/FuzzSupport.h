@@ -46,7 +46,7 @@ void prepareProcess();
 void resetGame();
 
 // Stores `bytes` as the file the game knows by `name` (name + ".gz"): verbatim when raw, else
-// compressed as the game writes it.
+// as one gzip stream.
 void storeFile(const char* name, const std::vector<uint8_t>& bytes, bool raw);
 
 // Aborts with the message when the rule does not hold.
