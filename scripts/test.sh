@@ -4,7 +4,7 @@
 # the end-to-end walks again under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-jobs=$(nproc)
+jobs=${TOV_JOBS:-$(nproc)}  # TOV_JOBS: fewer parallel jobs on a shared machine
 export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11
 
 bash "$root/scripts/build.sh" "$root/build" || exit 1
