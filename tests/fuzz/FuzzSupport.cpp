@@ -11,9 +11,9 @@
 #include <string>
 #include <tuple>
 
-#include "app/Clock.h"
-#include "app/FileHelpers.h"
-#include "app/Settings.h"
+#include "core/Clock.h"
+#include "core/FileHelpers.h"
+#include "core/Settings.h"
 #include "gameplay/BlockActions.h"
 #include "gameplay/RailManager.h"
 #include "render/Mesh.h"
@@ -164,12 +164,11 @@ void pickFrom(const Terrain& terrain, const Vec3& eye, float yawDegrees, float p
     PickCandidates candidates;
     refreshCandidates(candidates, terrain, camera.position, camera.forward);
     for (const BlockPos& p : candidates.cells) require(Terrain::inside(p.x, p.y, p.z), "pick candidates lie in the world");
-    LandscapeRenderer::PickScratch scratch;
     BlockPos cell{0, 0, 0};
     int face = -1;
     Vec3 hit;
     if (LandscapeRenderer::pickAmong(terrain, camera.screenRay(settings.screenWidth / 2, settings.screenHeight / 2),
-                                     candidates.cells, scratch, cell, face, hit)) {
+                                     candidates.cells, cell, face, hit)) {
         require(Terrain::inside(cell.x, cell.y, cell.z), "the picked cell lies in the world");
         require(face >= 0 && face < kFaceCount, "the picked face is a face");
     }

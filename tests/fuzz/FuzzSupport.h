@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "render/math/Vec3.h"
+#include "core/Vec3.h"
 
 namespace tov {
 

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <vector>
 
-#include "app/Clock.h"
-#include "app/Settings.h"
-#include "app/FileHelpers.h"
+#include "core/Clock.h"
+#include "core/Settings.h"
+#include "core/FileHelpers.h"
 #include "fuzz/FuzzSupport.h"
 #include "gameplay/AnimalManager.h"
 #include "render/math/Camera.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/FileHelpers.h"
+#include "core/FileHelpers.h"
 #include "fuzz/FuzzSupport.h"
 #include "gameplay/RailManager.h"
 #include "world/Terrain.h"

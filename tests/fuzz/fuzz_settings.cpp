@@ -7,10 +7,10 @@
 #include <cmath>
 #include <vector>
 
-#include "app/Clock.h"
-#include "app/Settings.h"
-#include "app/Sound.h"
-#include "app/FileHelpers.h"
+#include "core/Clock.h"
+#include "core/Settings.h"
+#include "core/Sound.h"
+#include "core/FileHelpers.h"
 #include "fuzz/FuzzSupport.h"
 #include "gameplay/AnimalManager.h"
 #include "menu/SettingsFiles.h"
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::require(settings.animalsOff ? animals.animals.empty() : !animals.animals.empty(),
                   "animals come exactly when they are not switched off");
     {
-        ChunkMeshRenderer chunks(&terrain, nullptr, &camera, &animals);
+        ChunkMeshRenderer chunks(&terrain, nullptr, &camera);
         chunks.skyUpdate = advanceDaylight;
         for (int frame = 0; frame < 6; ++frame) {
             testclock::advance(60000);

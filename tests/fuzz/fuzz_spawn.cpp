@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "app/Clock.h"
-#include "app/FileHelpers.h"
+#include "core/Clock.h"
+#include "core/FileHelpers.h"
 #include "fuzz/FuzzSupport.h"
 #include "gameplay/Movement.h"
 #include "gameplay/RailManager.h"
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     RailManager rails(&terrain);
     Movement movement(&camera, &terrain, &rails);
-    ChunkMeshRenderer chunks(&terrain, &rails, &camera, nullptr);
+    ChunkMeshRenderer chunks(&terrain, &rails, &camera);
     chunks.skyUpdate = advanceDaylight;
     for (int frame = 0; frame < 4; ++frame) {
         testclock::advance(16);
