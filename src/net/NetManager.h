@@ -2,7 +2,6 @@
 // One side of a LAN game: finds or serves the other player, transfers the world once over TCP,
 // then exchanges block changes, entity changes and eye positions in small UDP datagrams.
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -16,16 +15,9 @@ class Terrain;
 class Camera;
 class NetConnection;  // the sockets, streams and worker of one game (NetManager.cpp)
 
-// Reads exactly `size` bytes into `data`; false when fewer arrived (the connection closed or
-// failed). The world transfer is read through one of these.
-using ByteSource = std::function<bool(void* data, long size)>;
-
-// The joining side of the world transfer: the cells and the entity records as the host sends
-// them, read from `read` into a terrain that nobody observes yet.
-void receiveWorldFrom(const ByteSource& read, Terrain& terrain);
-
 // What one received 65-byte game message does: block and entity changes go to the terrain, a
-// position to (remotePosition, remoteYaw); unusable values are dropped. True for the quit message.
+// position to (remotePosition, remoteYaw); unusable values are dropped, and entity adds stop at
+// kMaxEntities. True for the quit message.
 bool applyGameMessage(const uint8_t* message, Terrain& terrain, float remotePosition[3], float& remoteYaw);
 
 class NetManager {
@@ -51,6 +43,8 @@ public:
     bool isHost() const { return isHost_; }
     bool ended() const { return ended_; }
     bool hostNotFound() const { return hostNotFound_; }
+    // The sockets could not be bound ("Network setup failed!"): nothing was ever exchanged.
+    bool setupFailed() const { return setupFailed_; }
     bool clientServed() const { return clientServed_; }
     const float* remotePosition() const { return remotePosition_; }
     float remoteYaw() const { return remoteYaw_; }
@@ -69,10 +63,8 @@ private:
     void sendTick();
     void handleMessage(const uint8_t* message);
     void sendMessage(const uint8_t* message);
-    void sendWorld();
-    void receiveWorld();
-    bool writeBlocked(const void* data, long size);
-    bool readBlocked(void* data, long size);
+    void sendWorld(uint32_t start);
+    void receiveWorld(uint32_t start);
     void reportError(const char* context, const char* message);
 
     bool isHost_ = false;
@@ -88,6 +80,7 @@ private:
     std::unique_ptr<NetConnection> connection_;
     bool clientServed_ = false;
     bool hostNotFound_ = false;
+    bool setupFailed_ = false;
 };
 
 }  // namespace tov

@@ -20,6 +20,7 @@
 #include "render/math/Camera.h"
 #include "world/BlockCatalogue.h"
 #include "world/EntityRecord.h"
+#include "world/TerrainEntity.h"
 #include "world/Terrain.h"
 #include "worldrender/BlockMesh.h"
 #include "worldrender/ChunkMesh.h"
@@ -189,6 +190,7 @@ void runCart(Terrain& terrain, RailManager& rails) {
 }
 
 void checkEntities(const Terrain& terrain) {
+    require(terrain.entities.size() <= static_cast<size_t>(kMaxEntities), "a world holds at most the bound");
     std::set<std::tuple<int, int, int, int>> seen;
     for (const TerrainEntity& e : terrain.entities) {
         require(validEntity(e), "every entity in the list is valid");

@@ -74,8 +74,8 @@ void pickFrom(const Terrain& terrain, const Vec3& eye, float yawDegrees, float p
 // Places the cart on the first rail cell and lets it run for a while, pushed both ways.
 void runCart(Terrain& terrain, RailManager& rails);
 
-// The entity-list rules every loader must leave behind: valid records, no two in one cell
-// with the same face.
+// The entity-list rules every loader must leave behind: at most the bound, valid records, no
+// two in one cell with the same face.
 void checkEntities(const Terrain& terrain);
 
 }  // namespace fuzz

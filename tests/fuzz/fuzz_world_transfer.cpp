@@ -1,17 +1,27 @@
-// The joining side of the world transfer, fed from memory instead of a socket, and what the
+// The joining side of the world transfer over a real stream socket (one end of a local socket
+// pair; another thread plays the host by writing the input's bytes and closing), and what the
 // joined game does next with the world it received: meshing the cells that arrived, the rail
 // network and the cart, the entity batches, the pick. Input: the flags byte; bit 0 set, the
 // rest is the whole connection (it closes inside the image); clear, a 24-bit cell offset, the
 // image payload as a part (landing at that offset in an otherwise empty image), and the rest
 // follows the image (the record count and the records).
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <Poco/Net/StreamSocket.h>
+#include <Poco/Net/StreamSocketImpl.h>
+
 #include <algorithm>
-#include <cstring>
+#include <string>
+#include <thread>
 #include <vector>
 
+#include "core/Clock.h"
 #include "fuzz/FuzzSupport.h"
 #include "gameplay/RailManager.h"
-#include "net/NetManager.h"
+#include "net/WorldTransfer.h"
 #include "world/Terrain.h"
+#include "world/TerrainEntity.h"
 
 using namespace tov;
 
@@ -33,20 +43,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         stream.insert(stream.end(), tail.begin(), tail.end());
     }
 
-    size_t at = 0;
-    long reads = 0;
-    const ByteSource source = [&](void* out, long want) {
-        ++reads;
-        fuzz::require(want > 0, "the receiver asks for bytes");
-        const size_t n = std::min(static_cast<size_t>(want), stream.size() - at);
-        std::memcpy(out, stream.data() + at, n);
-        at += n;
-        return n == static_cast<size_t>(want);
-    };
+    int ends[2];
+    fuzz::require(socketpair(AF_UNIX, SOCK_STREAM, 0, ends) == 0, "a local socket pair opens");
+    std::thread host([&stream, end = ends[1]] {
+        size_t sent = 0;
+        while (sent < stream.size()) {
+            const ssize_t n = send(end, stream.data() + sent, stream.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0) break;  // the joining side stopped reading and closed
+            sent += static_cast<size_t>(n);
+        }
+        shutdown(end, SHUT_WR);
+    });
+
     Terrain terrain(0, 0);
-    receiveWorldFrom(source, terrain);
-    fuzz::require(at == stream.size() || !closesEarly, "a connection that closes early is read to its end");
-    fuzz::require(reads <= static_cast<long>(stream.size() / 20 + 3), "the receiver stops when the bytes stop");
+    std::vector<std::string> reports;
+    {
+        Poco::Net::StreamSocket socket(new Poco::Net::StreamSocketImpl(ends[0]));  // owns the end
+        WorldTransfer transfer(socket, ticks(), WorldTransfer::kTimeLimit,
+                               [&](const char* context, const std::string& message) {
+                                   reports.push_back(std::string(context) + ": " + message);
+                               });
+        transfer.receive(terrain);
+        fuzz::require(!transfer.timedOut(), "the transfer ends without its time limit (the clock stands)");
+    }
+    host.join();
+    close(ends[1]);
+
     const size_t cells = std::min<size_t>(stream.size(), Terrain::kCellCount);
     fuzz::require(std::equal(terrain.blocks.begin(), terrain.blocks.begin() + cells, stream.begin()),
                   "the cells are the bytes that arrived");
