@@ -7,4 +7,4 @@ bash "$root/scripts/install-deps.sh"
 dir=${1:-$root/build}
 shift || true
 cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build "$dir" -j "$(nproc)"
+cmake --build "$dir" -j "${TOV_JOBS:-$(nproc)}"

@@ -271,35 +271,39 @@ void NetManager::receiveAll() {
     }
 }
 
-void NetManager::handleMessage(const uint8_t* message) {
+bool applyGameMessage(const uint8_t* message, Terrain& terrain, float remotePosition[3], float& remoteYaw) {
     const uint8_t* payload = message + 1;
     switch (message[0]) {
         case blockMessage: {
             BlockChange b;
-            if (readBlockMessage(payload, b)) terrain_->setBlock(b.x, b.y, b.z, b.id);
+            if (readBlockMessage(payload, b)) terrain.setBlock(b.x, b.y, b.z, b.id);
             break;
         }
         case entityAddMessage: {
             TerrainEntity e;
             // A world holds at most kMaxEntities records; a flood of adds stops there.
-            if (terrain_->entities.size() < static_cast<size_t>(kMaxEntities) && readEntityAddMessage(payload, e))
-                terrain_->addEntity(e);
+            if (terrain.entities.size() < static_cast<size_t>(kMaxEntities) && readEntityAddMessage(payload, e))
+                terrain.addEntity(e);
             break;
         }
         case entityRemoveMessage: {
             int32_t x, y, z;
-            if (readEntityRemoveMessage(payload, x, y, z)) terrain_->removeEntities(x, y, z, kAnyEntity);
+            if (readEntityRemoveMessage(payload, x, y, z)) terrain.removeEntities(x, y, z, kAnyEntity);
             break;
         }
         case positionMessage:
-            readPositionMessage(payload, remotePosition_, remoteYaw_);
+            readPositionMessage(payload, remotePosition, remoteYaw);
             break;
         case quitMessage:
-            ended_ = true;
-            break;
+            return true;
         default:
             break;  // unknown types are read and ignored
     }
+    return false;
+}
+
+void NetManager::handleMessage(const uint8_t* message) {
+    if (applyGameMessage(message, *terrain_, remotePosition_, remoteYaw_)) ended_ = true;
 }
 
 void NetManager::sendTick() {

@@ -15,6 +15,11 @@ class Terrain;
 class Camera;
 class NetConnection;  // the sockets, streams and worker of one game (NetManager.cpp)
 
+// What one received 65-byte game message does: block and entity changes go to the terrain, a
+// position to (remotePosition, remoteYaw); unusable values are dropped, and entity adds stop at
+// kMaxEntities. True for the quit message.
+bool applyGameMessage(const uint8_t* message, Terrain& terrain, float remotePosition[3], float& remoteYaw);
+
 class NetManager {
 public:
     // Joining side (isHost false): finds the host, receives the world into `terrain` and only

@@ -359,6 +359,10 @@ def data_dir():
     return d
 
 
+# The first line of every report of AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer.
+SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
+                   "SUMMARY: UndefinedBehaviorSanitizer")
+
 _claimed_windows = set()  # (display, window id) of every game window found so far
 
 
@@ -411,6 +415,10 @@ class Game:
             self.env["MESA_GL_VERSION_OVERRIDE"] = "1.3"
         else:
             self.env.pop("MESA_GL_VERSION_OVERRIDE", None)
+        # Libraries loaded into the game alone (not into the X server or the tools), e.g. to keep
+        # the Mesa driver loaded until the sanitizers' leak check (scripts/test.sh).
+        if os.environ.get("TOV_GAME_PRELOAD"):
+            self.env["LD_PRELOAD"] = os.environ["TOV_GAME_PRELOAD"]
         self.env.update(env or {})
         self._initial_files = self._stamps()
         t.on_cleanup(self.kill)
@@ -477,6 +485,14 @@ class Game:
         if getattr(self, "_out", None):
             self._out.close()
             self._out = None
+            self._check_sanitizers()
+
+    def _check_sanitizers(self):
+        """In a sanitized build a memory fault, undefined behaviour or a leak in any game of the
+        walk fails the test, also in a game that the walk ended by force."""
+        text = self.output()
+        reports = [line for line in text.splitlines() if any(m in line for m in SANITIZER_MARKS)]
+        self.t.check(not reports, "%s: no sanitizer report%s" % (self.label, (": " + reports[0]) if reports else ""))
 
     def output(self):
         """Everything the game printed so far (stdout and stderr), as text."""

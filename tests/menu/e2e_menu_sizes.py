@@ -21,6 +21,8 @@ def walk(t, w, h, atlas):
               files={"World3.dump.gz": gzip.compress(b"\0" * 16)}) as g:
         g.wait_window()
         t.check(g.geometry() == (w, h), "%dx%d: window size %s" % (w, h, g.geometry()))
+        # The game reads keys once its loop runs: wait for its first picture before pressing.
+        g.wait_screenshot(lambda s: not s.is_uniform(), "first-picture", timeout=20)
         g.key("Return")
 
         def expect(page, name):

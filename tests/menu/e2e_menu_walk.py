@@ -105,6 +105,8 @@ def first_runs(t):
     with Game(t, label="walk") as g:
         w = Walk(t, g)
         g.wait_window()
+        # The game reads keys once its loop runs: wait for its first picture before pressing.
+        g.wait_screenshot(lambda s: not s.is_uniform(), "first-picture", timeout=20)
         g.key("Return")
         main = mv.main_page(W, H, load_button=False)
         w.expect(main, "main-first-run")
@@ -207,6 +209,7 @@ def first_runs(t):
     with Game(t, label="second-run", workdir=workdir) as g:
         w = Walk(t, g)
         g.wait_window()
+        g.wait_screenshot(lambda s: not s.is_uniform(), "first-picture", timeout=20)
         g.key("Return")
         w.expect(main, "main-second-run")
         w.click(main, "settings")
