@@ -9,7 +9,7 @@
 
 #include "app/FileHelpers.h"
 #include "app/Settings.h"
-#include "gameplay/Animal.h"
+#include "world/AnimalRecord.h"
 #include "gameplay/AnimalManager.h"
 #include "render/math/Camera.h"
 #include "world/Terrain.h"
