@@ -38,6 +38,8 @@ Arguments parse(const std::vector<std::string>& args) {
         const std::string& s = args[i];
         if (s == "--force") {
             a.force = true;
+        } else if (s == "--help") {
+            a.positional.insert(a.positional.begin(), "help");
         } else if (s == "--scale" || s == "--atlas") {
             if (i + 1 >= args.size()) {
                 a.error = s + " needs a value";
