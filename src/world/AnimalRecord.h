@@ -1,6 +1,7 @@
 #pragma once
 // One animal: position, heading, fall state, kind, health and name. Stored in the
-// ".animals" file as a 76-byte little-endian record (layout beside packAnimal).
+// ".animals" file as a 76-byte little-endian record (layout beside packAnimal). The world
+// keeps the record and its files; the animal manager of gameplay moves, draws and saves them.
 #include <cstddef>
 #include <cstdint>
 #include <vector>

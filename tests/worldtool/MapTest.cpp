@@ -1,5 +1,6 @@
 // `map`: the picture of each terrain source against one computed here from the cells and the
 // atlas, the things a landscape must show, entities on top, the scale, and refused input.
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
