@@ -127,8 +127,12 @@ def main(t):
     with Game(t, files=files) as g:
         w = Walk(t, g)
         g.wait_window()
-        g.key("Return")
         main_page = mv.main_page(W, H, load_button=True)
+        # The splash reads Return once its frames run; a press before the first frame is lost.
+        for _ in range(10):
+            g.key("Return")
+            if g.wait_screenshot(lambda s: mv.matches(s, main_page, w.atlas), "main", timeout=3):
+                break
         w.expect(main_page, "main")
 
         # The stored world, loaded and saved again by the game.
