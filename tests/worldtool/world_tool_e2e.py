@@ -57,8 +57,8 @@ def stored_world():
     return {name + ".gz": gzip.compress(data) for name, data in files.items()}, entities
 
 
-def tool(t, g, *args):
-    r = subprocess.run([TOOL] + list(args), cwd=g.workdir, capture_output=True, text=True, timeout=120)
+def tool(t, g, *args, cwd=None):
+    r = subprocess.run([TOOL] + list(args), cwd=cwd or g.workdir, capture_output=True, text=True, timeout=120)
     with open(os.path.join(t.out_dir, "tool-output.txt"), "a") as f:
         f.write("$ tovarine-world %s\n%s%s(exit %d)\n" % (" ".join(args), r.stdout, r.stderr, r.returncode))
     return r
@@ -192,6 +192,12 @@ def main(t):
                 columns, like = seen[k]
                 t.check(columns == 0 or like == columns, "map: %d of %d %s columns look like %s" % (like, columns, what, what))
             t.check(seen[1][0] > 0 and seen[6][0] > 0, "the landscape has grass and trees to show: %s" % seen)
+
+            # From a folder without data/, the map takes the atlas beside the program.
+            elsewhere = os.path.join(t.out_dir, "landscape-map-elsewhere.png")
+            r = tool(t, g, "map", "2", elsewhere, g.workdir, "--scale", "2", cwd=t.out_dir)
+            t.check(r.returncode == 0 and os.path.exists(elsewhere) and read_png(elsewhere) == read_png(picture),
+                    "map from another folder, with the atlas beside the program, draws the same: %s" % r.stderr)
 
         # A copy, loaded in the game: same cells and entities as its source, saved and checked.
         r = tool(t, g, "copy", "2", "5")
