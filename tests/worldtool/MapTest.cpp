@@ -105,7 +105,7 @@ public:
 
 TEST_F(MapTest, EachTerrainSourceMapsToTheColoursOfItsTopCells) {
     ASSERT_TRUE(atlas.loaded());
-    for (int source : {kSourceSphere, kSourcePyramid, kSourceRandom, kSourceLandscape, kSourceFlat}) {
+    for (int source : {kSourceEmpty, kSourceSphere, kSourcePyramid, kSourceRandom, kSourceLandscape, kSourceFlat}) {
         SCOPED_TRACE("terrain source " + std::to_string(source));
         std::srand(1234);
         const Terrain t(source, 99);
