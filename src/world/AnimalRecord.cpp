@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/ByteOrder.h"
-#include "app/FileHelpers.h"
+#include "core/ByteOrder.h"
+#include "core/FileHelpers.h"
 
 namespace tov {
 

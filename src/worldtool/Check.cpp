@@ -6,8 +6,8 @@
 #include <tuple>
 #include <vector>
 
-#include "app/ByteOrder.h"
-#include "app/FileHelpers.h"
+#include "core/ByteOrder.h"
+#include "core/FileHelpers.h"
 #include "world/AnimalRecord.h"
 #include "world/BlockCatalogue.h"
 #include "world/EntityRecord.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/FileHelpers.h"
+#include "core/FileHelpers.h"
 #include "world/WorldFiles.h"
 
 namespace tov {

@@ -8,7 +8,7 @@
 #include <ctime>
 #include <vector>
 
-#include "app/FileHelpers.h"
+#include "core/FileHelpers.h"
 #include "world/AnimalRecord.h"
 #include "world/Terrain.h"
 #include "world/WorldFiles.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/FileHelpers.h"
-#include "app/Settings.h"
+#include "core/FileHelpers.h"
+#include "core/Settings.h"
 #include "world/AnimalRecord.h"
 #include "gameplay/AnimalManager.h"
 #include "render/math/Camera.h"

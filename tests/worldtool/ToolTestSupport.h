@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ByteOrder.h"
-#include "app/FileHelpers.h"
+#include "core/ByteOrder.h"
+#include "core/FileHelpers.h"
 #include "world/AnimalRecord.h"
 #include "world/Terrain.h"
 #include "world/WorldFiles.h"
