@@ -12,6 +12,7 @@
 #include "world/BlockCatalogue.h"
 #include "world/EntityRecord.h"
 #include "world/Terrain.h"
+#include "world/TerrainEntity.h"
 #include "world/WorldFiles.h"
 
 namespace tov {
@@ -144,6 +145,9 @@ void checkEntities(Report& report, const WorldSet& set, Terrain& terrain) {
     if (checkStream(report, recordName, recordStream)) {
         const size_t records = checkRecordFile(report, recordName, recordStream, kEntityRecordSize);
         if (haveCount) checkCountAgainstRecords(report, countName, count, records, recordName, "records");
+        if (records > static_cast<size_t>(kMaxEntities))
+            report.add(recordName, std::to_string(records) + " records are more than the " + std::to_string(kMaxEntities) +
+                                       " a world holds");
         std::vector<uint8_t> raw(records * kEntityRecordSize);
         const size_t got = readCompressed(recordName.c_str(), raw.data(), raw.size());
         raw.resize(got - got % kEntityRecordSize);

@@ -163,6 +163,14 @@ TEST_F(CheckTest, EachDamagedSetFailsNamingTheFile) {
              c.store(1, ".entities", c.entityRecords({{1, 2, 3, 0, 1}, {1, 2, 3, 0, 2}, {1, 2, 3, 4, 1}}));
          },
          "World1.dump.entities.gz", "record 2: repeats the cell and face of record 0"},
+        {"more entities than a world holds",
+         [](CheckTest& c) {
+             std::string records;
+             for (int i = 0; i <= kMaxEntities; ++i) records += le32({i % 256, 2 + i / 65536, (i / 256) % 256, 3, 5});
+             c.store(1, ".edescr", le32({kMaxEntities + 1}));
+             c.store(1, ".entities", records);
+         },
+         "World1.dump.entities.gz", "65537 records are more than the 65536 a world holds"},
         // The spawn cell.
         {"spawn beyond the world's x", [](CheckTest& c) { c.store(1, ".spawnpos", le32({256, 10, 10})); },
          "World1.dump.spawnpos.gz", "spawn (256, 10, 10) lies outside the world"},
