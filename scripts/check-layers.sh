@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Checks that the libraries under src/ depend one way. From the bottom: core, world, render,
-# worldrender, gameplay, net, then scene and menu side by side, then app. A file includes
+# worldrender, gameplay, net, then scene and menu side by side, then app. The world tool stands
+# beside render: it may use core and world only. A file includes
 # headers of its own folder and of lower layers only (scene and menu never each other), a
 # library links only libraries of its own folder or of lower layers, and the links hold no
 # cycle. Prints each violation; exits 1 if there is any.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-declare -A rank=([core]=0 [world]=1 [render]=2 [worldrender]=3 [gameplay]=4 [net]=5 [scene]=6 [menu]=6 [app]=7)
+declare -A rank=([core]=0 [world]=1 [render]=2 [worldrender]=3 [gameplay]=4 [net]=5 [scene]=6 [menu]=6 [app]=7 [worldtool]=2)
 status=0
 
 # below FROM TO: true when folder FROM may depend on folder TO.
@@ -29,7 +30,7 @@ done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include "[A-Za-z0-9_]+/' "$root/sr
 declare -A home
 for cm in "$root"/src/*/CMakeLists.txt; do
   dir=$(basename "$(dirname "$cm")")
-  for t in $(grep -oE '(add_library|add_executable|tov_library)\([A-Za-z0-9_]+' "$cm" | sed -E 's/.*\(//'); do home[$t]=$dir; done
+  for t in $(grep -oE '(add_library|add_executable|tov_library)\([A-Za-z0-9_-]+' "$cm" | sed -E 's/.*\(//'); do home[$t]=$dir; done
 done
 edges=$(for cm in "$root"/src/*/CMakeLists.txt; do
   tr '\n' ' ' <"$cm" | grep -oE 'target_link_libraries\([^)]*\)' | sed -E 's/[()]/ /g' |

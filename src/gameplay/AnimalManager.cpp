@@ -30,11 +30,6 @@ constexpr int kSpawnAttempts = 16;
 // An attempt whose column has no room is repeated at most this often, then counted as done,
 // so a world without room anywhere still ends the spawning.
 constexpr int kSpawnRetries = 100;
-// Reading stops at this many records whatever the descriptor says. The game itself never has
-// more than 64 (spawning stops there); every frame compares each pair of animals, so tens of
-// thousands from a file would freeze it.
-constexpr size_t kMaxStoredAnimals = 1024;
-
 // Animals are saved whole and calm: full health, not falling, not dying, facing where they
 // walk; loading makes them so as well, whatever the file held.
 Animal calmed(Animal a) {
@@ -312,23 +307,10 @@ void AnimalManager::save(const char* worldName) const {
 
 void AnimalManager::load(const char* worldName) {
     if (settings.animalsOff) return;
-    const std::string descrName = std::string(worldName) + ".adescr";
-    const std::string recordName = std::string(worldName) + ".animals";
-    if (!fileExists(descrName.c_str()) || !fileExists(recordName.c_str())) return;
-
-    uint8_t count[4];
-    if (readCompressed(descrName.c_str(), count, 4) != 4) return;
-    const int32_t n = getInt32(count);
-
-    // A negative count reads as many records as the file holds, up to the limit.
-    const size_t wanted = n < 0 ? kMaxStoredAnimals : std::min(static_cast<size_t>(n), kMaxStoredAnimals);
-    const std::vector<uint8_t> records = readCompressedRecords(recordName.c_str(), kAnimalRecordSize, wanted);
-
+    std::vector<Animal> stored;
+    if (!readAnimalFiles(worldName, stored)) return;
     clear();
-    for (size_t at = 0; at < records.size(); at += kAnimalRecordSize) {
-        Animal a;
-        if (unpackAnimal(records.data() + at, a)) animals.push_back(calmed(a));  // else an unknown kind
-    }
+    for (const Animal& a : stored) animals.push_back(calmed(a));
 }
 
 }  // namespace tov

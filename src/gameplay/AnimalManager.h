@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "gameplay/Animal.h"
+#include "world/AnimalRecord.h"
 #include "worldrender/HudLabels.h"
 
 namespace tov {

@@ -9,7 +9,7 @@
 
 #include "core/FileHelpers.h"
 #include "core/Settings.h"
-#include "gameplay/Animal.h"
+#include "world/AnimalRecord.h"
 #include "gameplay/AnimalManager.h"
 #include "render/math/Camera.h"
 #include "world/Terrain.h"

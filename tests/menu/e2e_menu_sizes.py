@@ -21,9 +21,6 @@ def walk(t, w, h, atlas):
               files={"World3.dump.gz": gzip.compress(b"\0" * 16)}) as g:
         g.wait_window()
         t.check(g.geometry() == (w, h), "%dx%d: window size %s" % (w, h, g.geometry()))
-        # The game reads keys once its loop runs: wait for its first picture before pressing.
-        g.wait_screenshot(lambda s: not s.is_uniform(), "first-picture", timeout=20)
-        g.key("Return")
 
         def expect(page, name):
             shot = g.wait_screenshot(lambda s: mv.matches(s, page, atlas), name, timeout=6)
@@ -37,6 +34,12 @@ def walk(t, w, h, atlas):
             g.click_at(*page.centre_of(key))
 
         main = mv.main_page(w, h, load_button=True)
+        # The splash reads Return once its frames run: on a busy machine the window can be up
+        # before the first frame, and a press then is lost. Press again until the menu shows.
+        for _ in range(10):
+            g.key("Return")
+            if g.wait_screenshot(lambda s: mv.matches(s, main, atlas), "splash-left", timeout=3):
+                break
         expect(main, "main")
         click(main, "newWorld")
         new_world = mv.new_world_page(w, h)

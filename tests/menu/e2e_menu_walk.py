@@ -59,6 +59,15 @@ class Walk:
         x, y = page.centre_of(key)
         self.g.click_at(x, y)
 
+    def leave_splash(self, page, name):
+        """Return on the splash until `page` shows: on a busy machine the window can be up
+        before the first frame, and a press then is lost."""
+        for _ in range(10):
+            self.g.key("Return")
+            if self.g.wait_screenshot(lambda s: mv.matches(s, page, self.atlas), name + "-splash-left", timeout=3):
+                break
+        return self.expect(page, name)
+
     def start_and_catch_message(self, page, key, message, name):
         """Presses a start button and holds it while the one-frame message is on screen."""
         x, y = page.centre_of(key)
@@ -105,11 +114,8 @@ def first_runs(t):
     with Game(t, label="walk") as g:
         w = Walk(t, g)
         g.wait_window()
-        # The game reads keys once its loop runs: wait for its first picture before pressing.
-        g.wait_screenshot(lambda s: not s.is_uniform(), "first-picture", timeout=20)
-        g.key("Return")
         main = mv.main_page(W, H, load_button=False)
-        w.expect(main, "main-first-run")
+        w.leave_splash(main, "main-first-run")
 
         # New World -> Flat -> Conservative: the message, then a flat world.
         w.click(main, "newWorld")
@@ -209,9 +215,7 @@ def first_runs(t):
     with Game(t, label="second-run", workdir=workdir) as g:
         w = Walk(t, g)
         g.wait_window()
-        g.wait_screenshot(lambda s: not s.is_uniform(), "first-picture", timeout=20)
-        g.key("Return")
-        w.expect(main, "main-second-run")
+        w.leave_splash(main, "main-second-run")
         w.click(main, "settings")
         w.expect(mv.settings_page(W, H, 1, sound=False), "settings-read-back")
         w.click(mv.settings_page(W, H, 1, sound=False), "back")

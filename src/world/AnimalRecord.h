@@ -1,8 +1,10 @@
 #pragma once
 // One animal: position, heading, fall state, kind, health and name. Stored in the
-// ".animals" file as a 76-byte little-endian record (layout beside packAnimal).
+// ".animals" file as a 76-byte little-endian record (layout beside packAnimal). The world
+// keeps the record and its files; the animal manager of gameplay moves, draws and saves them.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace tov {
 
@@ -24,11 +26,22 @@ struct Animal {
 };
 
 constexpr size_t kAnimalRecordSize = 76;
+// Reading stops at this many records whatever the descriptor says. The game itself never has
+// more than 64 (spawning stops there); every frame compares each pair of animals, so tens of
+// thousands from a file would freeze it.
+constexpr size_t kMaxStoredAnimals = 1024;
 
 // Writes the record of `a` as the file stores it (76 bytes).
 void packAnimal(const Animal& a, uint8_t out[kAnimalRecordSize]);
 // Reads a stored record. The name is cut at 31 characters when it has no terminator.
 // Returns false (and leaves `a` undefined) when the kind is neither 0 nor 1.
 bool unpackAnimal(const uint8_t in[kAnimalRecordSize], Animal& a);
+
+// The animals stored with the world of file name N: the count in N.adescr, the records in
+// N.animals. Returns false and leaves `out` alone when either file is missing or the count
+// cannot be read. Otherwise `out` gets the records the file really holds, in file order: at
+// most the count (a negative count reads every record, up to kMaxStoredAnimals), records of
+// an unknown kind left out.
+bool readAnimalFiles(const char* worldName, std::vector<Animal>& out);
 
 }  // namespace tov

@@ -1,0 +1,257 @@
+#include "worldtool/Check.h"
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <tuple>
+#include <vector>
+
+#include "core/ByteOrder.h"
+#include "core/FileHelpers.h"
+#include "world/AnimalRecord.h"
+#include "world/BlockCatalogue.h"
+#include "world/EntityRecord.h"
+#include "world/Terrain.h"
+#include "world/TerrainEntity.h"
+#include "world/WorldFiles.h"
+
+namespace tov {
+namespace {
+
+// Record files larger than this are not read whole; no world the game saves comes near it.
+constexpr size_t kRecordFileLimit = 64u << 20;
+
+class Report {
+public:
+    explicit Report(std::vector<Problem>& out) : out_(out) {}
+    void add(const std::string& name, const std::string& message) { out_.push_back({shownName(name), message}); }
+    size_t count() const { return out_.size(); }
+
+private:
+    std::vector<Problem>& out_;
+};
+
+std::string bytes(size_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
+
+// The stream-level faults of a stored file. Returns false when nothing in it can be read.
+bool checkStream(Report& report, const std::string& name, const StoredStream& s) {
+    if (!s.gzip) {
+        report.add(name, "not a gzip file");
+        return false;
+    }
+    if (s.damaged)
+        report.add(name, "damaged gzip stream (" + s.detail + ") after " + bytes(s.size));
+    else if (!s.complete && !s.overLimit)
+        report.add(name, "the gzip stream is cut short after " + bytes(s.size));
+    if (s.trailing) report.add(name, "data follows the end of the gzip stream");
+    return true;
+}
+
+// A file of fixed size (a count, the spawn cell).
+void checkFixedSize(Report& report, const std::string& name, const StoredStream& s, size_t want, const char* what) {
+    if (s.size != want)
+        report.add(name, "holds " + (s.overLimit ? "more than " + bytes(want) : bytes(s.size)) + "; " + what + " is " +
+                             bytes(want));
+}
+
+// A file of whole records: returns how many whole records it holds.
+size_t checkRecordFile(Report& report, const std::string& name, const StoredStream& s, size_t recordSize) {
+    if (s.overLimit) report.add(name, "holds more than " + bytes(kRecordFileLimit) + ", more than a world can load");
+    if (s.size % recordSize != 0)
+        report.add(name, bytes(s.size) + " are no whole number of " + std::to_string(recordSize) + "-byte records");
+    return s.size / recordSize;
+}
+
+// The count file of a pair: returns true and the count when it holds one.
+bool readCount(const std::string& name, int32_t& count) {
+    uint8_t b[4];
+    if (readCompressed(name.c_str(), b, 4) != 4) return false;
+    count = getInt32(b);
+    return true;
+}
+
+void checkCountAgainstRecords(Report& report, const std::string& countName, int32_t count, size_t records,
+                              const std::string& recordName, const char* things) {
+    if (count < 0)
+        report.add(countName, "negative count " + std::to_string(count));
+    else if (static_cast<size_t>(count) != records)
+        report.add(countName, "count " + std::to_string(count) + " disagrees with the " + std::to_string(records) + " " +
+                                  things + " in " + shownName(recordName));
+}
+
+// Lists record problems up to kRecordProblemsShown, then counts the rest in one line.
+class RecordProblems {
+public:
+    RecordProblems(Report& report, const std::string& name) : report_(report), name_(name) {}
+    ~RecordProblems() {
+        if (hidden_ > 0) report_.add(name_, "and " + std::to_string(hidden_) + " more record problems");
+    }
+    void add(size_t record, const std::string& message) {
+        if (shown_ < kRecordProblemsShown) {
+            report_.add(name_, "record " + std::to_string(record) + ": " + message);
+            ++shown_;
+        } else {
+            ++hidden_;
+        }
+    }
+
+private:
+    Report& report_;
+    std::string name_;
+    int shown_ = 0;
+    long hidden_ = 0;
+};
+
+// Both files of a pair or neither: one alone is not read by the game.
+bool pairPresent(Report& report, const std::string& countName, const std::string& recordName, const char* what) {
+    const bool hasCount = fileExists(countName.c_str());
+    const bool hasRecords = fileExists(recordName.c_str());
+    if (hasCount && !hasRecords) report.add(recordName, std::string("missing, so ") + what + " are not loaded");
+    if (!hasCount && hasRecords) report.add(countName, std::string("missing, so ") + what + " are not loaded");
+    return hasCount && hasRecords;
+}
+
+std::string cell(int32_t x, int32_t y, int32_t z) {
+    return "(" + std::to_string(x) + ", " + std::to_string(y) + ", " + std::to_string(z) + ")";
+}
+
+void checkImage(Report& report, const WorldSet& set, Terrain& terrain) {
+    const std::string& name = set.base();
+    const StoredStream s = probeStored(name, Terrain::kCellCount);
+    if (!checkStream(report, name, s)) return;
+    const size_t got = readWorldImage(name.c_str(), terrain);
+    if (got < static_cast<size_t>(Terrain::kCellCount))
+        report.add(name, "short image: " + bytes(got) + " of " + bytes(Terrain::kCellCount));
+    else if (s.overLimit)
+        report.add(name, "long image: more than " + bytes(Terrain::kCellCount));
+}
+
+void checkEntities(Report& report, const WorldSet& set, Terrain& terrain) {
+    const std::string countName = set.companion(".edescr");
+    const std::string recordName = set.companion(".entities");
+    if (!pairPresent(report, countName, recordName, "the entities")) return;
+    const size_t before = report.count();
+
+    const StoredStream countStream = probeStored(countName, 4);
+    int32_t count = 0;
+    bool haveCount = false;
+    if (checkStream(report, countName, countStream)) {
+        checkFixedSize(report, countName, countStream, 4, "a count");
+        haveCount = readCount(countName, count);
+    }
+
+    const StoredStream recordStream = probeStored(recordName, kRecordFileLimit);
+    std::vector<TerrainEntity> stored;
+    if (checkStream(report, recordName, recordStream)) {
+        const size_t records = checkRecordFile(report, recordName, recordStream, kEntityRecordSize);
+        if (haveCount) checkCountAgainstRecords(report, countName, count, records, recordName, "records");
+        if (records > static_cast<size_t>(kMaxEntities))
+            report.add(recordName, std::to_string(records) + " records are more than the " + std::to_string(kMaxEntities) +
+                                       " a world holds");
+        std::vector<uint8_t> raw(records * kEntityRecordSize);
+        const size_t got = readCompressed(recordName.c_str(), raw.data(), raw.size());
+        raw.resize(got - got % kEntityRecordSize);
+
+        RecordProblems problems(report, recordName);
+        std::map<std::tuple<int32_t, int32_t, int32_t, int32_t>, size_t> seen;  // identity -> first record
+        for (size_t at = 0, i = 0; at < raw.size(); at += kEntityRecordSize, ++i) {
+            const TerrainEntity e = getEntity(&raw[at]);
+            stored.push_back(e);
+            if (!Terrain::inside(e.x, e.y, e.z)) problems.add(i, "cell " + cell(e.x, e.y, e.z) + " lies outside the world");
+            if (e.kind < 0 || e.kind >= kKindCount)
+                problems.add(i, "kind " + std::to_string(e.kind) + " is not one of 0 to " + std::to_string(kKindCount - 1));
+            if (e.face < 0 || e.face >= kFaceCount)
+                problems.add(i, "face " + std::to_string(e.face) + " is not one of 0 to " + std::to_string(kFaceCount - 1));
+            const auto identity = std::make_tuple(e.x, e.y, e.z, e.face);
+            const auto first = seen.emplace(identity, i);
+            if (!first.second)
+                problems.add(i, "repeats the cell and face of record " + std::to_string(first.first->second) +
+                                    ", so it is dropped");
+        }
+    }
+
+    // What the game really makes of the pair; anything it drops that is not named above.
+    readEntities(set.base().c_str(), terrain);
+    const std::vector<TerrainEntity>& loaded = terrain.entities;
+    bool same = loaded.size() == stored.size();
+    for (size_t i = 0; same && i < loaded.size(); ++i)
+        same = std::memcmp(&loaded[i], &stored[i], sizeof(TerrainEntity)) == 0;
+    if (!same && report.count() == before)
+        report.add(recordName, "the game loads " + std::to_string(loaded.size()) + " of its " +
+                                   std::to_string(stored.size()) + " records");
+}
+
+void checkSpawn(Report& report, const WorldSet& set) {
+    const std::string name = set.companion(".spawnpos");
+    if (!fileExists(name.c_str())) return;  // the eye starts at the default position
+    const StoredStream s = probeStored(name, 12);
+    if (!checkStream(report, name, s)) return;
+    checkFixedSize(report, name, s, 12, "a spawn cell");
+    int32_t x, y, z;
+    if (!readSpawn(set.base().c_str(), x, y, z)) return;
+    if (x == -1 || y == -1 || z == -1) return;  // no spawn position
+    const bool inside = x >= 0 && x < Terrain::kSizeX && y >= 0 && y <= kHighestSpawnY && z >= 0 && z < Terrain::kSizeZ;
+    if (!inside) report.add(name, "spawn " + cell(x, y, z) + " lies outside the world");
+}
+
+void checkAnimals(Report& report, const WorldSet& set) {
+    const std::string countName = set.companion(".adescr");
+    const std::string recordName = set.companion(".animals");
+    if (!pairPresent(report, countName, recordName, "the animals")) return;
+    const size_t before = report.count();
+
+    const StoredStream countStream = probeStored(countName, 4);
+    int32_t count = 0;
+    bool haveCount = false;
+    if (checkStream(report, countName, countStream)) {
+        checkFixedSize(report, countName, countStream, 4, "a count");
+        haveCount = readCount(countName, count);
+    }
+    if (haveCount && count > 0 && static_cast<size_t>(count) > kMaxStoredAnimals)
+        report.add(countName, "count " + std::to_string(count) + " is more than the " +
+                                  std::to_string(kMaxStoredAnimals) + " animals a world loads");
+
+    const StoredStream recordStream = probeStored(recordName, kRecordFileLimit);
+    size_t known = 0;
+    if (checkStream(report, recordName, recordStream)) {
+        const size_t records = checkRecordFile(report, recordName, recordStream, kAnimalRecordSize);
+        if (haveCount) checkCountAgainstRecords(report, countName, count, records, recordName, "records");
+        std::vector<uint8_t> raw(records * kAnimalRecordSize);
+        const size_t got = readCompressed(recordName.c_str(), raw.data(), raw.size());
+        raw.resize(got - got % kAnimalRecordSize);
+
+        RecordProblems problems(report, recordName);
+        for (size_t at = 0, i = 0; at < raw.size(); at += kAnimalRecordSize, ++i) {
+            Animal a;
+            if (!unpackAnimal(&raw[at], a)) {
+                problems.add(i, "unknown animal kind " + std::to_string(getInt32(&raw[at + 32])));
+                continue;
+            }
+            ++known;
+            if (strnlen(reinterpret_cast<const char*>(&raw[at + 38]), 32) == 32)
+                problems.add(i, "the name has no terminator and loads cut short");
+        }
+    }
+
+    // What the game really makes of the pair.
+    std::vector<Animal> loaded;
+    const bool read = readAnimalFiles(set.base().c_str(), loaded);
+    if ((!read || loaded.size() != known) && report.count() == before)
+        report.add(recordName, "the game loads " + std::to_string(read ? loaded.size() : 0) + " of its " +
+                                   std::to_string(known) + " animals");
+}
+
+}  // namespace
+
+std::vector<Problem> checkWorld(const WorldSet& set) {
+    std::vector<Problem> problems;
+    Report report(problems);
+    Terrain terrain(0, 0);
+    checkImage(report, set, terrain);
+    checkEntities(report, set, terrain);
+    checkSpawn(report, set);
+    checkAnimals(report, set);
+    return problems;
+}
+
+}  // namespace tov

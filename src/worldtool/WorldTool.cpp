@@ -1,0 +1,299 @@
+#include "worldtool/WorldTool.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "core/FileHelpers.h"
+#include "world/AnimalRecord.h"
+#include "world/Terrain.h"
+#include "world/WorldFiles.h"
+#include "worldtool/Check.h"
+#include "worldtool/WorldMap.h"
+#include "worldtool/WorldSet.h"
+
+namespace tov {
+namespace {
+
+// A world image inflating past this many bytes is shown as "more than" it.
+constexpr size_t kListedImageLimit = 16 * static_cast<size_t>(Terrain::kCellCount);
+// Companion files are copied whole up to this size; no world the game saves comes near it.
+constexpr size_t kCopiedFileLimit = 64u << 20;
+
+struct Arguments {
+    std::vector<std::string> positional;
+    bool force = false;
+    int scale = 1;
+    std::string atlas;
+    std::string error;
+};
+
+Arguments parse(const std::vector<std::string>& args) {
+    Arguments a;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& s = args[i];
+        if (s == "--force") {
+            a.force = true;
+        } else if (s == "--help") {
+            a.positional.insert(a.positional.begin(), "help");
+        } else if (s == "--scale" || s == "--atlas") {
+            if (i + 1 >= args.size()) {
+                a.error = s + " needs a value";
+                return a;
+            }
+            const std::string& v = args[++i];
+            if (s == "--atlas") {
+                a.atlas = v;
+                continue;
+            }
+            char* end = nullptr;
+            const long n = std::strtol(v.c_str(), &end, 10);
+            if (v.empty() || *end != '\0' || n < 1 || n > 16) {
+                a.error = "--scale takes a whole number from 1 to 16, not \"" + v + "\"";
+                return a;
+            }
+            a.scale = static_cast<int>(n);
+        } else if (s.size() > 2 && s.compare(0, 2, "--") == 0) {
+            a.error = "unknown option " + s;
+            return a;
+        } else {
+            a.positional.push_back(s);
+        }
+    }
+    return a;
+}
+
+// The folder must be there and readable; "" stands for the current folder.
+bool readableFolder(const std::string& folder, std::ostream& err) {
+    const std::string shown = folder.empty() ? "." : folder;
+    DIR* dir = opendir(shown.c_str());
+    if (!dir) {
+        err << "tovarine-world: cannot read the folder " << shown << ": " << std::strerror(errno) << "\n";
+        return false;
+    }
+    closedir(dir);
+    return true;
+}
+
+// The slot named by `text`, or 0 after a message.
+int slotArgument(const std::string& text, std::ostream& err) {
+    const int slot = parseWorldSlot(text);
+    if (slot == -1)
+        err << "tovarine-world: " << text << " is outside the world slots " << kFirstWorldSlot << " to "
+            << kLastWorldSlot << "\n";
+    else if (slot == 0)
+        err << "tovarine-world: \"" << text << "\" names no world (a slot number 1 to 64 or a name like World3)\n";
+    return slot > 0 ? slot : 0;
+}
+
+bool occupiedOrSay(const WorldSet& set, std::ostream& err) {
+    if (set.occupied()) return true;
+    err << "tovarine-world: slot " << set.slot() << " holds no world (" << shownName(set.base()) << " is missing)\n";
+    return false;
+}
+
+// Prints the problems of a set; true when there are none.
+bool checkedOrSay(const WorldSet& set, std::ostream& err) {
+    const std::vector<Problem> problems = checkWorld(set);
+    for (const Problem& p : problems) err << p.file << ": " << p.message << "\n";
+    if (problems.empty()) return true;
+    err << "tovarine-world: World" << set.slot() << " does not load as stored (" << problems.size()
+        << (problems.size() == 1 ? " problem" : " problems") << ")\n";
+    return false;
+}
+
+std::string whenModified(const WorldSet& set) {
+    std::vector<std::string> names{set.base()};
+    for (const char* suffix : kWorldCompanions) names.push_back(set.companion(suffix));
+    time_t newest = 0;
+    for (const std::string& n : names) {
+        struct stat st;
+        if (::stat(storedFileName(n.c_str()).c_str(), &st) == 0 && st.st_mtime > newest) newest = st.st_mtime;
+    }
+    struct tm utc;
+    gmtime_r(&newest, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &utc);
+    return text;
+}
+
+int listCommand(const Arguments& a, std::ostream& out, std::ostream& err) {
+    if (a.positional.size() > 2) {
+        err << "tovarine-world: list takes at most a folder\n";
+        return 1;
+    }
+    const std::string folder = a.positional.size() == 2 ? a.positional[1] : "";
+    if (!readableFolder(folder, err)) return 1;
+    for (int slot = kFirstWorldSlot; slot <= kLastWorldSlot; ++slot)
+        if (WorldSet(folder, slot).occupied()) out << listLine(folder, slot) << "\n";
+    return 0;
+}
+
+int checkCommand(const Arguments& a, std::ostream& out, std::ostream& err) {
+    if (a.positional.size() < 2 || a.positional.size() > 3) {
+        err << "tovarine-world: check takes a world and at most a folder\n";
+        return 1;
+    }
+    const std::string folder = a.positional.size() == 3 ? a.positional[2] : "";
+    if (!readableFolder(folder, err)) return 1;
+    const int slot = slotArgument(a.positional[1], err);
+    if (slot == 0) return 1;
+    const WorldSet set(folder, slot);
+    if (!occupiedOrSay(set, err) || !checkedOrSay(set, err)) return 1;
+    out << "World" << slot << ": every file loads as stored\n";
+    return 0;
+}
+
+int mapCommand(const Arguments& a, const ToolSetting& setting, std::ostream& out, std::ostream& err) {
+    if (a.positional.size() < 3 || a.positional.size() > 4) {
+        err << "tovarine-world: map takes a world, the picture's file name and at most a folder\n";
+        return 1;
+    }
+    const std::string folder = a.positional.size() == 4 ? a.positional[3] : "";
+    if (!readableFolder(folder, err)) return 1;
+    const int slot = slotArgument(a.positional[1], err);
+    if (slot == 0) return 1;
+    const WorldSet set(folder, slot);
+    if (!occupiedOrSay(set, err) || !checkedOrSay(set, err)) return 1;
+
+    TileColours tiles;
+    std::string error;
+    bool loaded = false;
+    if (!a.atlas.empty()) {
+        loaded = tiles.load(a.atlas, error);
+    } else {
+        for (const std::string& path : setting.atlasPaths)
+            if ((loaded = tiles.load(path, error))) break;
+    }
+    if (!loaded) {
+        err << "tovarine-world: " << (error.empty() ? "no atlas to colour the map with" : error) << "\n";
+        return 1;
+    }
+
+    Terrain terrain(0, 0);
+    readWorldImage(set.base().c_str(), terrain);
+    readEntities(set.base().c_str(), terrain);
+    const Picture picture = mapWorld(terrain, tiles, a.scale);
+    if (!writePicture(a.positional[2], picture)) {
+        err << "tovarine-world: cannot write the picture " << a.positional[2] << "\n";
+        return 1;
+    }
+    out << "World" << slot << ": " << picture.width << " x " << picture.height << " map written to " << a.positional[2]
+        << "\n";
+    return 0;
+}
+
+// The stored bytes of one file, whole (the set has passed its check, so they are all there).
+bool copyFile(const std::string& from, const std::string& to, std::ostream& err) {
+    const StoredStream s = probeStored(from, kCopiedFileLimit);
+    std::vector<uint8_t> bytes(s.size);
+    if (readCompressed(from.c_str(), bytes.data(), bytes.size()) != bytes.size()) {
+        err << "tovarine-world: cannot read " << shownName(from) << "\n";
+        return false;
+    }
+    if (!writeCompressed(to.c_str(), bytes.data(), bytes.size())) {
+        err << "tovarine-world: cannot write " << shownName(to) << "\n";
+        return false;
+    }
+    return true;
+}
+
+int copyCommand(const Arguments& a, std::ostream& out, std::ostream& err) {
+    if (a.positional.size() < 3 || a.positional.size() > 4) {
+        err << "tovarine-world: copy takes two worlds and at most a folder\n";
+        return 1;
+    }
+    const std::string folder = a.positional.size() == 4 ? a.positional[3] : "";
+    if (!readableFolder(folder, err)) return 1;
+    const int fromSlot = slotArgument(a.positional[1], err);
+    if (fromSlot == 0) return 1;
+    const int toSlot = slotArgument(a.positional[2], err);
+    if (toSlot == 0) return 1;
+    if (fromSlot == toSlot) {
+        err << "tovarine-world: World" << fromSlot << " cannot be copied onto itself\n";
+        return 1;
+    }
+    const WorldSet from(folder, fromSlot), to(folder, toSlot);
+    if (!occupiedOrSay(from, err)) return 1;
+    if (to.occupied() && !a.force) {
+        err << "tovarine-world: slot " << toSlot << " holds a world already; add --force to replace it\n";
+        return 1;
+    }
+    if (!checkedOrSay(from, err)) return 1;
+
+    // The companions first and the image last: until the image is there the target slot is
+    // not a world, so a copy cut short is no world at all rather than half of one.
+    for (const char* suffix : kWorldCompanions) {
+        const std::string source = from.companion(suffix);
+        if (fileExists(source.c_str()) && !copyFile(source, to.companion(suffix), err)) return 1;
+    }
+    if (!copyFile(from.base(), to.base(), err)) return 1;
+    // Companions of a replaced world that the source does not have would load with the copy.
+    for (const char* suffix : kWorldCompanions) {
+        const std::string target = to.companion(suffix);
+        if (!fileExists(from.companion(suffix).c_str()) && fileExists(target.c_str())) removeFile(target.c_str());
+    }
+    out << "World" << fromSlot << " copied to World" << toSlot << "\n";
+    return 0;
+}
+
+}  // namespace
+
+const char* worldToolUsage() {
+    return "usage: tovarine-world <command> ...\n"
+           "  list [folder]                        one line per world: slot, image bytes, entities,\n"
+           "                                       animals, spawn cell, last change\n"
+           "  check <world> [folder]               reads every file of the world as the game does\n"
+           "                                       and names each problem by file\n"
+           "  map <world> <out.png> [folder] [--scale n] [--atlas texmap.png]\n"
+           "                                       a top-down picture, one pixel (n x n) a column\n"
+           "  copy <from> <to> [folder] [--force]  copies a world to another slot\n"
+           "<world> is a slot number from 1 to 64 or a name such as World3; the folder is the\n"
+           "current one unless given.\n";
+}
+
+std::string listLine(const std::string& folder, int slot) {
+    const WorldSet set(folder, slot);
+    const StoredStream image = probeStored(set.base(), kListedImageLimit);
+    Terrain terrain(0, 0);
+    const int entities = readEntities(set.base().c_str(), terrain);
+    std::vector<Animal> animals;
+    readAnimalFiles(set.base().c_str(), animals);
+    std::string spawn = "none";
+    int32_t x, y, z;
+    if (fileExists(set.companion(".spawnpos").c_str()) && readSpawn(set.base().c_str(), x, y, z) && x != -1 &&
+        y != -1 && z != -1)
+        spawn = std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(z);
+    return std::to_string(slot) + "  image " + (image.overLimit ? "more than " + std::to_string(kListedImageLimit)
+                                                                  : std::to_string(image.size)) +
+           " bytes  entities " + std::to_string(entities) + "  animals " + std::to_string(animals.size()) +
+           "  spawn " + spawn + "  modified " + whenModified(set);
+}
+
+int runWorldTool(const std::vector<std::string>& args, const ToolSetting& setting, std::ostream& out,
+                 std::ostream& err) {
+    const Arguments a = parse(args);
+    if (!a.error.empty()) {
+        err << "tovarine-world: " << a.error << "\n" << worldToolUsage();
+        return 1;
+    }
+    const std::string command = a.positional.empty() ? "" : a.positional[0];
+    if (command == "help" || command == "-h") {
+        out << worldToolUsage();
+        return 0;
+    }
+    if (command == "list") return listCommand(a, out, err);
+    if (command == "check") return checkCommand(a, out, err);
+    if (command == "map") return mapCommand(a, setting, out, err);
+    if (command == "copy") return copyCommand(a, out, err);
+    err << (command.empty() ? std::string("tovarine-world: no command\n")
+                            : "tovarine-world: unknown command " + command + "\n")
+        << worldToolUsage();
+    return 1;
+}
+
+}  // namespace tov
