@@ -48,8 +48,10 @@ ChunkMeshRenderer::ChunkMeshRenderer(Terrain* terrain_, RailManager* rails_, Cam
     camera->attach(this);
     update(&camera->position);
     if (settings.performanceMode) {
+        // The whole world at once: meshed on every core, then uploaded chunk by chunk.
+        std::vector<SectionFloats> meshes = meshWorld(*terrain, meshingThreads());
         for (int cx = 0; cx < kChunksPerSide; ++cx)
-            for (int cz = 0; cz < kChunksPerSide; ++cz) createChunk(cx, cz);
+            for (int cz = 0; cz < kChunksPerSide; ++cz) createChunk(cx, cz, &meshes[worldSectionIndex(cx, cz, 0)]);
     }
 }
 
@@ -62,9 +64,10 @@ int ChunkMeshRenderer::loadedCount() const {
     return n;
 }
 
-void ChunkMeshRenderer::createChunk(int cx, int cz) {
+void ChunkMeshRenderer::createChunk(int cx, int cz, SectionFloats* prepared) {
     const int i = cx * 16 + cz;
-    chunks[i] = std::make_unique<ChunkMesh>(terrain, 16 * cx, 16 * cx + 16, 16 * cz, 16 * cz + 16);
+    chunks[i] = prepared ? std::make_unique<ChunkMesh>(terrain, 16 * cx, 16 * cx + 16, 16 * cz, 16 * cz + 16, prepared)
+                         : std::make_unique<ChunkMesh>(terrain, 16 * cx, 16 * cx + 16, 16 * cz, 16 * cz + 16);
     batches[i] = std::make_unique<EntityBatch>(terrain, rails, 16 * cx, 16 * cx + 16, 16 * cz, 16 * cz + 16);
     batches[i]->rebuild();
 }

@@ -23,6 +23,7 @@ class EntityBatch;
 class Frustum;
 class RailManager;
 class Terrain;
+struct SectionFloats;
 
 constexpr int kChunksPerSide = 16;
 constexpr int kChunkCount = kChunksPerSide * kChunksPerSide;
@@ -100,7 +101,8 @@ public:
     static bool inGrid(int cx, int cz) { return cx >= 0 && cx < 16 && cz >= 0 && cz < 16; }
 
 private:
-    void createChunk(int cx, int cz);
+    // The chunk's sections come from `prepared` (four, meshed beforehand) when given.
+    void createChunk(int cx, int cz, SectionFloats* prepared = nullptr);
     void deleteChunk(int cx, int cz);
     bool withinRadius(int cx, int cz) const;
     void queueChange(int cx, int cz, int height);

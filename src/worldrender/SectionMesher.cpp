@@ -1,0 +1,416 @@
+#include "worldrender/SectionMesher.h"
+
+#include <algorithm>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "render/VertexWriter.h"
+#include "world/BlockCatalogue.h"
+#include "world/Terrain.h"
+#include "world/TerrainIndex.h"
+#include "worldrender/BlockMesh.h"
+#include "worldrender/ChunkMesh.h"
+#include "worldrender/Daylight.h"
+
+namespace tov {
+namespace {
+
+constexpr float kGlowReach = 2.0f;  // a light brightens corners up to 2 away
+constexpr float kGlowReachSquaredWithMargin = 4.02f;
+constexpr float kNoLight = 256.0f;
+constexpr uint32_t kInnerBits = 0x1FFFEu;  // pz 1..16: the section's own cells
+
+// --- row masks -------------------------------------------------------------------------------
+
+struct RowMasks {
+    uint32_t opaque = 0, post = 0, meshable = 0;
+};
+
+#if defined(__SSE2__)
+// Sixteen cells at once: opaque (not 0, 202, 254, 255), post (202), meshable (not 0, 254, 255).
+inline RowMasks sixteenCells(const uint8_t* cells) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells));
+    const uint32_t air = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
+    const uint32_t post = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(kBlockPost)))));
+    // 254 and 255 are the two values at or above 254: (v | 1) == 255.
+    const uint32_t entityCell = static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(1)), _mm_set1_epi8(static_cast<char>(0xFF)))));
+    return RowMasks{~(air | post | entityCell) & 0xFFFFu, post, ~(air | entityCell) & 0xFFFFu};
+}
+#else
+constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+
+// 0x80 in every byte of v that is zero (exact: no borrow runs between bytes).
+inline uint64_t zeroBytes(uint64_t v) { return ~(((v & kLow7) + kLow7) | v | kLow7); }
+// The eight 0x80 flags of v as eight bits, byte i to bit i.
+inline uint32_t gatherFlags(uint64_t flags) { return static_cast<uint32_t>(((flags >> 7) * 0x0102040810204080ull) >> 56); }
+
+inline RowMasks eightCells(const uint8_t* cells) {
+    uint64_t v;
+    std::memcpy(&v, cells, 8);
+    const uint64_t air = zeroBytes(v);
+    const uint64_t post = zeroBytes(v ^ (kBlockPost * kOnes));
+    const uint64_t entityCell = zeroBytes((v ^ (0xFE * kOnes)) & (0xFE * kOnes));  // 254 and 255
+    const uint64_t high = 0x80 * kOnes;
+    return RowMasks{gatherFlags(~(air | post | entityCell) & high), gatherFlags(post), gatherFlags(~(air | entityCell) & high)};
+}
+
+inline RowMasks sixteenCells(const uint8_t* cells) {
+    const RowMasks lo = eightCells(cells), hi = eightCells(cells + 8);
+    return RowMasks{lo.opaque | hi.opaque << 8, lo.post | hi.post << 8, lo.meshable | hi.meshable << 8};
+}
+#endif
+
+inline RowMasks oneCell(uint8_t id) {
+    return RowMasks{isOpaque(id) ? 1u : 0u, id == kBlockPost ? 1u : 0u,
+                    (id != kBlockEmpty && !isEntityCell(id)) ? 1u : 0u};
+}
+
+inline int popcount(uint32_t v) {
+    v = v - ((v >> 1) & 0x55555555u);
+    v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
+    return static_cast<int>((((v + (v >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24);
+}
+inline int lowestBit(uint32_t v) { return __builtin_ctz(v); }
+
+// Whether the 16 x 16 cells of rows 16 bytes long, `stride` apart, are all air.
+bool allAir(const uint8_t* first, int rows, int rowsPerSlab, int slabStride) {
+    uint64_t any = 0;
+    for (int r = 0; r < rows; ++r) {
+        const uint8_t* row = first + (r / rowsPerSlab) * slabStride + (r % rowsPerSlab) * Terrain::kSizeZ;
+        uint64_t a, b;
+        std::memcpy(&a, row, 8);
+        std::memcpy(&b, row + 8, 8);
+        any |= a | b;
+    }
+    return any == 0;
+}
+
+// --- posts -----------------------------------------------------------------------------------
+
+// One quad of the post geometry: four corners relative to the cell's corner, and how much
+// darker than the cell's base brightness it is drawn.
+struct PostQuad {
+    float c[4][3];
+    float shade;
+};
+
+// The post itself: x and z 0.3 .. 0.7, full height.
+const PostQuad kPost[6] = {
+    {{{0.3f, 0, 0.7f}, {0.7f, 0, 0.7f}, {0.7f, 1, 0.7f}, {0.3f, 1, 0.7f}}, 0.4f},  // +z
+    {{{0.7f, 0, 0.3f}, {0.3f, 0, 0.3f}, {0.3f, 1, 0.3f}, {0.7f, 1, 0.3f}}, 0.4f},  // -z
+    {{{0.3f, 0, 0.3f}, {0.3f, 0, 0.7f}, {0.3f, 1, 0.7f}, {0.3f, 1, 0.3f}}, 0.2f},  // -x
+    {{{0.7f, 0, 0.7f}, {0.7f, 0, 0.3f}, {0.7f, 1, 0.3f}, {0.7f, 1, 0.7f}}, 0.2f},  // +x
+    {{{0.3f, 1, 0.7f}, {0.7f, 1, 0.7f}, {0.7f, 1, 0.3f}, {0.3f, 1, 0.3f}}, 0.0f},  // top
+    {{{0.3f, 0, 0.3f}, {0.7f, 0, 0.3f}, {0.7f, 0, 0.7f}, {0.3f, 0, 0.7f}}, 0.5f},  // bottom
+};
+
+// The bar toward x - 1 (x 0 .. 0.3, y 0.5 .. 0.75); toward x + 1 it is moved by 0.7 in x.
+const PostQuad kBarX[4] = {
+    {{{0, 0.5f, 0.7f}, {0.3f, 0.5f, 0.7f}, {0.3f, 0.75f, 0.7f}, {0, 0.75f, 0.7f}}, 0.4f},   // +z
+    {{{0.3f, 0.5f, 0.3f}, {0, 0.5f, 0.3f}, {0, 0.75f, 0.3f}, {0.3f, 0.75f, 0.3f}}, 0.4f},   // -z
+    {{{0, 0.75f, 0.7f}, {0.3f, 0.75f, 0.7f}, {0.3f, 0.75f, 0.3f}, {0, 0.75f, 0.3f}}, 0.0f}, // top
+    {{{0, 0.5f, 0.3f}, {0.3f, 0.5f, 0.3f}, {0.3f, 0.5f, 0.7f}, {0, 0.5f, 0.7f}}, 0.5f},     // bottom
+};
+
+// The bar toward z - 1 (z 0 .. 0.3); toward z + 1 it is moved by 0.7 in z.
+const PostQuad kBarZ[4] = {
+    {{{0.3f, 0.5f, 0}, {0.3f, 0.5f, 0.3f}, {0.3f, 0.75f, 0.3f}, {0.3f, 0.75f, 0}}, 0.2f},   // -x
+    {{{0.7f, 0.5f, 0.3f}, {0.7f, 0.5f, 0}, {0.7f, 0.75f, 0}, {0.7f, 0.75f, 0.3f}}, 0.2f},   // +x
+    {{{0.3f, 0.75f, 0.3f}, {0.7f, 0.75f, 0.3f}, {0.7f, 0.75f, 0}, {0.3f, 0.75f, 0}}, 0.0f}, // top
+    {{{0.3f, 0.5f, 0}, {0.7f, 0.5f, 0}, {0.7f, 0.5f, 0.3f}, {0.3f, 0.5f, 0.3f}}, 0.5f},     // bottom
+};
+
+constexpr int kPostFloats = 6 * 6 * kFullVertexFloats;  // the post alone
+constexpr int kBarFloats = 4 * 6 * kFullVertexFloats;   // one bar
+
+// The post's tile: row 1, column 1 (the tile of block 10 as well). Post quads map their
+// corners 0..3 to the tile's (left, top), (right, top), (right, bottom), (left, bottom).
+const TileRect kPostTile = tileRect(1, 1);
+const float kPostU[4] = {kPostTile.left, kPostTile.right, kPostTile.right, kPostTile.left};
+const float kPostV[4] = {kPostTile.top, kPostTile.top, kPostTile.bottom, kPostTile.bottom};
+
+float* writePostQuad(float* o, const PostQuad& q, float ox, float oy, float oz, float base) {
+    const float b = base * (1.0f - q.shade);
+    for (int k : kQuadCorners)
+        o = putVertex(o, q.c[k][0] + ox, q.c[k][1] + oy, q.c[k][2] + oz, kPostU[k], kPostV[k], b, 1.0f);
+    return o;
+}
+
+// --- cubes -----------------------------------------------------------------------------------
+
+// Grass shows its grass side only while its top is open; its bottom is always earth.
+TileRect faceTile(uint8_t id, int face, bool topOpen) {
+    if (id == kBlockGrass && face == FaceBottom) return tileRect(0, 1);
+    if (id == kBlockGrass && face < FaceBottom) return topOpen ? tileRect(1, 0) : tileRect(0, 1);
+    const BlockTile tile = blockTile(id);
+    return tileRect(tile.row, tile.column);
+}
+
+// Bit of the neighbour across `face` in the shade row of that neighbour, for the cell at bit b.
+inline bool shadedAcross(const uint32_t shade[6], int face, int b) {
+    switch (face) {
+        case FacePosZ: return (shade[face] >> (b + 1)) & 1u;
+        case FaceNegZ: return (shade[face] >> (b - 1)) & 1u;
+        default: return (shade[face] >> b) & 1u;
+    }
+}
+
+}  // namespace
+
+SectionMesher::SectionMesher(const Terrain& terrain, LightQueries queries)
+    : terrain_(terrain), queries_(queries) {}
+
+void SectionMesher::lightsNearColumn(const std::vector<TerrainEntity>& entities, int minX, int minZ,
+                                     std::vector<TerrainEntity>& out) {
+    out.clear();
+    for (const TerrainEntity& e : entities) {
+        if (e.kind != kKindLight) continue;
+        const float lx = e.x + 0.5f, lz = e.z + 0.5f;
+        if (lx < minX - kGlowReach || lx > minX + 16 + kGlowReach || lz < minZ - kGlowReach || lz > minZ + 16 + kGlowReach)
+            continue;
+        out.push_back(e);
+    }
+}
+
+void SectionMesher::gatherLights(int minX, int minZ) {
+    lightsNearColumn(terrain_.entities, minX, minZ, gathered_);
+    chunkLights_ = &gathered_;
+}
+
+void SectionMesher::useLights(const std::vector<TerrainEntity>& chunkLights) { chunkLights_ = &chunkLights; }
+
+int SectionMesher::prepare(int minX, int minZ, int s) {
+    minX_ = minX;
+    minZ_ = minZ;
+    y0_ = s * kSectionHeight;
+    loadRows();
+    if (empty_) return 0;
+    shadeRows();
+    prepareGlow();
+    return countFloats();
+}
+
+void SectionMesher::loadRows() {
+    // A section of nothing but air stops here (a fresh landscape leaves the upper half of the
+    // world so); otherwise the section's own rows first, and a section with nothing to mesh
+    // stops after them.
+    const uint8_t* blocks = terrain_.blocks.data();
+    empty_ = allAir(blocks + Terrain::index(minX_, y0_, minZ_), 16 * 16, 16, Terrain::index(1, 0, 0));
+    if (empty_) return;
+    auto load = [&](int px, int py) {
+        const int x = minX_ - 1 + px, y = y0_ - 1 + py;
+        RowMasks m;
+        if (Terrain::inside(x, y, minZ_)) {
+            const uint8_t* row = blocks + Terrain::index(x, y, minZ_);
+            const RowMasks inner = sixteenCells(row);
+            const RowMasks before = minZ_ > 0 ? oneCell(row[-1]) : RowMasks{};
+            const RowMasks after = minZ_ + 16 < Terrain::kSizeZ ? oneCell(row[16]) : RowMasks{};
+            m.opaque = before.opaque | inner.opaque << 1 | after.opaque << 17;
+            m.post = before.post | inner.post << 1 | after.post << 17;
+            m.meshable = inner.meshable << 1;
+        }
+        const int i = px * kPad + py;
+        opaque_[i] = m.opaque;
+        posts_[i] = m.post;
+        meshable_[i] = m.meshable;
+    };
+    uint32_t any = 0;
+    for (int px = 1; px <= 16; ++px)
+        for (int py = 1; py <= 16; ++py) {
+            load(px, py);
+            any |= meshable_[px * kPad + py];
+        }
+    empty_ = any == 0;
+    if (empty_) return;
+    for (int p = 0; p < kPad; ++p) {
+        load(0, p);
+        load(kPad - 1, p);
+        if (p > 0 && p < kPad - 1) {
+            load(p, 0);
+            load(p, kPad - 1);
+        }
+    }
+}
+
+void SectionMesher::shadeRows() {
+    // A cell is shaded when an opaque cell lies anywhere above it in its column: above the
+    // padded rows the terrain answers, below them the opaque rows are folded downward.
+    const bool scan = queries_ == LightQueries::Scan;
+    const int top = y0_ + kSectionHeight;
+    for (int px = 0; px < kPad; ++px) {
+        const int x = minX_ - 1 + px;
+        uint32_t above = 0;
+        for (int pz = 0; pz < kPad; ++pz) {
+            const int z = minZ_ - 1 + pz;
+            const bool shaded = scan ? terrain_.isShadedByScan(x, top, z) : terrain_.isShaded(x, top, z);
+            above |= static_cast<uint32_t>(shaded) << pz;
+        }
+        shaded_[px * kPad + kPad - 1] = above;
+        for (int py = kPad - 2; py >= 0; --py)
+            shaded_[px * kPad + py] = opaque(px, py + 1) | shaded(px, py + 1);
+        if (y0_ == 0) shaded_[px * kPad] = 0;  // below the world nothing is shaded
+    }
+}
+
+void SectionMesher::prepareGlow() {
+    sectionLights_.clear();
+    if (!chunkLights_) return;
+    for (const TerrainEntity& e : *chunkLights_) {
+        const float ly = static_cast<float>(e.y);
+        if (ly < y0_ - kGlowReach || ly > y0_ + kSectionHeight + kGlowReach) continue;
+        sectionLights_.push_back(e);
+    }
+    if (sectionLights_.empty() || queries_ == LightQueries::Scan) return;
+
+    // Every corner point within reach of a light keeps the distance to its nearest light that
+    // shines on it: the same distance the terrain's nearest-light query gives there, wherever
+    // that distance is within the glow's reach.
+    nearest_.assign(kLattice * kLattice * kLattice, kNoLight);
+    for (const TerrainEntity& e : sectionLights_) {
+        for (int x = e.x - 1; x <= e.x + 2; ++x) {
+            if (x < minX_ || x > minX_ + 16) continue;
+            for (int y = e.y - 2; y <= e.y + 2; ++y) {
+                if (y < y0_ || y > y0_ + 16) continue;
+                for (int z = e.z - 1; z <= e.z + 2; ++z) {
+                    if (z < minZ_ || z > minZ_ + 16) continue;
+                    const Vec3 p(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
+                    if (!lightReaches(e, p)) continue;
+                    float& best = nearest_[((x - minX_) * kLattice + (y - y0_)) * kLattice + (z - minZ_)];
+                    const float d = lightDistance(e, p);
+                    if (d < best) best = d;
+                }
+            }
+        }
+    }
+}
+
+uint32_t SectionMesher::candidates(int px, int py) const {
+    const uint32_t o = opaque(px, py);
+    const uint32_t anyOpen = ~(o >> 1) | ~(o << 1) | ~opaque(px - 1, py) | ~opaque(px + 1, py) | ~opaque(px, py - 1) |
+                             ~opaque(px, py + 1);
+    const uint32_t m = meshable_[px * kPad + py];
+    return m & (anyOpen | posts(px, py)) & kInnerBits;
+}
+
+void SectionMesher::openFaces(int px, int py, uint32_t open[6]) const {
+    const uint32_t o = opaque(px, py);
+    open[FacePosZ] = ~(o >> 1);
+    open[FaceNegZ] = ~(o << 1);
+    open[FaceNegX] = ~opaque(px - 1, py);
+    open[FacePosX] = ~opaque(px + 1, py);
+    open[FaceBottom] = ~opaque(px, py - 1);
+    open[FaceTop] = ~opaque(px, py + 1);
+}
+
+int SectionMesher::countFloats() const {
+    int floats = 0;
+    for (int px = 1; px <= 16; ++px)
+        for (int py = 1; py <= 16; ++py) {
+            const uint32_t c = candidates(px, py);
+            if (!c) continue;
+            const uint32_t p = posts(px, py) & c, cubes = c & ~p;
+            uint32_t open[6];
+            openFaces(px, py, open);
+            for (uint32_t f : open) floats += popcount(f & cubes) * kFloatsPerFace;
+            floats += popcount(p) * kPostFloats;
+            floats += (popcount(p & posts(px - 1, py)) + popcount(p & posts(px + 1, py)) +
+                       popcount(p & (posts(px, py) << 1)) + popcount(p & (posts(px, py) >> 1))) *
+                      kBarFloats;
+        }
+    return floats;
+}
+
+int SectionMesher::write(float* out) const {
+    if (empty_) return 0;
+    float* o = out;
+    for (int px = 1; px <= 16; ++px)
+        for (int py = 1; py <= 16; ++py) {
+            uint32_t c = candidates(px, py);
+            if (!c) continue;
+            const uint32_t p = posts(px, py);
+            uint32_t open[6];
+            openFaces(px, py, open);
+            while (c) {
+                const int pz = lowestBit(c);
+                c &= c - 1;
+                o = (p >> pz) & 1u ? writePost(o, px, py, pz) : writeCube(o, px, py, pz, open);
+            }
+        }
+    return static_cast<int>(o - out);
+}
+
+float SectionMesher::cornerBrightness(float base, float x, float y, float z) const {
+    float d = kNoLight;
+    if (queries_ == LightQueries::Scan) {
+        // The plain query, asked wherever a light of the section comes near the corner.
+        bool near = false;
+        for (const TerrainEntity& e : sectionLights_) {
+            const float dx = x - (e.x + 0.5f), dy = y - static_cast<float>(e.y), dz = z - (e.z + 0.5f);
+            if (dx * dx + dy * dy + dz * dz <= kGlowReachSquaredWithMargin) near = true;
+        }
+        if (near) d = terrain_.nearestLightDistanceByScan(Vec3(x, y, z));
+    } else {
+        const int i = ((static_cast<int>(x) - minX_) * kLattice + (static_cast<int>(y) - y0_)) * kLattice +
+                      (static_cast<int>(z) - minZ_);
+        d = nearest_[i];
+    }
+    if (d <= 2.0f) {
+        const float g = 1.0f - d * d / 8.0f;
+        if (base < g) return g;
+    }
+    return base;
+}
+
+float* SectionMesher::writeCube(float* o, int px, int py, int pz, const uint32_t open[6]) const {
+    const int x = minX_ - 1 + px, y = y0_ - 1 + py, z = minZ_ - 1 + pz;
+    const uint8_t id = terrain_.blocks[Terrain::index(x, y, z)];
+    const uint32_t shade[6] = {shaded(px, py), shaded(px, py), shaded(px - 1, py), shaded(px + 1, py),
+                               shaded(px, py - 1), shaded(px, py + 1)};
+    const bool topOpen = (open[FaceTop] >> pz) & 1u;
+    const bool glow = !sectionLights_.empty();
+    const float fx = static_cast<float>(x), fy = static_cast<float>(y), fz = static_cast<float>(z);
+    for (int f = 0; f < 6; ++f) {
+        if (!((open[f] >> pz) & 1u)) continue;
+        const float base = daylight * (faceFactor[f] * (shadedAcross(shade, f, pz) ? 0.5f : 1.0f));
+        o = writeFace(o, f, fx, fy, fz, faceTile(id, f, topOpen), base, glow);
+    }
+    return o;
+}
+
+float* SectionMesher::writeFace(float* o, int f, float x, float y, float z, const TileRect& tile, float base,
+                                bool glow) const {
+    // The four corners go to the places of their first use in the order 0 1 2 2 3 0; the two
+    // repeated ones are copied after.
+    static constexpr int kSlot[4] = {0, 1, 2, 4};
+    for (int k = 0; k < 4; ++k) {
+        const float cx = unitCube[f][k][0] + x, cy = unitCube[f][k][1] + y, cz = unitCube[f][k][2] + z;
+        const float b = glow ? cornerBrightness(base, cx, cy, cz) : base;
+        putVertex(o + kSlot[k] * kFullVertexFloats, cx, cy, cz, tile.u(k), tile.v(k), b, 1.0f);
+    }
+    std::memcpy(o + 3 * kFullVertexFloats, o + 2 * kFullVertexFloats, kFullVertexFloats * sizeof(float));
+    std::memcpy(o + 5 * kFullVertexFloats, o, kFullVertexFloats * sizeof(float));
+    return o + kFloatsPerFace;
+}
+
+float* SectionMesher::writePost(float* o, int px, int py, int pz) const {
+    const float base = daylight * (((shaded(px, py) >> pz) & 1u) ? 0.5f : 1.0f);
+    const float fx = static_cast<float>(minX_ - 1 + px), fy = static_cast<float>(y0_ - 1 + py),
+                fz = static_cast<float>(minZ_ - 1 + pz);
+    for (const PostQuad& q : kPost) o = writePostQuad(o, q, fx, fy, fz, base);
+    const uint32_t row = posts(px, py);
+    if ((posts(px - 1, py) >> pz) & 1u)
+        for (const PostQuad& q : kBarX) o = writePostQuad(o, q, fx, fy, fz, base);
+    if ((posts(px + 1, py) >> pz) & 1u)
+        for (const PostQuad& q : kBarX) o = writePostQuad(o, q, fx + 0.7f, fy, fz, base);
+    if ((row >> (pz - 1)) & 1u)
+        for (const PostQuad& q : kBarZ) o = writePostQuad(o, q, fx, fy, fz, base);
+    if ((row >> (pz + 1)) & 1u)
+        for (const PostQuad& q : kBarZ) o = writePostQuad(o, q, fx, fy, fz + 0.7f, base);
+    return o;
+}
+
+}  // namespace tov
