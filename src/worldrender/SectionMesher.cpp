@@ -19,7 +19,6 @@ namespace {
 
 constexpr float kGlowReach = 2.0f;  // a light brightens corners up to 2 away
 constexpr float kGlowReachSquaredWithMargin = 4.02f;
-constexpr float kNoLight = 256.0f;
 constexpr uint32_t kInnerBits = 0x1FFFEu;  // pz 1..16: the section's own cells
 
 // --- row masks -------------------------------------------------------------------------------
@@ -142,13 +141,34 @@ float* writePostQuad(float* o, const PostQuad& q, float ox, float oy, float oz, 
 
 // --- cubes -----------------------------------------------------------------------------------
 
-// Grass shows its grass side only while its top is open; its bottom is always earth.
-TileRect faceTile(uint8_t id, int face, bool topOpen) {
-    if (id == kBlockGrass && face == FaceBottom) return tileRect(0, 1);
-    if (id == kBlockGrass && face < FaceBottom) return topOpen ? tileRect(1, 0) : tileRect(0, 1);
+// The tile of each face of a block: its own tile, except that grass shows its grass side only
+// while its top is open and its bottom is always earth.
+struct CubeTiles {
+    TileRect own, side, bottom;
+    const TileRect& operator[](int face) const { return face == FaceTop ? own : face == FaceBottom ? bottom : side; }
+};
+
+CubeTiles cubeTiles(uint8_t id, bool topOpen) {
     const BlockTile tile = blockTile(id);
-    return tileRect(tile.row, tile.column);
+    const TileRect own = tileRect(tile.row, tile.column);
+    if (id != kBlockGrass) return CubeTiles{own, own, own};
+    return CubeTiles{own, topOpen ? tileRect(1, 0) : tileRect(0, 1), tileRect(0, 1)};
 }
+
+// Steps from a cell's (0, 0, 0) corner to each corner of each face in the 17 x 17 x 17 lattice
+// of a section's corner points.
+struct CornerSteps {
+    int step[6][4];
+};
+CornerSteps cornerSteps() {
+    CornerSteps c{};
+    for (int f = 0; f < 6; ++f)
+        for (int k = 0; k < 4; ++k)
+            c.step[f][k] = (static_cast<int>(unitCube[f][k][0]) * 17 + static_cast<int>(unitCube[f][k][1])) * 17 +
+                           static_cast<int>(unitCube[f][k][2]);
+    return c;
+}
+const CornerSteps kCornerStep = cornerSteps();
 
 // Bit of the neighbour across `face` in the shade row of that neighbour, for the cell at bit b.
 inline bool shadedAcross(const uint32_t shade[6], int face, int b) {
@@ -258,33 +278,31 @@ void SectionMesher::shadeRows() {
 
 void SectionMesher::prepareGlow() {
     sectionLights_.clear();
+    glow_ = Glow::None;
     if (!chunkLights_) return;
     for (const TerrainEntity& e : *chunkLights_) {
         const float ly = static_cast<float>(e.y);
         if (ly < y0_ - kGlowReach || ly > y0_ + kSectionHeight + kGlowReach) continue;
         sectionLights_.push_back(e);
     }
-    if (sectionLights_.empty() || queries_ == LightQueries::Scan) return;
+    glow_ = sectionLights_.empty() ? Glow::None : queries_ == LightQueries::Scan ? Glow::Scan : Glow::Lattice;
+    if (glow_ != Glow::Lattice) return;
 
-    // Every corner point within reach of a light keeps the distance to its nearest light that
-    // shines on it: the same distance the terrain's nearest-light query gives there, wherever
-    // that distance is within the glow's reach.
-    nearest_.assign(kLattice * kLattice * kLattice, kNoLight);
+    // Every corner point within reach of a light keeps the brightest glow a light that shines
+    // on it gives: the glow of the nearest such light, at the distance the terrain's
+    // nearest-light query answers there (the glow falls as the distance grows).
+    lattice_.assign(kLattice * kLattice * kLattice, -1.0f);
     for (const TerrainEntity& e : sectionLights_) {
-        for (int x = e.x - 1; x <= e.x + 2; ++x) {
-            if (x < minX_ || x > minX_ + 16) continue;
-            for (int y = e.y - 2; y <= e.y + 2; ++y) {
-                if (y < y0_ || y > y0_ + 16) continue;
-                for (int z = e.z - 1; z <= e.z + 2; ++z) {
-                    if (z < minZ_ || z > minZ_ + 16) continue;
+        for (int x = std::max(e.x - 1, minX_); x <= std::min(e.x + 2, minX_ + 16); ++x)
+            for (int y = std::max(e.y - 2, y0_); y <= std::min(e.y + 2, y0_ + 16); ++y)
+                for (int z = std::max(e.z - 1, minZ_); z <= std::min(e.z + 2, minZ_ + 16); ++z) {
                     const Vec3 p(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
                     if (!lightReaches(e, p)) continue;
-                    float& best = nearest_[((x - minX_) * kLattice + (y - y0_)) * kLattice + (z - minZ_)];
                     const float d = lightDistance(e, p);
-                    if (d < best) best = d;
+                    if (!(d <= kGlowReach)) continue;
+                    float& best = lattice_[((x - minX_) * kLattice + (y - y0_)) * kLattice + (z - minZ_)];
+                    best = std::max(best, 1.0f - d * d / 8.0f);
                 }
-            }
-        }
     }
 }
 
@@ -306,11 +324,12 @@ void SectionMesher::openFaces(int px, int py, uint32_t open[6]) const {
     open[FaceTop] = ~opaque(px, py + 1);
 }
 
-int SectionMesher::countFloats() const {
+int SectionMesher::countFloats() {
     int floats = 0;
     for (int px = 1; px <= 16; ++px)
         for (int py = 1; py <= 16; ++py) {
             const uint32_t c = candidates(px, py);
+            rowCandidates_[(px - 1) * 16 + py - 1] = c;
             if (!c) continue;
             const uint32_t p = posts(px, py) & c, cubes = c & ~p;
             uint32_t open[6];
@@ -329,7 +348,7 @@ int SectionMesher::write(float* out) const {
     float* o = out;
     for (int px = 1; px <= 16; ++px)
         for (int py = 1; py <= 16; ++py) {
-            uint32_t c = candidates(px, py);
+            uint32_t c = rowCandidates_[(px - 1) * 16 + py - 1];
             if (!c) continue;
             const uint32_t p = posts(px, py);
             uint32_t open[6];
@@ -343,21 +362,15 @@ int SectionMesher::write(float* out) const {
     return static_cast<int>(o - out);
 }
 
-float SectionMesher::cornerBrightness(float base, float x, float y, float z) const {
-    float d = kNoLight;
-    if (queries_ == LightQueries::Scan) {
-        // The plain query, asked wherever a light of the section comes near the corner.
-        bool near = false;
-        for (const TerrainEntity& e : sectionLights_) {
-            const float dx = x - (e.x + 0.5f), dy = y - static_cast<float>(e.y), dz = z - (e.z + 0.5f);
-            if (dx * dx + dy * dy + dz * dz <= kGlowReachSquaredWithMargin) near = true;
-        }
-        if (near) d = terrain_.nearestLightDistanceByScan(Vec3(x, y, z));
-    } else {
-        const int i = ((static_cast<int>(x) - minX_) * kLattice + (static_cast<int>(y) - y0_)) * kLattice +
-                      (static_cast<int>(z) - minZ_);
-        d = nearest_[i];
+float SectionMesher::scanBrightness(float base, float x, float y, float z) const {
+    // The plain query, asked wherever a light of the section comes near the corner.
+    bool near = false;
+    for (const TerrainEntity& e : sectionLights_) {
+        const float dx = x - (e.x + 0.5f), dy = y - static_cast<float>(e.y), dz = z - (e.z + 0.5f);
+        if (dx * dx + dy * dy + dz * dz <= kGlowReachSquaredWithMargin) near = true;
     }
+    if (!near) return base;
+    const float d = terrain_.nearestLightDistanceByScan(Vec3(x, y, z));
     if (d <= 2.0f) {
         const float g = 1.0f - d * d / 8.0f;
         if (base < g) return g;
@@ -371,29 +384,35 @@ float* SectionMesher::writeCube(float* o, int px, int py, int pz, const uint32_t
     const uint32_t shade[6] = {shaded(px, py), shaded(px, py), shaded(px - 1, py), shaded(px + 1, py),
                                shaded(px, py - 1), shaded(px, py + 1)};
     const bool topOpen = (open[FaceTop] >> pz) & 1u;
-    const bool glow = !sectionLights_.empty();
     const float fx = static_cast<float>(x), fy = static_cast<float>(y), fz = static_cast<float>(z);
-    for (int f = 0; f < 6; ++f) {
-        if (!((open[f] >> pz) & 1u)) continue;
-        const float base = daylight * (faceFactor[f] * (shadedAcross(shade, f, pz) ? 0.5f : 1.0f));
-        o = writeFace(o, f, fx, fy, fz, faceTile(id, f, topOpen), base, glow);
-    }
+    const int corner = ((px - 1) * kLattice + (py - 1)) * kLattice + (pz - 1);  // the cell's (0, 0, 0) corner
+    const CubeTiles tiles = cubeTiles(id, topOpen);
+    auto base = [&](int f) { return daylight * (faceFactor[f] * (shadedAcross(shade, f, pz) ? 0.5f : 1.0f)); };
+    if ((open[0] >> pz) & 1u) o = writeFace<0>(o, fx, fy, fz, tiles[0], base(0), corner);
+    if ((open[1] >> pz) & 1u) o = writeFace<1>(o, fx, fy, fz, tiles[1], base(1), corner);
+    if ((open[2] >> pz) & 1u) o = writeFace<2>(o, fx, fy, fz, tiles[2], base(2), corner);
+    if ((open[3] >> pz) & 1u) o = writeFace<3>(o, fx, fy, fz, tiles[3], base(3), corner);
+    if ((open[4] >> pz) & 1u) o = writeFace<4>(o, fx, fy, fz, tiles[4], base(4), corner);
+    if ((open[5] >> pz) & 1u) o = writeFace<5>(o, fx, fy, fz, tiles[5], base(5), corner);
     return o;
 }
 
-float* SectionMesher::writeFace(float* o, int f, float x, float y, float z, const TileRect& tile, float base,
-                                bool glow) const {
-    // The four corners go to the places of their first use in the order 0 1 2 2 3 0; the two
-    // repeated ones are copied after.
-    static constexpr int kSlot[4] = {0, 1, 2, 4};
-    for (int k = 0; k < 4; ++k) {
-        const float cx = unitCube[f][k][0] + x, cy = unitCube[f][k][1] + y, cz = unitCube[f][k][2] + z;
-        const float b = glow ? cornerBrightness(base, cx, cy, cz) : base;
-        putVertex(o + kSlot[k] * kFullVertexFloats, cx, cy, cz, tile.u(k), tile.v(k), b, 1.0f);
+template <int F>
+float* SectionMesher::writeFace(float* o, float x, float y, float z, const TileRect& tile, float base, int corner) const {
+    // Everything is worked out before the first float is written, then the corners go out in
+    // the order 0 1 2 2 3 0.
+    constexpr const float(&c)[4][3] = unitCube[F];
+    float b[4] = {base, base, base, base};
+    if (glow_ == Glow::Lattice) {
+        for (int k = 0; k < 4; ++k) b[k] = std::max(base, lattice_[corner + kCornerStep.step[F][k]]);
+    } else if (glow_ == Glow::Scan) {
+        for (int k = 0; k < 4; ++k) b[k] = scanBrightness(base, c[k][0] + x, c[k][1] + y, c[k][2] + z);
     }
-    std::memcpy(o + 3 * kFullVertexFloats, o + 2 * kFullVertexFloats, kFullVertexFloats * sizeof(float));
-    std::memcpy(o + 5 * kFullVertexFloats, o, kFullVertexFloats * sizeof(float));
-    return o + kFloatsPerFace;
+    const float px[4] = {c[0][0] + x, c[1][0] + x, c[2][0] + x, c[3][0] + x};
+    const float py[4] = {c[0][1] + y, c[1][1] + y, c[2][1] + y, c[3][1] + y};
+    const float pz[4] = {c[0][2] + z, c[1][2] + z, c[2][2] + z, c[3][2] + z};
+    for (int k : kQuadCorners) o = putVertex(o, px[k], py[k], pz[k], tile.u(k), tile.v(k), b[k], 1.0f);
+    return o;
 }
 
 float* SectionMesher::writePost(float* o, int px, int py, int pz) const {

@@ -40,7 +40,7 @@ private:
     void loadRows();
     void shadeRows();
     void prepareGlow();
-    int countFloats() const;
+    int countFloats();  // also keeps each inner row's candidates for write
 
     // Masks of one padded row (px, py): bit pz (0..17) for z = minZ - 1 + pz.
     uint32_t opaque(int px, int py) const { return opaque_[px * kPad + py]; }
@@ -52,9 +52,11 @@ private:
     void openFaces(int px, int py, uint32_t open[6]) const;
 
     float* writeCube(float* o, int px, int py, int pz, const uint32_t open[6]) const;
-    float* writeFace(float* o, int face, float x, float y, float z, const TileRect& tile, float base, bool glow) const;
+    // `corner`: the cell's (0, 0, 0) corner in the section's lattice of corner points.
+    template <int Face>
+    float* writeFace(float* o, float x, float y, float z, const TileRect& tile, float base, int corner) const;
     float* writePost(float* o, int px, int py, int pz) const;
-    float cornerBrightness(float base, float x, float y, float z) const;
+    float scanBrightness(float base, float x, float y, float z) const;
 
     const Terrain& terrain_;
     LightQueries queries_;
@@ -67,9 +69,11 @@ private:
     uint32_t shaded_[kPad * kPad];
     uint32_t posts_[kPad * kPad];
     uint32_t meshable_[kPad * kPad];  // not air, not an entity or door cell; inner rows only
+    uint32_t rowCandidates_[16 * 16];
 
     std::vector<TerrainEntity> sectionLights_;  // the chunk's lights that reach this section
-    std::vector<float> nearest_;               // per corner point: nearest reaching light (Indexed)
+    enum class Glow { None, Lattice, Scan } glow_ = Glow::None;
+    std::vector<float> lattice_;  // per corner point: the brightest glow of a light there, -1 for none
 };
 
 }  // namespace tov

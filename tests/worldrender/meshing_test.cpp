@@ -446,6 +446,32 @@ TEST_F(Meshing, SectionsMatchThePlainReference) {
     }
 }
 
+// The whole world meshed at once on any number of threads gives each section exactly what
+// meshing it alone gives.
+TEST_F(Meshing, WorldMeshedOnManyThreadsEqualsSectionsOneByOne) {
+    auto t = bordersWorld();
+    daylight = 0.55f;
+    std::vector<std::vector<float>> alone(16 * 16 * 4);
+    for (int cx = 0; cx < 16; ++cx)
+        for (int cz = 0; cz < 16; ++cz)
+            for (int s = 0; s < 4; ++s) {
+                std::vector<float>& v = alone[worldSectionIndex(cx, cz, s)];
+                v.resize(meshSection(*t, cx * 16, cz * 16, s, v));
+            }
+    for (int threads : {1, 3, 8}) {
+        SCOPED_TRACE(threads);
+        const std::vector<SectionFloats> world = meshWorld(*t, threads);
+        ASSERT_EQ(world.size(), alone.size());
+        for (size_t i = 0; i < world.size(); ++i) {
+            ASSERT_EQ(world[i].count, static_cast<int>(alone[i].size())) << "section " << i;
+            if (world[i].count > 0) {
+                ASSERT_EQ(std::memcmp(world[i].data.get(), alone[i].data(), alone[i].size() * sizeof(float)), 0)
+                    << "section " << i;
+            }
+        }
+    }
+}
+
 // The whole mesh of one fixed world, pinned: the order of faces and vertices is what later
 // work on the drawing (face groups, far views) builds on.
 TEST_F(Meshing, WorldMeshStaysAsItWas) {
