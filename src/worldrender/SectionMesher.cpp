@@ -221,37 +221,42 @@ void SectionMesher::loadRows() {
     const uint8_t* blocks = terrain_.blocks.data();
     empty_ = allAir(blocks + Terrain::index(minX_, y0_, minZ_), 16 * 16, 16, Terrain::index(1, 0, 0));
     if (empty_) return;
-    auto load = [&](int px, int py) {
-        const int x = minX_ - 1 + px, y = y0_ - 1 + py;
-        RowMasks m;
-        if (Terrain::inside(x, y, minZ_)) {
-            const uint8_t* row = blocks + Terrain::index(x, y, minZ_);
-            const RowMasks inner = sixteenCells(row);
-            const RowMasks before = minZ_ > 0 ? oneCell(row[-1]) : RowMasks{};
-            const RowMasks after = minZ_ + 16 < Terrain::kSizeZ ? oneCell(row[16]) : RowMasks{};
-            m.opaque = before.opaque | inner.opaque << 1 | after.opaque << 17;
-            m.post = before.post | inner.post << 1 | after.post << 17;
-            m.meshable = inner.meshable << 1;
-        }
-        const int i = px * kPad + py;
-        opaque_[i] = m.opaque;
-        posts_[i] = m.post;
-        meshable_[i] = m.meshable;
+    const bool before = minZ_ > 0, after = minZ_ + 16 < Terrain::kSizeZ;
+    // One row of 16 cells and the cell beyond each end (air past the world's edge).
+    auto rowMasks = [before, after](const uint8_t* row) {
+        const RowMasks inner = sixteenCells(row);
+        const RowMasks b = before ? oneCell(row[-1]) : RowMasks{};
+        const RowMasks a = after ? oneCell(row[16]) : RowMasks{};
+        return RowMasks{b.opaque | inner.opaque << 1 | a.opaque << 17, b.post | inner.post << 1 | a.post << 17,
+                        inner.meshable << 1};
     };
     uint32_t any = 0;
-    for (int px = 1; px <= 16; ++px)
-        for (int py = 1; py <= 16; ++py) {
-            load(px, py);
-            any |= meshable_[px * kPad + py];
+    for (int px = 1; px <= 16; ++px) {
+        const uint8_t* row = blocks + Terrain::index(minX_ - 1 + px, y0_, minZ_);
+        for (int py = 1; py <= 16; ++py, row += Terrain::kSizeZ) {
+            const RowMasks m = rowMasks(row);
+            const int i = px * kPad + py;
+            opaque_[i] = m.opaque;
+            posts_[i] = m.post;
+            meshable_[i] = m.meshable;
+            any |= m.meshable;
         }
+    }
     empty_ = any == 0;
     if (empty_) return;
+    // The ring of rows around them; rows outside the world are air.
+    auto ring = [&](int px, int py) {
+        const int x = minX_ - 1 + px, y = y0_ - 1 + py;
+        const RowMasks m = Terrain::inside(x, y, minZ_) ? rowMasks(blocks + Terrain::index(x, y, minZ_)) : RowMasks{};
+        opaque_[px * kPad + py] = m.opaque;
+        posts_[px * kPad + py] = m.post;
+    };
     for (int p = 0; p < kPad; ++p) {
-        load(0, p);
-        load(kPad - 1, p);
+        ring(0, p);
+        ring(kPad - 1, p);
         if (p > 0 && p < kPad - 1) {
-            load(p, 0);
-            load(p, kPad - 1);
+            ring(p, 0);
+            ring(p, kPad - 1);
         }
     }
 }
