@@ -52,27 +52,56 @@ std::vector<std::vector<TerrainEntity>> lightsByChunk(const Terrain& terrain) {
     return lights;
 }
 
-std::vector<SectionFloats> meshWorld(const Terrain& terrain, int threads) {
-    constexpr int kSections = 16 * 16 * kSectionCount;
-    std::vector<SectionFloats> out(kSections);
-    const std::vector<std::vector<TerrainEntity>> lights = lightsByChunk(terrain);
-    std::atomic<int> next{0};
-    auto work = [&] {
-        SectionMesher mesher(terrain, LightQueries::Indexed);
-        for (int i = next++; i < kSections; i = next++) {
-            const int chunk = i / kSectionCount, s = i % kSectionCount;
-            mesher.useLights(lights[chunk]);
-            const int n = mesher.prepare(chunk / 16 * 16, chunk % 16 * 16, s);
-            if (n == 0) continue;
-            out[i].data.reset(new float[n]);
-            out[i].count = mesher.write(out[i].data.get());
-        }
-    };
+namespace {
+
+// Runs work() on `threads` threads, this one among them, and waits for all.
+template <typename Work>
+void onThreads(int threads, Work&& work) {
     std::vector<std::thread> helpers;
     for (int t = 1; t < threads; ++t) helpers.emplace_back(work);
     work();
     for (std::thread& h : helpers) h.join();
-    return out;
+}
+
+}  // namespace
+
+void meshWorld(const Terrain& terrain, int threads, SectionSink& sink) {
+    constexpr int kSections = 16 * 16 * kSectionCount;
+    const std::vector<std::vector<TerrainEntity>> lights = lightsByChunk(terrain);
+    // Each section is prepared twice: once to learn its size, so that all the room can be
+    // asked for at once, and again to be written straight into that room.
+    auto each = [&](auto&& step) {
+        std::atomic<int> next{0};
+        onThreads(threads, [&] {
+            SectionMesher mesher(terrain, LightQueries::Indexed);
+            for (int i = next++; i < kSections; i = next++) {
+                const int chunk = i / kSectionCount;
+                mesher.useLights(lights[chunk]);
+                step(mesher, i, mesher.prepare(chunk / 16 * 16, chunk % 16 * 16, i % kSectionCount));
+            }
+        });
+    };
+    std::vector<int> counts(kSections, 0);
+    each([&](SectionMesher&, int i, int floats) { counts[i] = floats; });
+    std::vector<float*> room(kSections, nullptr);
+    for (int i = 0; i < kSections; ++i)
+        if (counts[i] > 0) room[i] = sink.room(i, counts[i]);
+    each([&](SectionMesher& mesher, int i, int floats) {
+        if (floats > 0 && room[i]) mesher.write(room[i]);
+    });
+}
+
+std::vector<SectionFloats> meshWorld(const Terrain& terrain, int threads) {
+    struct Buffers : SectionSink {
+        std::vector<SectionFloats> out = std::vector<SectionFloats>(16 * 16 * kSectionCount);
+        float* room(int section, int floats) override {
+            out[section].data.reset(new float[floats]);
+            out[section].count = floats;
+            return out[section].data.get();
+        }
+    } buffers;
+    meshWorld(terrain, threads, buffers);
+    return std::move(buffers.out);
 }
 
 int meshingThreads() {
@@ -101,7 +130,7 @@ ChunkMesh::ChunkMesh(Terrain* terrain_, int minX_, int maxX_, int minZ_, int max
     }
 }
 
-ChunkMesh::ChunkMesh(Terrain* terrain_, int minX_, int maxX_, int minZ_, int maxZ_, SectionFloats prepared[kSectionCount])
+ChunkMesh::ChunkMesh(Terrain* terrain_, int minX_, int maxX_, int minZ_, int maxZ_, EmptySections)
     : terrain(terrain_),
       minX(minX_),
       maxX(maxX_),
@@ -109,12 +138,7 @@ ChunkMesh::ChunkMesh(Terrain* terrain_, int minX_, int maxX_, int minZ_, int max
       maxZ(maxZ_),
       bounds{static_cast<float>(minX_), 0.0f, static_cast<float>(minZ_), static_cast<float>(maxX_),
              static_cast<float>(Terrain::kSizeY), static_cast<float>(maxZ_)} {
-    for (int s = 0; s < kSectionCount; ++s) {
-        ensureSection(s);
-        sections[s]->storage->setData(prepared[s].data.get(), prepared[s].count);
-        scratchCount = prepared[s].count;
-        prepared[s] = SectionFloats();
-    }
+    for (int s = 0; s < kSectionCount; ++s) ensureSection(s);
 }
 
 ChunkMesh::~ChunkMesh() = default;

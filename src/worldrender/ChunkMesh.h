@@ -44,8 +44,20 @@ constexpr int worldSectionIndex(int cx, int cz, int s) { return (cx * 16 + cz) *
 // entity list: what meshing many sections needs instead of a walk per section.
 std::vector<std::vector<TerrainEntity>> lightsByChunk(const Terrain& terrain);
 
-// Every section of the world (worldSectionIndex order) meshed on `threads` threads (at least
-// one). Each section is meshed on its own, so the result is the same for any thread count.
+// Where meshWorld puts the floats of the sections.
+class SectionSink {
+public:
+    virtual ~SectionSink() = default;
+    // Room for the floats of section `section` (worldSectionIndex order); asked on meshWorld's
+    // own thread, once every section's size is known, for each section that has floats. The
+    // floats are then written there from any of the meshing threads.
+    virtual float* room(int section, int floats) = 0;
+};
+
+// Every section of the world meshed on `threads` threads (at least one) into the sink. Each
+// section is meshed on its own, so the result is the same for any thread count.
+void meshWorld(const Terrain& terrain, int threads, SectionSink& sink);
+// The same into buffers of their own (worldSectionIndex order).
 std::vector<SectionFloats> meshWorld(const Terrain& terrain, int threads);
 
 // The threads meshWorld is given at the start of a world: the machine's cores, at most 8.
@@ -60,8 +72,9 @@ public:
     // In performanceMode all four sections are built at once; otherwise none (they are built
     // while drawing, one per second, or when a change touches them).
     ChunkMesh(Terrain* terrain, int minX, int maxX, int minZ, int maxZ);
-    // All four sections from floats meshed beforehand (meshWorld), uploaded and let go.
-    ChunkMesh(Terrain* terrain, int minX, int maxX, int minZ, int maxZ, SectionFloats prepared[kSectionCount]);
+    // All four sections created empty, for floats that come from meshWorld.
+    struct EmptySections {};
+    ChunkMesh(Terrain* terrain, int minX, int maxX, int minZ, int maxZ, EmptySections);
     virtual ~ChunkMesh();
 
     ChunkMesh(const ChunkMesh&) = delete;

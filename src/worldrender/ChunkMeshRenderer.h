@@ -23,7 +23,6 @@ class EntityBatch;
 class Frustum;
 class RailManager;
 class Terrain;
-struct SectionFloats;
 
 constexpr int kChunksPerSide = 16;
 constexpr int kChunkCount = kChunksPerSide * kChunksPerSide;
@@ -101,8 +100,10 @@ public:
     static bool inGrid(int cx, int cz) { return cx >= 0 && cx < 16 && cz >= 0 && cz < 16; }
 
 private:
-    // The chunk's sections come from `prepared` (four, meshed beforehand) when given.
-    void createChunk(int cx, int cz, SectionFloats* prepared = nullptr);
+    // sectionsFollow: all four sections created empty, for buildWholeWorld to fill.
+    void createChunk(int cx, int cz, bool sectionsFollow = false);
+    // Meshes every section of the world on several cores straight into its storage.
+    void buildWholeWorld();
     void deleteChunk(int cx, int cz);
     bool withinRadius(int cx, int cz) const;
     void queueChange(int cx, int cz, int height);
