@@ -161,13 +161,14 @@ const LayerRules& layerRules() {
 
 // The layer id once the jitter is drawn: the rule's further draws, or a water cell counted.
 inline uint8_t layerFromRule(Terrain& terrain, const LayerRule& rule) {
-    switch (rule.kind) {
-        case LayerRule::Fixed: return rule.id;
-        case LayerRule::ByFifth: return std::rand() % 5 != 0 ? rule.id : rule.otherId;
-        case LayerRule::ByBand:
-            if ((std::rand() & 7) >= rule.bandFrom) return std::rand() % 100 != 0 ? 20 : 21;
-            return rule.id;
-        case LayerRule::Water: break;
+    if (rule.kind == LayerRule::Fixed) return rule.id;
+    if (rule.kind == LayerRule::ByFifth) {
+        const bool first = std::rand() % 5 != 0;
+        return first ? rule.id : rule.otherId;
+    }
+    if (rule.kind == LayerRule::ByBand) {
+        if ((std::rand() & 7) >= rule.bandFrom) return std::rand() % 100 != 0 ? 20 : 21;
+        return rule.id;
     }
     const uint8_t id = terrain.generatorCounter < 320 ? 11 : 13;
     ++terrain.generatorCounter;
