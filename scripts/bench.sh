@@ -9,6 +9,7 @@ dir=${1:-$root/build}
 shift || true
 bash "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOV_BENCH=ON >/dev/null
+dir=$(cd "$dir" && pwd)  # the benchmarks run from their own folders
 targets=$(cmake --build "$dir" --target help | grep -oE '\bbench_[A-Za-z0-9_]+' | sort -u || true)
 if [ -z "$targets" ]; then
   echo "No benchmarks found."
