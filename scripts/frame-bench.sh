@@ -44,6 +44,21 @@ void SDL_Delay(unsigned ms) {
     slept += now_ms() - t0;
 }
 
+/* The menu grabs the input just before it builds a world: the mark of the build frame. */
+int SDL_WM_GrabInput(int mode) {
+    static int (*real)(int) = NULL;
+    if (!real) real = (int (*)(int))dlsym(RTLD_NEXT, "SDL_WM_GrabInput");
+    const char* path = getenv("GRAB_LOG");
+    if (path && mode == 1) {
+        FILE* f = fopen(path, "a");
+        if (f) {
+            fprintf(f, "%.3f\n", now_ms());
+            fclose(f);
+        }
+    }
+    return real(mode);
+}
+
 void SDL_GL_SwapBuffers(void) {
     static void (*real)(void) = NULL;
     if (!real) real = (void (*)(void))dlsym(RTLD_NEXT, "SDL_GL_SwapBuffers");
@@ -128,25 +143,24 @@ for r in rows:
 
 # --- click to first frame ----------------------------------------------------------------------
 # From the press on the memory mode's button to the buffer swap that first shows the world. The
-# start takes three frames after the press: the message, the build of the world (the long one)
-# and the first world frame; the figure ends at the swap after the longest frame.
+# menu grabs the input in the frame that builds the world: the swap that ends that frame shows
+# the menu's last picture, the next one the world.
 def first_frame_ms(mode, n):
     log = os.path.join(work, "first-%s-%d.txt" % (mode, n))
+    grabs = os.path.join(work, "grab-%s-%d.txt" % (mode, n))
     g = Game(t, label="first-%s-%d" % (mode, n), display=display,
-             env={"LD_PRELOAD": os.path.join(work, "frametimes.so"), "FRAME_LOG": log})
+             env={"LD_PRELOAD": os.path.join(work, "frametimes.so"), "FRAME_LOG": log, "GRAB_LOG": grabs})
     g.start()
     g.wait_window()
-    def swaps():
+    def read(path):
         try:
-            with open(log) as f:
-                return [tuple(map(float, line.split())) for line in f if line.count(" ") == 1]
-        except OSError:
+            with open(path) as f:
+                return [tuple(map(float, line.split())) for line in f if line.strip()]
+        except (OSError, ValueError):
             return []
-    def wait_swaps(count, timeout=30):
-        deadline = time.monotonic() + timeout
-        while len(swaps()) < count and time.monotonic() < deadline:
-            time.sleep(0.05)
-    wait_swaps(5)
+    deadline = time.monotonic() + 30
+    while len(read(log)) < 5 and time.monotonic() < deadline:
+        time.sleep(0.05)
     g.key("Return")  # past the splash screen
     main = mv.main_page(W, H, load_button=False)
     click(g, main, "newWorld")
@@ -158,20 +172,20 @@ def first_frame_ms(mode, n):
     g.xdotool("mousedown", 1)
     time.sleep(0.2)
     g.xdotool("mouseup", 1)
-    # Wait for some frames after the world's start, whatever the machine's load.
+    # Wait for the grab and two swaps after it, whatever the machine's load.
     deadline = time.monotonic() + 60
+    shown = []
     while time.monotonic() < deadline:
-        after = [f for f in swaps() if f[0] > pressed]
-        if len(after) >= 8:
+        marks = [m[0] for m in read(grabs) if m[0] > pressed]
+        shown = [f for f in read(log) if marks and f[0] > marks[0]]
+        if len(shown) >= 2:
             break
         time.sleep(0.1)
     g.close()
-    after = [f for f in swaps() if f[0] > pressed][:8]
-    if len(after) < 2:
+    if len(shown) < 2:
         return float("nan"), float("nan"), float("nan")
-    longest = max(range(len(after) - 1), key=lambda i: after[i][1])
     # The figure, and within it the frame that builds the world and the first world frame.
-    return after[longest + 1][0] - pressed, after[longest][1], after[longest + 1][1]
+    return shown[1][0] - pressed, shown[0][1], shown[1][1]
 
 figures = {"performance": [], "conservative": []}
 parts = {"performance": [], "conservative": []}
