@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "Paired.h"
-#include "app/FileHelpers.h"
+#include "core/FileHelpers.h"
 #include "world/BlockCatalogue.h"
 #include "world/Terrain.h"
 #include "world/TerrainGenerator.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Paired.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "render/Mesh.h"
 #include "world/BlockCatalogue.h"
 #include "world/Terrain.h"

@@ -7,7 +7,7 @@
 #include <ctime>
 #include <vector>
 
-#include "app/Fatal.h"
+#include "core/Fatal.h"
 #include "world/Terrain.h"
 
 namespace tov {

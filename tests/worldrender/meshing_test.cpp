@@ -9,7 +9,7 @@
 #include <random>
 #include <set>
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "render/Atlas.h"
 #include "world/BlockCatalogue.h"
 #include "world/Terrain.h"
