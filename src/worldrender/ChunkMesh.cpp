@@ -30,7 +30,9 @@ int meshSection(const Terrain& terrain, int minX, int minZ, int s, std::vector<f
     SectionMesher mesher(terrain, queries);
     mesher.gatherLights(minX, minZ);
     const int floats = mesher.prepare(minX, minZ, s);
-    if (out.size() < static_cast<size_t>(floats)) out.resize(std::max(static_cast<size_t>(floats), out.size() * 2));
+    // At least room for a section of ordinary cubes, as the scratch array has.
+    const size_t room = std::max(static_cast<size_t>(floats), static_cast<size_t>(kScratchInitial));
+    if (out.size() < room) out.resize(std::max(room, out.size() * 2));
     return mesher.write(out.data());
 }
 

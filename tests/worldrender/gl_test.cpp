@@ -290,6 +290,7 @@ TEST_F(WithGl, PerformanceModeFillsEverySectionInPlace) {
                     glBindBuffer(GL_ARRAY_BUFFER, dynamic_cast<const VertexBuffer&>(storage).bufferId);
                     glGetBufferSubData(GL_ARRAY_BUFFER, 0, n * sizeof(float), stored.data());
                 }
+                if (n == 0) continue;
                 ASSERT_EQ(std::memcmp(stored.data(), expected.data(), n * sizeof(float)), 0)
                     << cx << "," << cz << " section " << s;
             }

@@ -440,6 +440,7 @@ TEST_F(Meshing, SectionsMatchThePlainReference) {
                     const std::vector<float> expected = reference.section(cx * 16, cz * 16, s);
                     const int n = meshSection(*t, cx * 16, cz * 16, s, out);
                     ASSERT_EQ(n, static_cast<int>(expected.size())) << cx << "," << cz << " section " << s;
+                    if (n == 0) continue;
                     ASSERT_EQ(std::memcmp(out.data(), expected.data(), n * sizeof(float)), 0)
                         << cx << "," << cz << " section " << s;
                 }
@@ -452,11 +453,12 @@ TEST_F(Meshing, WorldMeshedOnManyThreadsEqualsSectionsOneByOne) {
     auto t = bordersWorld();
     daylight = 0.55f;
     std::vector<std::vector<float>> alone(16 * 16 * 4);
+    std::vector<float> scratch;
     for (int cx = 0; cx < 16; ++cx)
         for (int cz = 0; cz < 16; ++cz)
             for (int s = 0; s < 4; ++s) {
-                std::vector<float>& v = alone[worldSectionIndex(cx, cz, s)];
-                v.resize(meshSection(*t, cx * 16, cz * 16, s, v));
+                const int n = meshSection(*t, cx * 16, cz * 16, s, scratch);
+                alone[worldSectionIndex(cx, cz, s)].assign(scratch.begin(), scratch.begin() + n);
             }
     for (int threads : {1, 3, 8}) {
         SCOPED_TRACE(threads);
