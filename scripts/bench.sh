@@ -41,7 +41,10 @@ for path in sorted(glob.glob(os.path.join(sys.argv[1], "*", "results.json"))):
     except (OSError, ValueError):
         continue
     for b in results:
-        if "ratio" not in b or "base_ms" not in b:
+        # The figure and its baseline: ms and base_ms (bench/Paired.h), or the transfer's own names.
+        figure = b.get("ms", b.get("transfer_ms"))
+        base = b.get("base_ms", b.get("raw_copy_ms"))
+        if "ratio" not in b or figure is None or base is None:
             continue
         if "goal" in b:
             goal = "ratio <= %.2f" % b["goal"]
@@ -49,7 +52,7 @@ for path in sorted(glob.glob(os.path.join(sys.argv[1], "*", "results.json"))):
             goal = "<= %.0f ms" % b["goal_ms"]
         else:
             goal = ""
-        rows.append((b["name"].split("/iterations:")[0], b["ms"], b["base_ms"], b["ratio"], goal))
+        rows.append((b["name"].split("/iterations:")[0], figure, base, b["ratio"], goal))
 print("| figure | ms | baseline ms | ratio | goal |")
 print("|---|---|---|---|---|")
 for r in rows:
