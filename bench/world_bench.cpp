@@ -1,5 +1,6 @@
 // World model benchmarks.
-//  - Generating each terrain source (the landscape must stay under 80 ms on one core).
+//  - Generating each terrain source, and the landscape beside its floor: the same number of
+//    rand() calls in a plain loop (goal: at most 1.3 times the floor).
 //  - Saving and loading a full world (image, entity files, spawn) through the game's files,
 //    beside zlib itself doing the same compression (deflate, default level, gzip wrapper) and
 //    inflation of the same bytes in memory, in the same run.
@@ -10,7 +11,9 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -18,6 +21,7 @@
 #include <random>
 #include <vector>
 
+#include "Paired.h"
 #include "core/FileHelpers.h"
 #include "world/BlockCatalogue.h"
 #include "world/Terrain.h"
@@ -37,6 +41,47 @@ void BM_Generate(benchmark::State& state) {
 }
 BENCHMARK(BM_Generate)->ArgName("source")->Arg(kSourceFlat)->Arg(kSourceRandom)->Arg(kSourceSphere)
     ->Arg(kSourcePyramid)->Arg(kSourceLandscape)->Unit(benchmark::kMillisecond);
+
+// How many rand() calls a landscape after the first of the process makes: the generator seeds
+// with the world's seed, so the C library's sequence from that seed is searched for the values
+// that follow the generation.
+long landscapeRandCalls(int seed) {
+    { Terrain first(kSourceLandscape, seed); }  // the detail seed is drawn once per process
+    { Terrain t(kSourceLandscape, seed); }
+    int after[4];
+    for (int& v : after) v = std::rand();
+    std::srand(static_cast<unsigned>(seed));
+    std::vector<int> seen;
+    for (long n = 0; n < 20000000; ++n) {
+        seen.push_back(std::rand());
+        if (seen.size() >= 4 && std::equal(after, after + 4, seen.end() - 4)) return n - 3;
+    }
+    return -1;
+}
+
+void BM_LandscapeBesideRandFloor(benchmark::State& state) {
+    const int seed = 2024;
+    const long calls = landscapeRandCalls(seed);
+    if (calls <= 0) {
+        state.SkipWithError("the generation's rand() calls were not found");
+        return;
+    }
+    int sink = 0;
+    bench::paired(
+        state,
+        [&] {
+            Terrain t(kSourceLandscape, seed);
+            benchmark::DoNotOptimize(t.blocks.data());
+        },
+        [&] {
+            std::srand(static_cast<unsigned>(seed));
+            for (long i = 0; i < calls; ++i) sink += std::rand();
+            benchmark::DoNotOptimize(sink);
+        },
+        1.3);
+    state.counters["rand_calls"] = static_cast<double>(calls);
+}
+BENCHMARK(BM_LandscapeBesideRandFloor)->Iterations(21)->Unit(benchmark::kMillisecond);
 
 // A landscape with a thousand entity records: the world a player leaves.
 Terrain& sampleWorld() {

@@ -1,17 +1,24 @@
-// Meshing the whole landscape world (all 256 chunks, 1,024 sections) as performance mode does
-// at the start of a world, into client-side vertex arrays (no GL: the upload is a copy).
+// Meshing the whole landscape world (all 256 chunks, 1,024 sections):
+//  - on one core into one reused buffer, beside only writing the same number of floats into
+//    it (goals: 15 ms without lights, 25 ms with 2,000 lights);
+//  - on the cores performance mode uses at the start of a world, beside one core;
+//  - as performance mode builds its chunks, into client-side vertex arrays (no GL: the upload
+//    is a copy), and section by section as rebuilds do.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include "Paired.h"
 #include "core/Settings.h"
 #include "render/Mesh.h"
 #include "world/BlockCatalogue.h"
 #include "world/Terrain.h"
 #include "world/TerrainGenerator.h"
 #include "worldrender/ChunkMesh.h"
+#include "worldrender/SectionMesher.h"
 
 namespace {
 
@@ -30,6 +37,48 @@ std::unique_ptr<Terrain> landscape(int lights) {
     }
     return t;
 }
+
+void BM_MeshWorldOneCore(benchmark::State& state) {
+    const int lights = static_cast<int>(state.range(0));
+    auto terrain = landscape(lights);
+    std::vector<float> out(16 * 16 * 16 * 324);
+    std::vector<int> counts(16 * 16 * 4);
+    auto mesh = [&] {
+        const auto chunkLights = lightsByChunk(*terrain);
+        SectionMesher mesher(*terrain, LightQueries::Indexed);
+        for (int cx = 0; cx < 16; ++cx)
+            for (int cz = 0; cz < 16; ++cz) {
+                mesher.useLights(chunkLights[cx * 16 + cz]);
+                for (int s = 0; s < 4; ++s) {
+                    const int n = mesher.prepare(cx * 16, cz * 16, s);
+                    if (out.size() < static_cast<size_t>(n)) out.resize(n);
+                    counts[worldSectionIndex(cx, cz, s)] = mesher.write(out.data());
+                    benchmark::DoNotOptimize(out.data());
+                }
+            }
+    };
+    mesh();
+    long floats = 0;
+    for (int n : counts) floats += n;
+    bench::paired(state, mesh, [&] {
+        for (int n : counts) {
+            std::fill_n(out.data(), n, 0.5f);
+            benchmark::DoNotOptimize(out.data());
+        }
+    });
+    state.counters["floats"] = static_cast<double>(floats);
+    state.counters["goal_ms"] = lights ? 25.0 : 15.0;
+}
+BENCHMARK(BM_MeshWorldOneCore)->ArgName("lights")->Arg(0)->Arg(2000)->Iterations(31)->Unit(benchmark::kMillisecond);
+
+void BM_MeshWorldAllCores(benchmark::State& state) {
+    auto terrain = landscape(static_cast<int>(state.range(0)));
+    const int threads = meshingThreads();
+    bench::paired(state, [&] { benchmark::DoNotOptimize(meshWorld(*terrain, threads).data()); },
+                  [&] { benchmark::DoNotOptimize(meshWorld(*terrain, 1).data()); });
+    state.counters["threads"] = threads;
+}
+BENCHMARK(BM_MeshWorldAllCores)->ArgName("lights")->Arg(0)->Arg(2000)->Iterations(21)->Unit(benchmark::kMillisecond);
 
 void meshWorld(benchmark::State& state) {
     settings.useVertexArrays = true;

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Builds every benchmark (bench/*.cmake) into the build folder and runs each bench_* program
-# found there, printing its table. Usage: scripts/bench.sh [build-folder] [benchmark options...]
+# found there, printing its table, then a summary of the paired figures: each figure beside its
+# baseline measured in the same run (counters ms, base_ms, ratio; see bench/Paired.h) and its
+# goal. Usage: scripts/bench.sh [build-folder] [benchmark options...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=${1:-$root/build}
 shift || true
 bash "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOV_BENCH=ON >/dev/null
+dir=$(cd "$dir" && pwd)  # the benchmarks run from their own folders
 targets=$(cmake --build "$dir" --target help | grep -oE '\bbench_[A-Za-z0-9_]+' | sort -u || true)
 if [ -z "$targets" ]; then
   echo "No benchmarks found."
@@ -20,8 +23,39 @@ for name in $targets; do
   [ -n "$exe" ] || { echo "$name: not built"; status=1; continue; }
   work="$dir/benchwork/$name"
   mkdir -p "$work"
+  rm -f "$work/results.json"
   echo "=== $name ==="
-  (cd "$work" && "$exe" --benchmark_counters_tabular=true "$@") || status=1
+  (cd "$work" && "$exe" --benchmark_counters_tabular=true --benchmark_out="$work/results.json" \
+    --benchmark_out_format=json "$@") || status=1
   echo
 done
+
+echo "=== paired figures (medians of alternating runs) ==="
+python3 - "$dir/benchwork" <<'EOF'
+import glob, json, os, sys
+rows = []
+for path in sorted(glob.glob(os.path.join(sys.argv[1], "*", "results.json"))):
+    try:
+        with open(path) as f:
+            results = json.load(f).get("benchmarks", [])
+    except (OSError, ValueError):
+        continue
+    for b in results:
+        # The figure and its baseline: ms and base_ms (bench/Paired.h), or the transfer's own names.
+        figure = b.get("ms", b.get("transfer_ms"))
+        base = b.get("base_ms", b.get("raw_copy_ms"))
+        if "ratio" not in b or figure is None or base is None:
+            continue
+        if "goal" in b:
+            goal = "ratio <= %.2f" % b["goal"]
+        elif "goal_ms" in b:
+            goal = "<= %.0f ms" % b["goal_ms"]
+        else:
+            goal = ""
+        rows.append((b["name"].split("/iterations:")[0], figure, base, b["ratio"], goal))
+print("| figure | ms | baseline ms | ratio | goal |")
+print("|---|---|---|---|---|")
+for r in rows:
+    print("| %s | %.2f | %.2f | %.2f | %s |" % r)
+EOF
 exit $status

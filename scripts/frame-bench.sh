@@ -2,8 +2,12 @@
 # Frame times of the real game: starts it under a virtual X server in a new landscape world at
 # every view distance, in both memory modes, walks and turns for a while, and prints the median
 # working time per frame (the pacing sleep left out), frames per second and peak memory.
+# Then it starts new worlds again and again without walking, in performance mode with
+# conservative mode as the baseline, and prints the time from the click that starts a world to
+# its first frame on the screen (generation, meshing and upload of the world, the first draw).
 #
-#   bash scripts/frame-bench.sh [seconds per run, default 12] [build folder, default build/]
+#   bash scripts/frame-bench.sh [seconds per run, default 12; 0 skips the frame times]
+#                               [build folder, default build/] [starts per mode, default 12]
 #
 # The working time of a frame is measured by a small preloaded library: the time from one
 # buffer swap to the next, minus the time spent inside SDL_Delay in between.
@@ -11,7 +15,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-12}
 build=${2:-$root/build}
+starts=${3:-12}
 [ -x "$build/tovarine" ] || bash "$root/scripts/build.sh" "$build"
+build=$(cd "$build" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -38,6 +44,21 @@ void SDL_Delay(unsigned ms) {
     slept += now_ms() - t0;
 }
 
+/* The menu grabs the input just before it builds a world: the mark of the build frame. */
+int SDL_WM_GrabInput(int mode) {
+    static int (*real)(int) = NULL;
+    if (!real) real = (int (*)(int))dlsym(RTLD_NEXT, "SDL_WM_GrabInput");
+    const char* path = getenv("GRAB_LOG");
+    if (path && mode == 1) {
+        FILE* f = fopen(path, "a");
+        if (f) {
+            fprintf(f, "%.3f\n", now_ms());
+            fclose(f);
+        }
+    }
+    return real(mode);
+}
+
 void SDL_GL_SwapBuffers(void) {
     static void (*real)(void) = NULL;
     if (!real) real = (void (*)(void))dlsym(RTLD_NEXT, "SDL_GL_SwapBuffers");
@@ -56,7 +77,7 @@ cc -shared -fPIC -O2 -o "$work/frametimes.so" "$work/frametimes.c" -ldl
 
 cat > "$work/bench.py" <<'EOF'
 import os, statistics, sys, time
-root, work, seconds = sys.argv[1], sys.argv[2], float(sys.argv[3])
+root, work, seconds, starts = sys.argv[1], sys.argv[2], float(sys.argv[3]), int(sys.argv[4])
 sys.path.insert(0, os.path.join(root, "tests", "e2e"))
 sys.path.insert(0, os.path.join(root, "tests", "menu"))
 from harness import Display, Game, TestRun  # noqa: E402
@@ -74,7 +95,7 @@ def click(g, page, key):
     g.click_at(int(x), int(y))
     time.sleep(0.4)
 
-for mode in ("conservative", "performance"):
+for mode in ("conservative", "performance") if seconds > 0 else ():  # 0 s: first frames only
     for vd in range(5):
         log = os.path.join(work, "frames-%s-%d.txt" % (mode, vd))
         g = Game(t, label="%s-%d" % (mode, vd), display=display, env={"LD_PRELOAD": os.path.join(work, "frametimes.so"), "FRAME_LOG": log})
@@ -114,13 +135,83 @@ for mode in ("conservative", "performance"):
         median = statistics.median(window) if window else float("nan")
         rows.append((mode, NAMES[vd], median, fps, peak))
         print("%-12s %-9s %7.2f ms %6.1f fps %6d MiB" % rows[-1], flush=True)
-t.cleanup()
-
 print()
 print("| memory mode | view distance | median working time per frame | frames per second | peak memory |")
 print("|---|---|---|---|---|")
 for r in rows:
     print("| %s | %s | %.2f ms | %.1f | %d MiB |" % r)
+
+# --- click to first frame ----------------------------------------------------------------------
+# From the press on the memory mode's button to the buffer swap that first shows the world. The
+# menu grabs the input in the frame that builds the world: the swap that ends that frame shows
+# the menu's last picture, the next one the world.
+def first_frame_ms(mode, n):
+    log = os.path.join(work, "first-%s-%d.txt" % (mode, n))
+    grabs = os.path.join(work, "grab-%s-%d.txt" % (mode, n))
+    g = Game(t, label="first-%s-%d" % (mode, n), display=display,
+             env={"LD_PRELOAD": os.path.join(work, "frametimes.so"), "FRAME_LOG": log, "GRAB_LOG": grabs})
+    g.start()
+    g.wait_window()
+    def read(path):
+        try:
+            with open(path) as f:
+                return [tuple(map(float, line.split())) for line in f if line.strip()]
+        except (OSError, ValueError):
+            return []
+    deadline = time.monotonic() + 30
+    while len(read(log)) < 5 and time.monotonic() < deadline:
+        time.sleep(0.05)
+    g.key("Return")  # past the splash screen
+    main = mv.main_page(W, H, load_button=False)
+    click(g, main, "newWorld")
+    click(g, mv.new_world_page(W, H), "perlinNoise")
+    x, y = mv.memory_page(W, H).centre_of(mode)
+    g.move(int(x), int(y))
+    time.sleep(0.3)
+    pressed = time.monotonic() * 1000.0
+    g.xdotool("mousedown", 1)
+    time.sleep(0.2)
+    g.xdotool("mouseup", 1)
+    # Wait for the grab and two swaps after it, whatever the machine's load.
+    deadline = time.monotonic() + 60
+    shown = []
+    while time.monotonic() < deadline:
+        marks = [m[0] for m in read(grabs) if m[0] > pressed]
+        shown = [f for f in read(log) if marks and f[0] > marks[0]]
+        if len(shown) >= 2:
+            break
+        time.sleep(0.1)
+    g.close()
+    if len(shown) < 2:
+        return float("nan"), float("nan"), float("nan")
+    # The figure, and within it the frame that builds the world and the first world frame.
+    return shown[1][0] - pressed, shown[0][1], shown[1][1]
+
+figures = {"performance": [], "conservative": []}
+parts = {"performance": [], "conservative": []}
+for n in range(starts):
+    for mode in ("performance", "conservative"):  # interleaved: the same load for both
+        total, build, first = first_frame_ms(mode, n)
+        figures[mode].append(total)
+        parts[mode].append((build, first))
+    print("start %2d: performance %7.1f ms (build frame %5.1f, first world frame %5.1f), "
+          "conservative %7.1f ms (%5.1f, %5.1f)"
+          % ((n + 1, figures["performance"][-1]) + parts["performance"][-1] +
+             (figures["conservative"][-1],) + parts["conservative"][-1]), flush=True)
+t.cleanup()
+
+perf, cons = figures["performance"], figures["conservative"]
+mp, mc = statistics.median(perf), statistics.median(cons)
+print()
+print("| click to first frame (%d starts each) | median | slowest | starts over 300 ms |" % starts)
+print("|---|---|---|---|")
+print("| performance mode | %.1f ms | %.1f ms | %d |" % (mp, max(perf), sum(1 for v in perf if v > 300)))
+print("| conservative mode (baseline) | %.1f ms | %.1f ms | %d |" % (mc, max(cons), sum(1 for v in cons if v > 300)))
+print("| ratio of the medians | %.2f | | |" % (mp / mc if mc > 0 else float("nan")))
+for mode in ("performance", "conservative"):
+    print("%s: median build frame %.1f ms, median first world frame %.1f ms"
+          % (mode, statistics.median(b for b, f in parts[mode]), statistics.median(f for b, f in parts[mode])))
+print("goal: every performance start under 300 ms, median under 150 ms")
 EOF
 TOV_BIN="$build/tovarine" TOV_DATA_DIR="$build/data" TOV_OUT_DIR="$work/out" \
-  python3 "$work/bench.py" "$root" "$work" "$seconds"
+  python3 "$work/bench.py" "$root" "$work" "$seconds" "$starts"

@@ -1,6 +1,7 @@
 #include "gameplay/RailManager.h"
 
 #include "render/Mesh.h"  // brings in GLEW before GL
+#include "render/VertexWriter.h"
 
 #include <cmath>
 
@@ -49,19 +50,13 @@ RailManager::RailManager(Terrain* terrain) : RailNetwork(terrain) {
 RailManager::~RailManager() = default;
 
 void RailManager::buildCartVertices(float out[378]) {
+    const TileRect tile = tileRect(kCartTileRow, kCartTileColumn);
     float* p = out;
     for (const auto& tri : kCartTriangles) {
         for (const CartVertex& v : tri) {
             const float* c = kCartCorners[v.corner];
-            *p++ = c[0] - 0.5f;
-            *p++ = c[1];
-            *p++ = c[2] - 0.5f;
-            *p++ = static_cast<float>(kCartTileColumn + v.s) / 16.0f;
-            *p++ = static_cast<float>(kCartTileRow + v.t) / 16.0f;
-            *p++ = 1.0f;
-            *p++ = 1.0f;
-            *p++ = 1.0f;
-            *p++ = 1.0f;
+            p = putVertex(p, c[0] - 0.5f, c[1], c[2] - 0.5f, v.s ? tile.right : tile.left, v.t ? tile.bottom : tile.top,
+                          1.0f, 1.0f);
         }
     }
 }

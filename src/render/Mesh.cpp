@@ -1,6 +1,6 @@
 #include "render/Mesh.h"
 
-#include "render/Atlas.h"
+#include "render/VertexWriter.h"
 
 namespace tov {
 
@@ -10,8 +10,8 @@ Mesh::Mesh(const VertexFormat& format, bool staticUsage)
 void Mesh::draw() { storage->drawTriangles(0, storage->vertexCount); }
 
 QuadMesh::QuadMesh(int row, int column, int x, int y, int width, int height) {
-    build(column * tileSize, (column + 1) * tileSize, row * tileSize, (row + 1) * tileSize, x, y,
-          width, height, 1.0f);
+    const TileRect tile = tileRect(row, column);
+    build(tile.left, tile.right, tile.top, tile.bottom, x, y, width, height, 1.0f);
 }
 
 QuadMesh::QuadMesh(float uLeft, float uRight, float vTop, float vBottom, int x, int y, int width,
@@ -24,20 +24,10 @@ void QuadMesh::build(float uLeft, float uRight, float vTop, float vBottom, int x
                      int height, float alpha) {
     float corners[6][4];
     screenQuadCorners(x, y, width, height, uLeft, uRight, vTop, vBottom, corners);
-    float v[6 * 9];
+    float v[6 * kFullVertexFloats];
     float* p = v;
-    for (const auto& c : corners) {
-        *p++ = c[0];
-        *p++ = c[1];
-        *p++ = 0.0f;
-        *p++ = c[2];
-        *p++ = c[3];
-        *p++ = 1.0f;
-        *p++ = 1.0f;
-        *p++ = 1.0f;
-        *p++ = alpha;
-    }
-    storage->setData(v, 6 * 9);
+    for (const auto& c : corners) p = putVertex(p, c[0], c[1], 0.0f, c[2], c[3], 1.0f, 1.0f, 1.0f, alpha);
+    storage->setData(v, 6 * kFullVertexFloats);
 }
 
 }  // namespace tov

@@ -20,6 +20,13 @@ int VertexArray::setData(const float* data, int floatCount) {
     return vertexCount;
 }
 
+float* VertexArray::map(int floatCount) {
+    if (floatCount < 0) floatCount = 0;
+    data_.resize(static_cast<size_t>(floatCount));
+    vertexCount = floatCount / floatsPerVertex;
+    return data_.data();
+}
+
 void VertexArray::draw(int first, int count, GLenum mode) {
     if (!data_.empty() && count > 0) {
         // Client pointers are read as offsets while a buffer object is bound.
@@ -66,6 +73,34 @@ int VertexBuffer::setData(const float* data, int floatCount) {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(floatCount) * 4, data,
                  staticUsage ? GL_STATIC_DRAW : GL_DYNAMIC_DRAW);
     return vertexCount;
+}
+
+float* VertexBuffer::map(int floatCount) {
+    if (floatCount < 0) floatCount = 0;
+    if (glMapBuffer && glUnmapBuffer && floatCount > 0) {
+        vertexCount = floatCount / floatsPerVertex;
+        glBindBuffer(GL_ARRAY_BUFFER, bufferId);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(floatCount) * 4, nullptr,
+                     staticUsage ? GL_STATIC_DRAW : GL_DYNAMIC_DRAW);
+        if (void* p = glMapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY)) {
+            mapped_ = true;
+            return static_cast<float*>(p);
+        }
+    }
+    staging_.resize(static_cast<size_t>(floatCount));
+    vertexCount = floatCount / floatsPerVertex;
+    return staging_.data();
+}
+
+bool VertexBuffer::unmap() {
+    if (!mapped_) {
+        setData(staging_.data(), static_cast<int>(staging_.size()));
+        std::vector<float>().swap(staging_);
+        return true;
+    }
+    mapped_ = false;
+    glBindBuffer(GL_ARRAY_BUFFER, bufferId);
+    return glUnmapBuffer(GL_ARRAY_BUFFER) == GL_TRUE;
 }
 
 namespace {

@@ -44,6 +44,13 @@ public:
 
     void drawTriangles(int first, int count) { draw(first, count, GL_TRIANGLES); }
 
+    // Filling in place, without a copy: map replaces the content with room for floatCount
+    // floats and returns it (vertexCount as setData would set it); the caller writes them,
+    // from any thread, and calls unmap on the GL thread before the next draw. unmap returns
+    // false when the content was lost meanwhile (the caller then sets it again).
+    virtual float* map(int floatCount) = 0;
+    virtual bool unmap() = 0;
+
     VertexFormat format;
     int vertexCount = 0;
     int floatsPerVertex;
@@ -58,6 +65,8 @@ public:
 
     int setData(const float* data, int floatCount) override;
     void draw(int first, int count, GLenum mode) override;
+    float* map(int floatCount) override;
+    bool unmap() override { return true; }
 
     // The stored floats: null and 0 until the first setData.
     const float* data() const { return data_.empty() ? nullptr : data_.data(); }
@@ -77,9 +86,17 @@ public:
 
     int setData(const float* data, int floatCount) override;
     void draw(int first, int count, GLenum mode) override;
+    // Maps the buffer (glMapBuffer) when the driver offers it, else fills a copy that unmap
+    // uploads.
+    float* map(int floatCount) override;
+    bool unmap() override;
 
     bool staticUsage;  // GL_STATIC_DRAW, else GL_DYNAMIC_DRAW
     GLuint bufferId = 0;
+
+private:
+    bool mapped_ = false;
+    std::vector<float> staging_;  // map's room when the buffer cannot be mapped
 };
 
 // Which client arrays the VertexBuffer path has left enabled; all false at start.

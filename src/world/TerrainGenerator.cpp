@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "core/Fatal.h"
 #include "world/Terrain.h"
@@ -81,24 +82,149 @@ void generatePyramid(Terrain& t) {
         }
 }
 
+// What the layering rule does for one height y, column height h and jitter draw: either an id
+// at once, or one more draw deciding between two ids, or the band test on (rand() & 7).
+struct LayerRule {
+    enum Kind : uint8_t { Fixed, Water, ByFifth, ByBand } kind = Fixed;
+    uint8_t id = 0;        // Fixed: the id; ByFifth: the id when rand() % 5 != 0; ByBand: the id past the band
+    uint8_t otherId = 0;   // ByFifth: the id when rand() % 5 == 0
+    uint8_t bandFrom = 8;  // ByBand: the smallest (rand() & 7) whose band holds r = y / h
+};
+
+// The rule itself, on floats as written: y / 32 and r = y / h against the jitter's thresholds.
+LayerRule layerRule(int y, int h, int jitterDraw) {
+    const float jitter = static_cast<float>(jitterDraw - 2) * 0.01f;
+    const float fy = static_cast<float>(y);
+    const float fh = static_cast<float>(h);
+    LayerRule rule;
+    if (fy / 32.0f >= 0.3f) {
+        const float r = fy / fh;
+        if (r <= jitter + 0.3f) {
+            rule.kind = LayerRule::ByFifth;
+            rule.id = 34;
+            rule.otherId = 20;
+            return rule;
+        }
+        if (r <= jitter + 0.45f) {
+            rule.id = 26;
+            return rule;
+        }
+        rule.kind = LayerRule::ByBand;
+        while (rule.bandFrom > 0 && r <= 0.75f + static_cast<float>(rule.bandFrom - 1) * 0.01f) --rule.bandFrom;
+        if (r <= jitter + 0.9f)
+            rule.id = 2;
+        else if (h >= 31)
+            rule.id = 7;
+        else
+            rule.id = y == h ? 1 : 2;
+        return rule;
+    }
+    if (fy / 32.0f <= 0.1f && h <= 1) {
+        rule.kind = LayerRule::Water;
+        return rule;
+    }
+    if (fy / 32.0f <= jitter + 0.2f && fh / 32.0f < 0.2f) {
+        rule.kind = LayerRule::ByFifth;
+        rule.id = 13;
+        rule.otherId = 36;
+        return rule;
+    }
+    rule.id = jitter == 0.0f ? 20 : 26;
+    return rule;
+}
+
+// The rule for every height and column height the landscape makes (y 0..31, h 0..32), worked
+// out once: the generator asks for each of its million cells.
+class LayerRules {
+public:
+    static constexpr int kHeights = 32, kColumnHeights = 33;
+    LayerRules() {
+        for (int h = 0; h < kColumnHeights; ++h)
+            for (int y = 0; y < kHeights; ++y)
+                for (int j = 0; j < 5; ++j) rules_[(h * kHeights + y) * 5 + j] = layerRule(y, h, j);
+    }
+    LayerRule get(int y, int h, int jitterDraw) const {
+        if (y < 0 || y >= kHeights || h < 0 || h >= kColumnHeights) return layerRule(y, h, jitterDraw);
+        return rules_[(h * kHeights + y) * 5 + jitterDraw];
+    }
+    // The rules of a column of height h (0..32): five per height y, one per jitter draw.
+    const LayerRule* column(int h) const { return &rules_[h * kHeights * 5]; }
+
+private:
+    LayerRule rules_[kHeights * kColumnHeights * 5];
+};
+
+const LayerRules& layerRules() {
+    static const LayerRules rules;
+    return rules;
+}
+
+// The layer id once the jitter is drawn: the rule's further draws, or a water cell counted.
+inline uint8_t layerFromRule(Terrain& terrain, const LayerRule& rule) {
+    if (rule.kind == LayerRule::Fixed) return rule.id;
+    if (rule.kind == LayerRule::ByFifth) {
+        const bool first = std::rand() % 5 != 0;
+        return first ? rule.id : rule.otherId;
+    }
+    if (rule.kind == LayerRule::ByBand) {
+        if ((std::rand() & 7) >= rule.bandFrom) return std::rand() % 100 != 0 ? 20 : 21;
+        return rule.id;
+    }
+    const uint8_t id = terrain.generatorCounter < 320 ? 11 : 13;
+    ++terrain.generatorCounter;
+    return id;
+}
+
 // The detail layer's seed: drawn by the first landscape of the process, kept for every later
 // one of the same run.
 bool detailSeedDrawn = false;
 int detailSeed = 0;
 
-void generateLandscape(Terrain& t) {
-    clearCells(t);
-    std::srand(static_cast<unsigned>(t.seed));
-    const int noiseSeed = std::rand();
-    const int v = noiseSeed % 10;
-    const float noiseScale = static_cast<float>(90 - v);
-    const float persistence = static_cast<float>(v) * 0.01f + 0.3f;
-    if (!detailSeedDrawn) {
-        detailSeed = std::rand();
-        detailSeedDrawn = true;
+constexpr int kOctaves = 5;
+
+// One noise layer of the landscape over the whole world: the lattice values it can touch,
+// worked out once, and each column's sample blended from them. A sample depends on x alone
+// through its u axis and on z alone through its v axis, so the blend along u is done once per
+// x for every lattice row; the arithmetic is the same as valueNoise's, value for value.
+class NoiseLayer {
+public:
+    NoiseLayer(int seed, const NoiseAxis* axisU, const NoiseAxis* axisV, int stride) : axisV_(axisV), stride_(stride) {
+        // The coordinates only grow with x and z, so the last ones reach the farthest lattice lines.
+        cellsU_ = axisU[(Terrain::kSizeX - 1) * stride].cell + 2;
+        cellsV_ = axisV[(Terrain::kSizeZ - 1) * stride].cell + 2;
+        lattice_.resize(static_cast<size_t>(cellsU_) * cellsV_);
+        for (int iu = 0; iu < cellsU_; ++iu)
+            for (int iv = 0; iv < cellsV_; ++iv) lattice_[iu * cellsV_ + iv] = lattice(seed, iu, iv);
+        rows_.resize(cellsV_);
+        axisU_ = axisU;
     }
 
-    constexpr int kOctaves = 5;
+    // Blends the lattice along u at column x: afterwards sample(z) answers for (x, z).
+    void startColumn(int x) {
+        const NoiseAxis& u = axisU_[x * stride_];
+        const float* a = &lattice_[u.cell * cellsV_];
+        const float* b = a + cellsV_;
+        const float wu = u.weight, rest = 1.0f - u.weight;
+        for (int iv = 0; iv < cellsV_; ++iv) rows_[iv] = a[iv] * rest + b[iv] * wu;
+    }
+
+    float sample(int z) const {
+        const NoiseAxis& v = axisV_[z * stride_];
+        return rows_[v.cell] * (1.0f - v.weight) + rows_[v.cell + 1] * v.weight;
+    }
+
+private:
+    std::vector<float> lattice_;  // [iu][iv]
+    std::vector<float> rows_;     // this column's blend along u, per lattice row iv
+    const NoiseAxis* axisU_;
+    const NoiseAxis* axisV_;
+    int stride_;
+    int cellsU_ = 0, cellsV_ = 0;
+};
+
+// The ground height of every column, x-major: the five octaves plus the detail layer, clamped
+// to 1 .. 32. Draws no random numbers.
+void landscapeHeights(int noiseSeed, float noiseScale, float persistence, std::vector<uint8_t>& heights) {
     float amplitude[kOctaves];
     float scale[kOctaves];
     amplitude[0] = 1.0f;
@@ -107,7 +233,6 @@ void generateLandscape(Terrain& t) {
         amplitude[j] = amplitude[j - 1] * persistence;
         scale[j] = scale[j - 1] * 2.0f;
     }
-    // The noise coordinates depend on x alone or on z alone: work out every axis once.
     // Octave j samples (x * 2^j / noiseScale, z / noiseScale * 2^j); the detail layer samples
     // (x * 4 / 60, z / 60 * 4).
     NoiseAxis axisX[Terrain::kSizeX][kOctaves + 1];
@@ -121,26 +246,68 @@ void generateLandscape(Terrain& t) {
         axisX[i][kOctaves] = noiseAxis(f * 4.0f / 60.0f);
         axisZ[i][kOctaves] = noiseAxis(f / 60.0f * 4.0f);
     }
+    std::vector<NoiseLayer> layers;
+    layers.reserve(kOctaves + 1);
+    for (int j = 0; j <= kOctaves; ++j)
+        layers.emplace_back(j < kOctaves ? noiseSeed : detailSeed, &axisX[0][j], &axisZ[0][j], kOctaves + 1);
 
+    heights.resize(Terrain::kSizeX * Terrain::kSizeZ);
+    float samples[kOctaves + 1][Terrain::kSizeZ];
     for (int x = 0; x < Terrain::kSizeX; ++x) {
+        for (int j = 0; j <= kOctaves; ++j) {
+            layers[j].startColumn(x);
+            for (int z = 0; z < Terrain::kSizeZ; ++z) samples[j][z] = layers[j].sample(z);
+        }
+        uint8_t* out = &heights[x * Terrain::kSizeZ];
         for (int z = 0; z < Terrain::kSizeZ; ++z) {
             float sum = 0.0f;
-            for (int j = 0; j < kOctaves; ++j) sum += amplitude[j] * blendNoise(noiseSeed, axisX[x][j], axisZ[z][j]);
+            for (int j = 0; j < kOctaves; ++j) sum += amplitude[j] * samples[j][z];
             int height = static_cast<int>(sum * 16.0f + 16.0f);
-            height += static_cast<int>(8.0f * blendNoise(detailSeed, axisX[x][kOctaves], axisZ[z][kOctaves]));
+            height += static_cast<int>(8.0f * samples[kOctaves][z]);
             if (height > 32) height = 32;
             if (height <= 0) height = 1;
+            out[z] = static_cast<uint8_t>(height);
+        }
+    }
+}
 
+void generateLandscape(Terrain& t) {
+    clearCells(t);
+    std::srand(static_cast<unsigned>(t.seed));
+    const int noiseSeed = std::rand();
+    const int v = noiseSeed % 10;
+    const float noiseScale = static_cast<float>(90 - v);
+    const float persistence = static_cast<float>(v) * 0.01f + 0.3f;
+    if (!detailSeedDrawn) {
+        detailSeed = std::rand();
+        detailSeedDrawn = true;
+    }
+
+    // The heights need no random numbers: all of them first, then the cells in their draw order.
+    std::vector<uint8_t> heights;
+    landscapeHeights(noiseSeed, noiseScale, persistence, heights);
+
+    const LayerRules& rules = layerRules();
+    for (int x = 0; x < Terrain::kSizeX; ++x) {
+        for (int z = 0; z < Terrain::kSizeZ; ++z) {
+            const int height = heights[x * Terrain::kSizeZ + z];
+            const LayerRule* columnRules = rules.column(height);
             uint8_t* column = &t.blocks[Terrain::index(x, 0, z)];
+            // Every cell up to the surface draws its layer, then the dip draw; only the surface
+            // cell (y = height, below 32) can dip.
+            const int top = std::min(height, 31);
             uint8_t topId = 0;
-            for (int y = 0; y < 32 && y <= height; ++y) {
-                const uint8_t id = layerId(t, y, height);
-                column[y * 256] = id;
-                topId = id;
-                if (std::rand() % 20 == 0 && y == height && y > 1) {  // a one-cell dip in the surface
-                    column[y * 256] = 0;
-                    column[(y - 1) * 256] = id;
-                }
+            for (int y = 0; y < top; ++y) {
+                topId = layerFromRule(t, columnRules[y * 5 + std::rand() % 5]);
+                column[y * 256] = topId;
+                std::rand();
+            }
+            topId = layerFromRule(t, columnRules[top * 5 + std::rand() % 5]);
+            column[top * 256] = topId;
+            const bool dip = std::rand() % 20 == 0;
+            if (dip && top == height && top > 1) {  // a one-cell dip in the surface
+                column[top * 256] = 0;
+                column[(top - 1) * 256] = topId;
             }
             if (x % 10 == 0 && z % 10 == 0 && height >= 8 && topId != 11) plantTree(t, x, height, z);
         }
@@ -168,27 +335,7 @@ float lattice(int seed, int ix, int iz) {
 
 float valueNoise(int seed, float u, float v) { return blendNoise(seed, noiseAxis(u), noiseAxis(v)); }
 
-uint8_t layerId(Terrain& terrain, int y, int h) {
-    const float jitter = static_cast<float>(std::rand() % 5 - 2) * 0.01f;
-    const float fy = static_cast<float>(y);
-    const float fh = static_cast<float>(h);
-    if (fy / 32.0f >= 0.3f) {
-        const float r = fy / fh;
-        if (r <= jitter + 0.3f) return std::rand() % 5 != 0 ? 34 : 20;
-        if (r <= jitter + 0.45f) return 26;
-        if (r <= 0.75f + static_cast<float>(std::rand() & 7) * 0.01f) return std::rand() % 100 != 0 ? 20 : 21;
-        if (r <= jitter + 0.9f) return 2;
-        if (h >= 31) return 7;
-        return y == h ? 1 : 2;
-    }
-    if (fy / 32.0f <= 0.1f && h <= 1) {
-        const uint8_t id = terrain.generatorCounter < 320 ? 11 : 13;
-        ++terrain.generatorCounter;
-        return id;
-    }
-    if (fy / 32.0f <= jitter + 0.2f && fh / 32.0f < 0.2f) return std::rand() % 5 != 0 ? 13 : 36;
-    return jitter == 0.0f ? 20 : 26;
-}
+uint8_t layerId(Terrain& terrain, int y, int h) { return layerFromRule(terrain, layerRules().get(y, h, std::rand() % 5)); }
 
 void plantTree(Terrain& terrain, int x, int h, int z) {
     if (x < 1 || x > 254 || z < 1 || z > 254 || !(h + 8 < 32)) return;

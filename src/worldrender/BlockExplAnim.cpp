@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "render/Atlas.h"
+#include "render/VertexWriter.h"
 #include "world/Terrain.h"
 #include "worldrender/Daylight.h"
 
@@ -75,15 +75,8 @@ void BlockExplAnimManager::add(int x, int y, int z, int item, int groundRow) {
         const float fx = static_cast<float>(h % 98 + 1) * 0.01f;
         const float fy = static_cast<float>(l % 98 + 1) * 0.01f;
         const float fz = static_cast<float>(m % 98 + 1) * 0.01f;
-        *v++ = fx - 0.5f;
-        *v++ = fy - 0.5f;
-        *v++ = fz - 0.5f;
-        *v++ = (static_cast<float>(col) + fx) * t;
-        *v++ = (static_cast<float>(row) + fz) * t;
-        *v++ = c;
-        *v++ = c;
-        *v++ = c;
-        *v++ = 1.0f;
+        v = putVertex(v, fx - 0.5f, fy - 0.5f, fz - 0.5f, (static_cast<float>(col) + fx) * t,
+                      (static_cast<float>(row) + fz) * t, c, 1.0f);
     }
     a->points->storage->setData(buf, kFloats);
     a->start();

@@ -23,7 +23,14 @@ enum Face : int {
     FaceTop = 5,
 };
 
-extern const float unitCube[6][4][3];
+inline constexpr float unitCube[6][4][3] = {
+    {{0, 1, 1}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}},  // 0 +z
+    {{1, 1, 0}, {1, 0, 0}, {0, 0, 0}, {0, 1, 0}},  // 1 -z
+    {{0, 1, 0}, {0, 0, 0}, {0, 0, 1}, {0, 1, 1}},  // 2 -x
+    {{1, 1, 1}, {1, 0, 1}, {1, 0, 0}, {1, 1, 0}},  // 3 +x
+    {{0, 0, 1}, {0, 0, 0}, {1, 0, 0}, {1, 0, 1}},  // 4 -y
+    {{1, 1, 1}, {1, 1, 0}, {0, 1, 0}, {0, 1, 1}},  // 5 +y
+};
 
 // The corners of a face in drawing order: two triangles, 0 1 2 and 2 3 0.
 inline constexpr int kQuadCorners[6] = {0, 1, 2, 2, 3, 0};

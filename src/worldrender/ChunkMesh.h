@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "world/TerrainEntity.h"
+
 namespace tov {
 
 class Mesh;
@@ -29,6 +31,38 @@ enum class LightQueries { Indexed, Scan };
 int meshSection(const Terrain& terrain, int minX, int minZ, int s, std::vector<float>& out,
                 LightQueries queries = LightQueries::Indexed);
 
+// The floats of one meshed section, sized exactly.
+struct SectionFloats {
+    std::unique_ptr<float[]> data;
+    int count = 0;
+};
+
+// Section index of the whole world: chunk (cx, cz), section s.
+constexpr int worldSectionIndex(int cx, int cz, int s) { return (cx * 16 + cz) * kSectionCount + s; }
+
+// The light records near each chunk column (index cx * 16 + cz), gathered in one walk of the
+// entity list: what meshing many sections needs instead of a walk per section.
+std::vector<std::vector<TerrainEntity>> lightsByChunk(const Terrain& terrain);
+
+// Where meshWorld puts the floats of the sections.
+class SectionSink {
+public:
+    virtual ~SectionSink() = default;
+    // Room for the floats of section `section` (worldSectionIndex order); asked on meshWorld's
+    // own thread, once every section's size is known, for each section that has floats. The
+    // floats are then written there from any of the meshing threads.
+    virtual float* room(int section, int floats) = 0;
+};
+
+// Every section of the world meshed on `threads` threads (at least one) into the sink. Each
+// section is meshed on its own, so the result is the same for any thread count.
+void meshWorld(const Terrain& terrain, int threads, SectionSink& sink);
+// The same into buffers of their own (worldSectionIndex order).
+std::vector<SectionFloats> meshWorld(const Terrain& terrain, int threads);
+
+// The threads meshWorld is given at the start of a world: the machine's cores, at most 8.
+int meshingThreads();
+
 // The one scratch array every section build writes into before its upload (initially sized
 // for ordinary cubes, 16 x 16 x 16 cells x 36 vertices x 9 floats; grown on demand).
 std::vector<float>& meshScratch();
@@ -38,6 +72,9 @@ public:
     // In performanceMode all four sections are built at once; otherwise none (they are built
     // while drawing, one per second, or when a change touches them).
     ChunkMesh(Terrain* terrain, int minX, int maxX, int minZ, int maxZ);
+    // All four sections created empty, for floats that come from meshWorld.
+    struct EmptySections {};
+    ChunkMesh(Terrain* terrain, int minX, int maxX, int minZ, int maxZ, EmptySections);
     virtual ~ChunkMesh();
 
     ChunkMesh(const ChunkMesh&) = delete;

@@ -47,8 +47,32 @@ ChunkMeshRenderer::ChunkMeshRenderer(Terrain* terrain_, const RailNetwork* rails
     camera->attach(this);
     update(&camera->position);
     if (settings.performanceMode) {
+        // The whole world at once: every chunk with its sections, meshed on several cores
+        // straight into the sections' storage.
         for (int cx = 0; cx < kChunksPerSide; ++cx)
-            for (int cz = 0; cz < kChunksPerSide; ++cz) createChunk(cx, cz);
+            for (int cz = 0; cz < kChunksPerSide; ++cz) createChunk(cx, cz, true);
+        buildWholeWorld();
+    }
+}
+
+void ChunkMeshRenderer::buildWholeWorld() {
+    struct Storages : SectionSink {
+        ChunkMeshRenderer* renderer;
+        std::vector<int> filled;
+        float* room(int section, int floats) override {
+            filled.push_back(section);
+            return storageOf(section).map(floats);
+        }
+        VertexStorage& storageOf(int section) {
+            const int chunk = section / kSectionCount;
+            return *renderer->chunks[chunk]->sections[section % kSectionCount]->storage;
+        }
+    } storages;
+    storages.renderer = this;
+    meshWorld(*terrain, meshingThreads(), storages);
+    for (int section : storages.filled) {
+        if (storages.storageOf(section).unmap()) continue;
+        chunks[section / kSectionCount]->buildSection(section % kSectionCount);  // the driver lost it
     }
 }
 
@@ -61,9 +85,11 @@ int ChunkMeshRenderer::loadedCount() const {
     return n;
 }
 
-void ChunkMeshRenderer::createChunk(int cx, int cz) {
+void ChunkMeshRenderer::createChunk(int cx, int cz, bool sectionsFollow) {
     const int i = cx * 16 + cz;
-    chunks[i] = std::make_unique<ChunkMesh>(terrain, 16 * cx, 16 * cx + 16, 16 * cz, 16 * cz + 16);
+    chunks[i] = sectionsFollow ? std::make_unique<ChunkMesh>(terrain, 16 * cx, 16 * cx + 16, 16 * cz, 16 * cz + 16,
+                                                             ChunkMesh::EmptySections{})
+                               : std::make_unique<ChunkMesh>(terrain, 16 * cx, 16 * cx + 16, 16 * cz, 16 * cz + 16);
     batches[i] = std::make_unique<EntityBatch>(terrain, rails, 16 * cx, 16 * cx + 16, 16 * cz, 16 * cz + 16);
     batches[i]->rebuild();
 }

@@ -105,7 +105,10 @@ public:
     static bool inGrid(int cx, int cz) { return cx >= 0 && cx < 16 && cz >= 0 && cz < 16; }
 
 private:
-    void createChunk(int cx, int cz);
+    // sectionsFollow: all four sections created empty, for buildWholeWorld to fill.
+    void createChunk(int cx, int cz, bool sectionsFollow = false);
+    // Meshes every section of the world on several cores straight into its storage.
+    void buildWholeWorld();
     void deleteChunk(int cx, int cz);
     bool withinRadius(int cx, int cz) const;
     void queueChange(int cx, int cz, int height);

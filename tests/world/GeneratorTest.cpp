@@ -236,5 +236,22 @@ TEST_F(Landscape, DrawOrderFingerprint) {
     EXPECT_EQ(t.generatorCounter, 198);
 }
 
+TEST_F(Landscape, WorldsOfManySeedsStayAsTheyWere) {
+    // Whole worlds pinned for seeds with all sorts of ground: deep water turning to sand past
+    // the 320th cell, high plateaus of id 7, trees, negative and large seeds.
+    struct Pin {
+        int seed;
+        uint64_t fingerprint;
+        int water;
+    };
+    for (const Pin& p : {Pin{2, 0x8c54591e4ba49443ull, 2244}, Pin{99, 0xbb97bfdcd2917ca7ull, 15270},
+                         Pin{2024, 0x064e4379bad964d6ull, 1786}, Pin{-31337, 0xea1622ab83ab8612ull, 222},
+                         Pin{2147483647, 0xe1c5c8acf11afd6cull, 5244}, Pin{555, 0x00514134c182c514ull, 1334}}) {
+        Terrain t(kSourceLandscape, p.seed);
+        EXPECT_EQ(test::fingerprint(t.blocks), p.fingerprint) << p.seed;
+        EXPECT_EQ(t.generatorCounter, p.water) << p.seed;
+    }
+}
+
 }  // namespace
 }  // namespace tov

@@ -2,6 +2,9 @@
 // highlight, fog and sky colour, the lazy section builds and the chunk pass.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "render/Mesh.h"  // GLEW first
 #include "app/Platform.h"
 #include "core/Clock.h"
@@ -9,7 +12,9 @@
 #include "render/CameraGl.h"
 #include "render/math/Camera.h"
 #include "support/GlSuite.h"
+#include "world/BlockCatalogue.h"
 #include "world/Terrain.h"
+#include "world/TerrainGenerator.h"
 #include "worldrender/BlockMesh.h"
 #include "worldrender/ChunkMesh.h"
 #include "worldrender/ChunkMeshRenderer.h"
@@ -258,6 +263,37 @@ TEST_F(WithGl, ChunkPassDrawsTheEyeChunkAndCullsBehind) {
     EXPECT_TRUE(drawn(8, 8));
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
     EXPECT_FALSE(glIsEnabled(GL_ALPHA_TEST));
+}
+
+// Performance mode meshes the whole world on several threads straight into the sections'
+// storage: every section holds exactly what meshing it alone gives.
+TEST_F(WithGl, PerformanceModeFillsEverySectionInPlace) {
+    settings.performanceMode = true;
+    Terrain t(kSourceLandscape, 321);
+    for (int i = 0; i < 300; ++i) t.addEntity(TerrainEntity{(i * 37) % 256, 10 + i % 20, (i * 91) % 256, kKindLight, i % 6});
+    auto cam = cameraFor({"", {128.5f, 40, 128.5f}, {0, 0, 1}, {0, 1, 0}});
+    ChunkMeshRenderer chunks(&t, nullptr, cam.get());
+    std::vector<float> expected, stored;
+    for (int cx = 0; cx < 16; ++cx)
+        for (int cz = 0; cz < 16; ++cz)
+            for (int s = 0; s < 4; ++s) {
+                const int n = meshSection(t, cx * 16, cz * 16, s, expected);
+                const ChunkMesh* chunk = chunks.chunk(cx, cz);
+                ASSERT_NE(chunk, nullptr);
+                const VertexStorage& storage = *chunk->section(s)->storage;
+                ASSERT_EQ(storage.vertexCount * 9, n) << cx << "," << cz << " section " << s;
+                stored.assign(n, 0.0f);
+                if (const auto* va = dynamic_cast<const VertexArray*>(&storage)) {
+                    ASSERT_EQ(va->floatCount(), n);
+                    if (n) std::memcpy(stored.data(), va->data(), n * sizeof(float));
+                } else if (n) {
+                    glBindBuffer(GL_ARRAY_BUFFER, dynamic_cast<const VertexBuffer&>(storage).bufferId);
+                    glGetBufferSubData(GL_ARRAY_BUFFER, 0, n * sizeof(float), stored.data());
+                }
+                if (n == 0) continue;
+                ASSERT_EQ(std::memcmp(stored.data(), expected.data(), n * sizeof(float)), 0)
+                    << cx << "," << cz << " section " << s;
+            }
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <random>
 #include <set>
 
 #include "core/Settings.h"
@@ -16,6 +19,7 @@
 #include "worldrender/Daylight.h"
 #include "worldrender/MeshProbe.h"
 #include "worldrender/MeshingFixture.h"
+#include "worldrender/ReferenceMesher.h"
 
 namespace tov {
 namespace {
@@ -359,6 +363,122 @@ TEST_F(Meshing, IndexedLightingEqualsPlainScans) {
                         << cx << "," << cz << " section " << s;
                 }
     }
+}
+
+// A world that reaches every rule of the mesher at the places where a walk can slip: blocks on
+// the world's faces and on section and chunk borders, posts in rows across chunk borders and
+// along the world's edge, grass with and without cover, see-through cells of every kind, high
+// ids, and lights on every face just beyond a section's reach and just inside it.
+std::unique_ptr<Terrain> bordersWorld() {
+    auto t = std::make_unique<Terrain>(kSourceSphere, 0);
+    std::mt19937 rng(11);
+    const int borders[] = {0, 1, 14, 15, 16, 17, 31, 32, 47, 48, 63, 127, 128, 239, 240, 254, 255};
+    const uint8_t ids[] = {1, 2, 6, 13, 47, 129, 202, 202, 202, 253, 254, 255, 0};
+    for (int i = 0; i < 6000; ++i) {
+        const int x = borders[rng() % 17], z = rng() % 2 ? borders[rng() % 17] : static_cast<int>(rng() % 256);
+        const int y = rng() % 3 ? borders[rng() % 11] : static_cast<int>(rng() % 64);
+        t->setBlock(rng() % 2 ? x : z, y, rng() % 2 ? z : x, ids[rng() % 13]);
+    }
+    for (int x = 10; x < 40; ++x) t->setBlock(x, 20, 255, kBlockPost);  // along the world's edge
+    for (int z = 0; z < 64; ++z) t->setBlock(0, 33, z, kBlockPost);
+    for (int i = 0; i < 300; ++i) {
+        const int x = borders[rng() % 17] + static_cast<int>(rng() % 5) - 2;
+        const int y = borders[rng() % 11] + static_cast<int>(rng() % 5) - 2;
+        const int z = borders[rng() % 17] + static_cast<int>(rng() % 5) - 2;
+        t->addEntity(TerrainEntity{x, y, z, i % 3 ? kKindLight : static_cast<int>(rng() % 10), static_cast<int>(rng() % 6)});
+    }
+    return t;
+}
+
+// FNV-1a over the floats of every section of the world, chunk by chunk.
+uint64_t worldMeshFingerprint(const Terrain& t) {
+    uint64_t h = 1469598103934665603ull;
+    std::vector<float> out;
+    for (int cx = 0; cx < 16; ++cx)
+        for (int cz = 0; cz < 16; ++cz)
+            for (int s = 0; s < 4; ++s) {
+                const int n = meshSection(t, cx * 16, cz * 16, s, out);
+                const auto* bytes = reinterpret_cast<const unsigned char*>(out.data());
+                for (size_t i = 0; i < n * sizeof(float); ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+                h = (h ^ static_cast<uint64_t>(n)) * 1099511628211ull;
+            }
+    return h;
+}
+
+// The game's mesher against the plain cell-by-cell reference, every float of every section,
+// on worlds of every kind, by day and by night.
+TEST_F(Meshing, SectionsMatchThePlainReference) {
+    struct World {
+        const char* name;
+        std::function<std::unique_ptr<Terrain>()> make;
+    };
+    const World worlds[] = {
+        {"borders", bordersWorld},
+        {"landscape with posts and lights",
+         [] {
+             auto t = std::make_unique<Terrain>(kSourceLandscape, 99);
+             std::mt19937 rng(3);
+             for (int i = 0; i < 600; ++i) {
+                 const int x = rng() % 256, y = rng() % 40, z = rng() % 256;
+                 if (i % 3 == 0) t->setBlock(x, y, z, kBlockPost), t->setBlock(x, y, z + 1, kBlockPost);
+                 else t->addEntity(TerrainEntity{x, y, z, kKindLight, static_cast<int>(rng() % 6)});
+             }
+             return t;
+         }},
+        {"random columns", [] { return std::make_unique<Terrain>(kSourceRandom, 0); }},
+        {"pyramid", [] { return std::make_unique<Terrain>(kSourcePyramid, 0); }},
+    };
+    for (const World& w : worlds) {
+        SCOPED_TRACE(w.name);
+        auto t = w.make();
+        probe::ReferenceMesher reference(*t);
+        std::vector<float> out;
+        for (int cx = 0; cx < 16; ++cx)
+            for (int cz = 0; cz < 16; ++cz)
+                for (int s = 0; s < 4; ++s) {
+                    daylight = (cx + cz + s) % 2 ? 0.35f : 1.0f;
+                    const std::vector<float> expected = reference.section(cx * 16, cz * 16, s);
+                    const int n = meshSection(*t, cx * 16, cz * 16, s, out);
+                    ASSERT_EQ(n, static_cast<int>(expected.size())) << cx << "," << cz << " section " << s;
+                    if (n == 0) continue;
+                    ASSERT_EQ(std::memcmp(out.data(), expected.data(), n * sizeof(float)), 0)
+                        << cx << "," << cz << " section " << s;
+                }
+    }
+}
+
+// The whole world meshed at once on any number of threads gives each section exactly what
+// meshing it alone gives.
+TEST_F(Meshing, WorldMeshedOnManyThreadsEqualsSectionsOneByOne) {
+    auto t = bordersWorld();
+    daylight = 0.55f;
+    std::vector<std::vector<float>> alone(16 * 16 * 4);
+    std::vector<float> scratch;
+    for (int cx = 0; cx < 16; ++cx)
+        for (int cz = 0; cz < 16; ++cz)
+            for (int s = 0; s < 4; ++s) {
+                const int n = meshSection(*t, cx * 16, cz * 16, s, scratch);
+                alone[worldSectionIndex(cx, cz, s)].assign(scratch.begin(), scratch.begin() + n);
+            }
+    for (int threads : {1, 3, 8}) {
+        SCOPED_TRACE(threads);
+        const std::vector<SectionFloats> world = meshWorld(*t, threads);
+        ASSERT_EQ(world.size(), alone.size());
+        for (size_t i = 0; i < world.size(); ++i) {
+            ASSERT_EQ(world[i].count, static_cast<int>(alone[i].size())) << "section " << i;
+            if (world[i].count > 0) {
+                ASSERT_EQ(std::memcmp(world[i].data.get(), alone[i].data(), alone[i].size() * sizeof(float)), 0)
+                    << "section " << i;
+            }
+        }
+    }
+}
+
+// The whole mesh of one fixed world, pinned: the order of faces and vertices is what later
+// work on the drawing (face groups, far views) builds on.
+TEST_F(Meshing, WorldMeshStaysAsItWas) {
+    auto t = bordersWorld();
+    EXPECT_EQ(worldMeshFingerprint(*t), 0x54a30cdaff85dfefull);
 }
 
 TEST_F(Meshing, RebuildAtTouchesTheChangedSectionAndItsEdgeNeighbour) {

@@ -1,0 +1,79 @@
+#pragma once
+// The work of meshing one chunk section, step by step: the section's cells and the ring around
+// them as row masks (what is opaque, what is a post, what gets meshed), the shade above every
+// cell, the glow of the lights near the section, and the faces that show, written as
+// full-format vertices. Pure: reads the terrain and `daylight`, writes only its own state and
+// the caller's buffer, so any number of meshers may run side by side on one terrain.
+#include <cstdint>
+#include <vector>
+
+#include "world/TerrainEntity.h"
+
+namespace tov {
+
+class Terrain;
+struct TileRect;
+enum class LightQueries;
+
+class SectionMesher {
+public:
+    SectionMesher(const Terrain& terrain, LightQueries queries);
+
+    // The lights that may reach the chunk column at (minX, minZ): taken from the terrain's
+    // entity list, or handed over when the caller has gathered them for many chunks at once.
+    void gatherLights(int minX, int minZ);
+    void useLights(const std::vector<TerrainEntity>& chunkLights);
+
+    // Reads section s (0..3) of the chunk at (minX, minZ) and returns the floats it needs.
+    int prepare(int minX, int minZ, int s);
+    // Writes the prepared section (prepare's count of floats) from out[0]; returns the count.
+    int write(float* out) const;
+
+    // The lights of a chunk column: every light record whose glow (reach 2) can touch it.
+    static void lightsNearColumn(const std::vector<TerrainEntity>& entities, int minX, int minZ,
+                                 std::vector<TerrainEntity>& out);
+
+private:
+    static constexpr int kPad = 18;      // 16 cells and one on each side
+    static constexpr int kLattice = 17;  // corner points along a section edge
+
+    void loadRows();
+    void shadeRows();
+    void prepareGlow();
+    int countFloats();  // also keeps each inner row's candidates for write
+
+    // Masks of one padded row (px, py): bit pz (0..17) for z = minZ - 1 + pz.
+    uint32_t opaque(int px, int py) const { return opaque_[px * kPad + py]; }
+    uint32_t shaded(int px, int py) const { return shaded_[px * kPad + py]; }
+    uint32_t posts(int px, int py) const { return posts_[px * kPad + py]; }
+    // The cells of an inner row that produce geometry: posts, and cubes with an open face.
+    uint32_t candidates(int px, int py) const;
+    // Faces of the cubes of an inner row that are open (their neighbour is see-through).
+    void openFaces(int px, int py, uint32_t open[6]) const;
+
+    float* writeCube(float* o, int px, int py, int pz, const uint32_t open[6]) const;
+    // `corner`: the cell's (0, 0, 0) corner in the section's lattice of corner points.
+    template <int Face>
+    float* writeFace(float* o, float x, float y, float z, const TileRect& tile, float base, int corner) const;
+    float* writePost(float* o, int px, int py, int pz) const;
+    float scanBrightness(float base, float x, float y, float z) const;
+
+    const Terrain& terrain_;
+    LightQueries queries_;
+    const std::vector<TerrainEntity>* chunkLights_ = nullptr;
+    std::vector<TerrainEntity> gathered_;
+
+    int minX_ = 0, minZ_ = 0, y0_ = 0;
+    bool empty_ = true;
+    uint32_t opaque_[kPad * kPad];
+    uint32_t shaded_[kPad * kPad];
+    uint32_t posts_[kPad * kPad];
+    uint32_t meshable_[kPad * kPad];  // not air, not an entity or door cell; inner rows only
+    uint32_t rowCandidates_[16 * 16];
+
+    std::vector<TerrainEntity> sectionLights_;  // the chunk's lights that reach this section
+    enum class Glow { None, Lattice, Scan } glow_ = Glow::None;
+    std::vector<float> lattice_;  // per corner point: the brightest glow of a light there, -1 for none
+};
+
+}  // namespace tov
