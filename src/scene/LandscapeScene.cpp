@@ -181,6 +181,9 @@ void LandscapeScene::useTarget() {
     if (!target) return;
     const BlockPos cell = *target;
     actions_->useTarget(&cell, renderer_->selectedFace(), removeMode);
+    // A door toggle makes the door the selected item: the display must show what the next
+    // click will place.
+    if (selectedItem != hud_->currentItem) hud_->selectItem(selectedItem);
     lastActionTime = ticks();
     candidates_.dirty = true;
 }

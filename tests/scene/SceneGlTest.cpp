@@ -19,6 +19,7 @@
 #include "render/math/Camera.h"
 #include "scene/LandscapeScene.h"
 #include "support/GlContext.h"
+#include "world/BlockCatalogue.h"
 #include "world/Terrain.h"
 #include "world/WorldFiles.h"
 #include "worldrender/BlockMesh.h"
@@ -252,6 +253,28 @@ TEST_F(SceneTest, ThePaletteOpensPicksAndClosesInTheSamePointerFrame) {
     EXPECT_FALSE(scene->paletteOpen);
     EXPECT_EQ(scene->hud().currentItem, 64);
     EXPECT_FALSE(pressArmed);  // the picking click does not also act in the world
+}
+
+TEST_F(SceneTest, ADoorClickShowsTheDoorAsTheSelection) {
+    // Opening or shutting a door selects the door item; the display must show it too, or the
+    // next click places a door while the icon still shows the old item.
+    newFlatWorld();
+    aimAtTheGround();
+    scene->selectedItem = kItemDoor;
+    scene->hud().selectItem(kItemDoor);
+    pointer(false, false);
+    pointer(false, true);  // a door on the ground ahead
+    pointer(false, false);
+    frames(1);
+    const BlockPos* target = scene->renderer().selection();
+    ASSERT_NE(target, nullptr);
+    ASSERT_EQ(scene->terrain().getBlock(target->x, target->y, target->z), kBlockDoorCell);
+
+    scene->selectedItem = 4;  // bricks, picked as the palette picks
+    scene->hud().selectItem(4);
+    pointer(false, true);  // opens the door
+    EXPECT_EQ(scene->selectedItem, kItemDoor);
+    EXPECT_EQ(scene->hud().currentItem, kItemDoor);
 }
 
 TEST_F(SceneTest, KeysAreLevelsAndStrafingWaitsOffTheLadderAndTheCart) {
