@@ -31,6 +31,12 @@ bool anyHeld(const std::vector<int>& codes, const std::function<bool(int)>& held
 
 }  // namespace
 
+unsigned sneakModifiers(unsigned platformMask, bool sneakIsShift, bool sneakHeld) {
+    if (sneakIsShift) return platformMask;
+    const unsigned rest = platformMask & ~(kLeftShiftBit | kRightShiftBit);
+    return sneakHeld ? rest | kLeftShiftBit : rest;
+}
+
 KeyBindings::KeyBindings(const Config& config, const KeyLookup& lookup) {
     const Config defaults = defaultConfig(lookup);
     for (const FlagAction& fa : kFlagActions) {

@@ -13,6 +13,15 @@ namespace tov {
 // One snapshot flag of InputSnapshot.
 using SnapshotFlag = uint8_t InputSnapshot::*;
 
+// The Shift bits of the SDL 1.2 modifier mask (KMOD_LSHIFT, KMOD_RSHIFT).
+constexpr unsigned kLeftShiftBit = 0x0001;
+constexpr unsigned kRightShiftBit = 0x0002;
+
+// The modifier mask the game's screens see: the platform's own while the sneak keys are the two
+// Shift keys; otherwise its Shift bits replaced by whether a sneak key is held (the scene sneaks
+// while a Shift bit is set).
+unsigned sneakModifiers(unsigned platformMask, bool sneakIsShift, bool sneakHeld);
+
 class KeyBindings {
 public:
     // The bindings of a configuration. An action that drives two snapshot flags (forward: W and

@@ -15,6 +15,8 @@
 namespace tov {
 namespace {
 
+static_assert(kLeftShiftBit == KMOD_LSHIFT && kRightShiftBit == KMOD_RSHIFT, "SDL's Shift bits");
+
 class SdlLoopBackend : public LoopBackend {
 public:
     bool nextEvent(LoopEvent& event) override {
@@ -41,12 +43,8 @@ public:
         return held;
     }
 
-    // With the sneak keys rebound, the Shift bits of the mask say whether a sneak key is held.
     unsigned modifiers() override {
-        unsigned mask = static_cast<unsigned>(SDL_GetModState());
-        if (bindings().sneakIsShift()) return mask;
-        mask &= ~static_cast<unsigned>(KMOD_LSHIFT | KMOD_RSHIFT);
-        return sneak_ ? mask | KMOD_LSHIFT : mask;
+        return sneakModifiers(static_cast<unsigned>(SDL_GetModState()), bindings().sneakIsShift(), sneak_);
     }
 
     void setInputGrab(bool grabbed) override { SDL_WM_GrabInput(grabbed ? SDL_GRAB_ON : SDL_GRAB_OFF); }

@@ -108,5 +108,23 @@ TEST(KeyBindings, TheShiftKeysInAnyOrderStayTheModifierMask) {
     EXPECT_FALSE(bindingsFrom("key.sneak = left shift\n").sneakIsShift());
 }
 
+TEST(KeyBindings, SneakKeysDriveTheShiftBits) {
+    struct Case {
+        unsigned mask;
+        bool sneakIsShift, held;
+        unsigned seen;
+    };
+    const unsigned ctrl = KMOD_LCTRL;
+    const Case cases[] = {
+        {KMOD_RSHIFT | ctrl, true, false, KMOD_RSHIFT | ctrl},  // the game's own: untouched
+        {ctrl, true, true, ctrl},
+        {KMOD_LSHIFT | ctrl, false, false, ctrl},  // Shift is no longer a sneak key
+        {ctrl, false, true, KMOD_LSHIFT | ctrl},
+        {KMOD_RSHIFT, false, true, KMOD_LSHIFT},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sneakModifiers(c.mask, c.sneakIsShift, c.held), c.seen) << c.mask << " " << c.held;
+}
+
 }  // namespace
 }  // namespace tov
