@@ -6,6 +6,7 @@ assumed four-byte rows would skew every line."""
 import gzip
 import os
 import re
+import struct
 import sys
 import time
 
@@ -35,12 +36,15 @@ def differing(a, b, skip=()):
     return out
 
 
-def wait_still(g, timeout=60):
-    last = g.screenshot()
+def wait_still(g, looks=3, timeout=60):
+    """Waits until `looks` screenshots in a row show the same view (the read-out's frame rate
+    aside)."""
+    last, same = g.screenshot(), 1
     deadline = time.time() + timeout
     while time.time() < deadline:
         shot = g.screenshot()
-        if not differing(shot, last, [FPS_LINE]):
+        same = same + 1 if not differing(shot, last, [FPS_LINE]) else 1
+        if same >= looks:
             return True
         last = shot
     return False
@@ -68,8 +72,12 @@ def main(t):
     font = wr.Font()
     # Night and animals off ("toggles.settings": nightOff, animalsOff, soundOff): nothing in the
     # world moves between the shot and the look from outside.
+    # The nearest view distance ("general.settings": viewDistance 0, inputMethod 5): every chunk
+    # in sight is built at once, none is added later at the horizon.
     toggles = gzip.compress(bytes([1, 1, 0]))
-    with Game(t, args=["scrW", str(W), "scrH", str(H)], files={"toggles.settings.gz": toggles}) as g:
+    general = gzip.compress(struct.pack("<ii", 0, 5))
+    with Game(t, args=["scrW", str(W), "scrH", str(H)],
+              files={"toggles.settings.gz": toggles, "general.settings.gz": general}) as g:
         atlas = mv.Atlas()
         g.wait_window()
         g.wait_screenshot(wr.is_presenter, "presenter", timeout=15)
@@ -92,7 +100,7 @@ def main(t):
         wr.expect_page(t, g, atlas, memory, "memory-page")
         g.click_at(*memory.centre_of("conservative"))
         t.check(wr.wait_position(g, font, "world", timeout=60) is not None, "the flat world shows its read-out")
-        # The eye lands and the far chunks are built: two looks in a row show the same view.
+        # The eye lands and the chunks are built: a few looks in a row show the same view.
         t.check(wait_still(g), "the world comes to rest")
         shoot_and_compare(t, g, 3, "world", skip=[FPS_LINE])
 
