@@ -157,6 +157,9 @@ Config readConfig(std::istream& stream, const KeyLookup& lookup, std::vector<std
     } catch (const Poco::Exception& e) {
         warnings.push_back(std::string("Warning: ") + kConfigFileName + ": " + e.displayText());
         return config;
+    } catch (const std::exception& e) {
+        warnings.push_back(std::string("Warning: ") + kConfigFileName + ": " + e.what());
+        return config;
     }
 
     // Lines in file order, so the warnings read top to bottom.
@@ -167,7 +170,7 @@ Config readConfig(std::istream& stream, const KeyLookup& lookup, std::vector<std
         std::string value;
         try {
             value = file->getRawString(name);
-        } catch (const Poco::Exception&) {
+        } catch (const std::exception&) {
             warnings.push_back(warning(line, "\"" + name + "\" cannot be read"));
             continue;
         }

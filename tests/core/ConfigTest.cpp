@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 
 #include "core/Config.h"
@@ -124,6 +125,24 @@ TEST(Config, WarningsComeInLineOrder) {
     EXPECT_EQ(w[0].rfind("Warning: tovarine.conf line 1: ", 0), 0u);
     EXPECT_EQ(w[1].rfind("Warning: tovarine.conf line 2: ", 0), 0u);
     EXPECT_EQ(w[2].rfind("Warning: tovarine.conf line 3: ", 0), 0u);
+}
+
+// Whatever the file holds, reading it ends with settings in their ranges.
+TEST(Config, GarbageLeavesSettingsInRange) {
+    std::mt19937 rng(11);
+    static const char kChars[] = "=:#!\\\n\r\t ,.key.forwardmouse.invertsensitivity0123-e";
+    const std::string alphabet(kChars, sizeof kChars);  // the closing NUL counts as one more
+    for (int round = 0; round < 200; ++round) {
+        std::string text;
+        for (int i = 0; i < 300; ++i) text += alphabet[rng() % alphabet.size()];
+        std::vector<std::string> w;
+        Config c;
+        ASSERT_NO_THROW(c = read(text, w));
+        EXPECT_GE(c.mouseSensitivity, kMinMouseSensitivity);
+        EXPECT_LE(c.mouseSensitivity, kMaxMouseSensitivity);
+        EXPECT_GE(c.autosaveSeconds, 0);
+        for (const auto& keys : c.keys) EXPECT_FALSE(keys.empty());
+    }
 }
 
 TEST(Config, FilesOnDisk) {
