@@ -15,7 +15,7 @@ unsigned framePadding(uint32_t frameStart, uint32_t now) {
     return spent < kMinFrameTime ? kMinFrameTime - spent : 0;
 }
 
-void pollInput(LoopBackend& backend, unsigned dt) {
+bool pollInput(LoopBackend& backend, unsigned dt) {
     int wheel = 0;
     LoopEvent event;
     while (backend.nextEvent(event)) {
@@ -47,18 +47,23 @@ void pollInput(LoopBackend& backend, unsigned dt) {
     // handleKeys may have replaced the state: the new one gets the pointer.
     if (State* state = manager->current())
         state->handlePointer(dx, dy, wheel, buttons, dt);
+    return keys.screenshot;
 }
 
 void runMainLoop(LoopBackend& backend) {
     uint32_t frameStart = ticks();
     if (settings.quitRequested) return;
+    bool screenshotHeld = false;
     do {
         // dt covers the whole previous frame, its padding included.
         unsigned dt = cappedFrameTime(frameStart, ticks());
         frameStart = ticks();
-        pollInput(backend, dt);
+        const bool shotKey = pollInput(backend, dt);
         if (State* state = StateManager::instance()->current())
             state->updateAndDraw(dt);
+        // One press, one shot.
+        if (shotKey && !screenshotHeld) backend.captureFrame();
+        screenshotHeld = shotKey;
         backend.swapBuffers();
         unsigned pad = framePadding(frameStart, ticks());
         if (pad > 0) backend.sleep(pad);

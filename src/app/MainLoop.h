@@ -29,6 +29,8 @@ struct HeldKeys {
     bool escape = false;
     bool releaseGrab = false;  // G
     bool grab = false;         // H
+    bool screenshot = false;   // F2
+    bool sneak = false;        // either Shift key (the scene reads sneaking from the modifiers)
     InputSnapshot snapshot;    // the fourteen game keys
 };
 
@@ -41,20 +43,30 @@ public:
     virtual void setInputGrab(bool grabbed) = 0;
     // Relative motion since the last call; returns the button mask (bit 0 left, 1 middle, 2 right).
     virtual unsigned relativeMouse(int& dx, int& dy) = 0;
+    // Takes the frame just drawn (before the swap) as a screenshot.
+    virtual void captureFrame() = 0;
     virtual void swapBuffers() = 0;
     virtual void sleep(unsigned ms) = 0;
 };
 
 // One frame's input: events, keys, then handleKeys and handlePointer of the current state of
 // StateManager::instance() (looked up afresh for each, since a handler may replace its state).
-void pollInput(LoopBackend& backend, unsigned dt);
+// Returns whether the screenshot key is held.
+bool pollInput(LoopBackend& backend, unsigned dt);
 
-// Runs frames until settings.quitRequested is set.
+// Runs frames until settings.quitRequested is set. The frame in which the screenshot key goes
+// down is captured once, after drawing and before the swap; holding the key takes no more.
 void runMainLoop(LoopBackend& backend);
 
 // The game's SDL backend (app/SdlLoop.cpp).
 LoopBackend& sdlLoopBackend();
-inline void pollInput(unsigned dt) { pollInput(sdlLoopBackend(), dt); }
+class KeyBindings;
+// Installs the player's key bindings in the SDL backend (before the loop runs; without a call
+// the game's own keys apply).
+void setSdlKeyBindings(const KeyBindings& bindings);
+// After the loop: waits until every screenshot taken is written.
+void finishSdlLoop();
+inline bool pollInput(unsigned dt) { return pollInput(sdlLoopBackend(), dt); }
 inline void runMainLoop() { runMainLoop(sdlLoopBackend()); }
 
 }  // namespace tov

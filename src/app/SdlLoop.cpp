@@ -1,10 +1,21 @@
-// The main loop's backend in the game: SDL 1.2 events, key state, mouse and buffer swap.
+// The main loop's backend in the game: SDL 1.2 events, key state through the player's key
+// bindings, mouse, screenshots and buffer swap.
+#include <GL/glew.h>
 #include <SDL.h>
 
+#include <ctime>
+#include <memory>
+
+#include "app/KeyBindings.h"
 #include "app/MainLoop.h"
+#include "app/ScreenshotWriter.h"
+#include "app/SdlKeyNames.h"
+#include "core/Settings.h"
 
 namespace tov {
 namespace {
+
+static_assert(kLeftShiftBit == KMOD_LSHIFT && kRightShiftBit == KMOD_RSHIFT, "SDL's Shift bits");
 
 class SdlLoopBackend : public LoopBackend {
 public:
@@ -23,30 +34,18 @@ public:
 
     HeldKeys readKeys() override {
         SDL_PumpEvents();
-        const Uint8* k = SDL_GetKeyState(nullptr);
+        int count = 0;
+        const Uint8* k = SDL_GetKeyState(&count);
         HeldKeys held;
         held.escape = k[SDLK_ESCAPE] != 0;
-        held.releaseGrab = k[SDLK_g] != 0;
-        held.grab = k[SDLK_h] != 0;
-        InputSnapshot& s = held.snapshot;
-        s.keyLeft = k[SDLK_LEFT] ? 1 : 0;
-        s.keyRight = k[SDLK_RIGHT] ? 1 : 0;
-        s.keyUp = k[SDLK_UP] ? 1 : 0;
-        s.keyDown = k[SDLK_DOWN] ? 1 : 0;
-        s.keyA = k[SDLK_a] ? 1 : 0;
-        s.keyD = k[SDLK_d] ? 1 : 0;
-        s.keyW = k[SDLK_w] ? 1 : 0;
-        s.keyS = k[SDLK_s] ? 1 : 0;
-        s.keyP = k[SDLK_p] ? 1 : 0;
-        s.keyO = k[SDLK_o] ? 1 : 0;
-        s.keyF = k[SDLK_f] ? 1 : 0;
-        s.keyBackspace = k[SDLK_BACKSPACE] ? 1 : 0;
-        s.keyReturn = k[SDLK_RETURN] ? 1 : 0;
-        s.keySpace = k[SDLK_SPACE] ? 1 : 0;
+        bindings().read([k, count](int code) { return code >= 0 && code < count && k[code] != 0; }, held);
+        sneak_ = held.sneak;
         return held;
     }
 
-    unsigned modifiers() override { return static_cast<unsigned>(SDL_GetModState()); }
+    unsigned modifiers() override {
+        return sneakModifiers(static_cast<unsigned>(SDL_GetModState()), bindings().sneakIsShift(), sneak_);
+    }
 
     void setInputGrab(bool grabbed) override { SDL_WM_GrabInput(grabbed ? SDL_GRAB_ON : SDL_GRAB_OFF); }
 
@@ -56,16 +55,55 @@ public:
                (mask & SDL_BUTTON(3) ? 4u : 0u);
     }
 
+    // Reads the frame just drawn from the back buffer; the worker flips, encodes and writes it.
+    void captureFrame() override {
+        const SDL_Surface* screen = SDL_GetVideoSurface();
+        const int w = screen ? screen->w : settings.screenWidth;
+        const int h = screen ? screen->h : settings.screenHeight;
+        if (w <= 0 || h <= 0) return;
+        std::vector<uint8_t> rgb(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
+        GLint alignment = 4, readBuffer = GL_BACK;
+        glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+        glGetIntegerv(GL_READ_BUFFER, &readBuffer);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+        glReadBuffer(static_cast<GLenum>(readBuffer));
+        glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+        if (!writer_) writer_ = std::make_unique<ScreenshotWriter>();
+        writer_->submit(w, h, std::move(rgb), std::time(nullptr));
+    }
+
     void swapBuffers() override { SDL_GL_SwapBuffers(); }
 
     void sleep(unsigned ms) override { SDL_Delay(ms); }
+
+    void setBindings(const KeyBindings& b) { bindings_ = std::make_unique<KeyBindings>(b); }
+
+    void finish() { writer_.reset(); }  // waits for the shots still being written
+
+private:
+    const KeyBindings& bindings() {
+        if (!bindings_) bindings_ = std::make_unique<KeyBindings>(defaultConfig(&sdlKeyCode), &sdlKeyCode);
+        return *bindings_;
+    }
+
+    std::unique_ptr<KeyBindings> bindings_;
+    std::unique_ptr<ScreenshotWriter> writer_;
+    bool sneak_ = false;
 };
+
+SdlLoopBackend& backend() {
+    static SdlLoopBackend b;
+    return b;
+}
 
 }  // namespace
 
-LoopBackend& sdlLoopBackend() {
-    static SdlLoopBackend backend;
-    return backend;
-}
+LoopBackend& sdlLoopBackend() { return backend(); }
+
+void setSdlKeyBindings(const KeyBindings& bindings) { backend().setBindings(bindings); }
+
+void finishSdlLoop() { backend().finish(); }
 
 }  // namespace tov

@@ -23,6 +23,11 @@ struct Settings {
     bool performanceMode = false;  // chosen on the memory page before each start, never stored
 
     int language = 0;  // 0 English, anything else German
+
+    // From "tovarine.conf" (core/Config.h), read once at start-up.
+    float mouseSensitivity = 1.0f;  // factor on the mouse look
+    bool mouseInvert = false;       // true: moving the mouse up looks down
+    int autosaveSeconds = 300;      // seconds of play between saves of a running world; 0 = never
 };
 
 extern Settings settings;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/Settings.h"
 #include "core/Sound.h"
 #include "gameplay/RailManager.h"
 #include "render/math/Camera.h"
@@ -219,8 +220,11 @@ void Movement::update(unsigned dt, bool sneak) {
 }
 
 void Movement::look(int dx, int dy, unsigned dt) {
-    if (dx != 0) camera->rotate(kWorldUp, -static_cast<float>(dx) * 0.00025f * static_cast<float>(dt));
-    if (dy != 0) camera->rotate(camera->right, -static_cast<float>(dy) * 0.00025f * static_cast<float>(dt));
+    // The player's sensitivity scales both turns; at 1 the angles are exactly the plain ones.
+    const float factor = settings.mouseSensitivity;
+    if (settings.mouseInvert) dy = -dy;
+    if (dx != 0) camera->rotate(kWorldUp, -static_cast<float>(dx) * 0.00025f * static_cast<float>(dt) * factor);
+    if (dy != 0) camera->rotate(camera->right, -static_cast<float>(dy) * 0.00025f * static_cast<float>(dt) * factor);
 }
 
 void Movement::boardCart(const Vec3& cartPosition) {

@@ -35,6 +35,11 @@ public:
     }
     HeldKeys readKeys() override { return keys; }
     unsigned modifiers() override { return 0x40; }  // left control
+    int captures = 0;
+    void captureFrame() override {
+        ++captures;
+        journal.push_back("capture");
+    }
     void setInputGrab(bool grabbed) override { grabCalls.push_back(grabbed); }
     unsigned relativeMouse(int& x, int& y) override {
         x = dx;
@@ -248,6 +253,22 @@ TEST_F(MainLoopTest, StateReplacedDuringFrameIsTheOneDrawn) {
     backend.keys.escape = true;  // one frame only
     runMainLoop(backend);
     EXPECT_EQ(journal, (std::vector<std::string>{"a.keys", "a.destroyed", "b.pointer", "b.draw", "swap"}));
+}
+
+TEST_F(MainLoopTest, ScreenshotKeyTakesOneShotPerPressAfterDrawingBeforeTheSwap) {
+    FakeState* s = install("a");
+    // The key's level in each frame: held three frames, let go, pressed again.
+    const bool held[] = {true, true, true, false, true, false};
+    int frame = 0;
+    backend.keys.screenshot = held[0];
+    s->onDraw = [&] {
+        if (++frame == 6) settings.quitRequested = true;
+        else backend.keys.screenshot = held[frame];
+    };
+    runMainLoop(backend);
+    EXPECT_EQ(backend.captures, 2);
+    const std::vector<std::string> firstFrame = {"a.keys", "a.pointer", "a.draw", "capture", "swap"};
+    EXPECT_EQ(std::vector<std::string>(journal.begin(), journal.begin() + 5), firstFrame);
 }
 
 TEST(StateManagerTest, OldStateGoesBeforeTheNewOneIsCurrentAndShutdownDestroysTheLast) {

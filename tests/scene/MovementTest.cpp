@@ -224,6 +224,35 @@ TEST_F(MovementTest, MousePitchStopsAtStraightUpAndDown) {
     EXPECT_FLOAT_EQ(camera->yaw - yaw, -0.25f);
 }
 
+// The player's mouse settings: the sensitivity scales yaw and pitch, inverting flips only the
+// pitch. Each case turns a fresh camera by the same motion.
+TEST_F(MovementTest, MouseSensitivityScalesTheLookAndInvertFlipsThePitch) {
+    struct Case {
+        float sensitivity;
+        bool invert;
+        float yawTurn;  // radians for 100 pixels right at 10 ms
+        bool looksUp;   // after moving the mouse down
+    };
+    const Case cases[] = {{1.0f, false, -0.25f, false}, {2.0f, false, -0.5f, false},
+                          {0.5f, true, -0.125f, true}, {1.0f, true, -0.25f, true}};
+    for (const Case& c : cases) {
+        settings.mouseSensitivity = c.sensitivity;
+        settings.mouseInvert = c.invert;
+        Camera fresh(40.0f, eye(), Vec3(0, 0, 1), Vec3(0, 1, 0));
+        Movement m(&fresh, terrain.get(), rails.get());
+        m.look(100, 0, 10);
+        EXPECT_FLOAT_EQ(fresh.yaw, c.yawTurn) << c.sensitivity << " " << c.invert;
+        const float before = fresh.forward.y;
+        m.look(0, 20, 10);
+        EXPECT_EQ(fresh.forward.y > before, c.looksUp) << c.sensitivity << " " << c.invert;
+        // Pitch scales too: twice the sensitivity, twice the angle (small angles).
+        const float pitch = std::asin(fresh.forward.y) - std::asin(before);
+        EXPECT_NEAR(std::fabs(pitch), 0.05f * c.sensitivity, 1e-3f) << c.sensitivity;
+    }
+    settings.mouseSensitivity = 1.0f;
+    settings.mouseInvert = false;
+}
+
 // A ladder hanging on the -x faces of a wall of blocks at x = 12, rows 2..4 (the wall reaches
 // up to row 6); the player walks toward +x into it.
 class LadderTest : public MovementTest {

@@ -1,0 +1,236 @@
+#include "core/Config.h"
+
+#include <Poco/Exception.h>
+#include <Poco/File.h>
+#include <Poco/NumberParser.h>
+#include <Poco/Util/PropertyFileConfiguration.h>
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace tov {
+namespace {
+
+struct ActionEntry {
+    const char* name;
+    const char* defaults;
+};
+
+// Indexed by Action. The defaults are the keys the game has always read.
+constexpr ActionEntry kActions[kActionCount] = {
+    {"key.forward", "w, up"},
+    {"key.back", "s, down"},
+    {"key.left", "a"},
+    {"key.right", "d"},
+    {"key.turnLeft", "left"},
+    {"key.turnRight", "right"},
+    {"key.jump", "space"},
+    {"key.fly", "f"},
+    {"key.sneak", "left shift, right shift"},
+    {"key.palette", "return, backspace"},
+    {"key.hud", "p"},
+    {"key.menu", "o"},
+    {"key.release", "g"},
+    {"key.grab", "h"},
+    {"key.screenshot", "f2"},
+};
+
+std::string trimmed(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+    return s.substr(b, e - b);
+}
+
+std::string lowered(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Splits "w, up" into key codes; on the first name that is empty or unknown, returns false
+// with the reason in `error`.
+bool parseKeyList(const std::string& value, const KeyLookup& lookup, std::vector<int>& codes, std::string& error) {
+    codes.clear();
+    std::string item;
+    std::istringstream in(value);
+    while (std::getline(in, item, ',')) {
+        const std::string name = lowered(trimmed(item));
+        if (name.empty()) {
+            error = "an empty key name in \"" + value + "\"";
+            return false;
+        }
+        const int code = lookup(name);
+        if (code < 0) {
+            error = "\"" + name + "\" is not a key name";
+            return false;
+        }
+        codes.push_back(code);
+    }
+    if (codes.empty() || (!value.empty() && value.back() == ',')) {
+        error = codes.empty() ? "no key given" : "an empty key name in \"" + value + "\"";
+        return false;
+    }
+    return true;
+}
+
+bool parseFloat(const std::string& text, double& out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtod(text.c_str(), &end);
+    return errno == 0 && end && *end == '\0' && std::isfinite(out) &&
+           !std::isspace(static_cast<unsigned char>(text[0]));
+}
+
+bool parseInt(const std::string& text, int& out) {
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || !end || *end != '\0' || v < INT_MIN || v > INT_MAX) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+// The line on which each name is set (the last one, as a later line overrides an earlier
+// one), following the property-file rules: blank and comment lines set nothing, and a line
+// ending in a single backslash continues on the next line.
+std::map<std::string, int> settingLines(const std::string& text) {
+    std::map<std::string, int> lines;
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    bool continued = false;
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const bool wasContinued = continued;
+        size_t slashes = 0;
+        while (slashes < line.size() && line[line.size() - 1 - slashes] == '\\') ++slashes;
+        continued = slashes % 2 == 1;
+        if (wasContinued) continue;
+        const std::string t = trimmed(line);
+        if (t.empty() || t[0] == '#' || t[0] == '!') {
+            continued = false;
+            continue;
+        }
+        const size_t end = t.find_first_of("=:");
+        lines[trimmed(t.substr(0, end))] = number;
+    }
+    return lines;
+}
+
+std::string warning(int line, const std::string& what) {
+    return std::string("Warning: ") + kConfigFileName + " line " + std::to_string(line) + ": " + what;
+}
+
+}  // namespace
+
+const char* actionSettingName(Action action) { return kActions[static_cast<int>(action)].name; }
+const char* actionDefaultKeys(Action action) { return kActions[static_cast<int>(action)].defaults; }
+
+Config defaultConfig(const KeyLookup& lookup) {
+    Config config;
+    for (int i = 0; i < kActionCount; ++i) {
+        std::string error;
+        parseKeyList(kActions[i].defaults, lookup, config.keys[i], error);
+    }
+    return config;
+}
+
+Config readConfig(std::istream& stream, const KeyLookup& lookup, std::vector<std::string>& warnings) {
+    Config config = defaultConfig(lookup);
+    std::ostringstream whole;
+    whole << stream.rdbuf();
+    const std::string text = whole.str();
+
+    Poco::AutoPtr<Poco::Util::PropertyFileConfiguration> file;
+    try {
+        std::istringstream in(text);
+        file = new Poco::Util::PropertyFileConfiguration(in);
+    } catch (const Poco::Exception& e) {
+        warnings.push_back(std::string("Warning: ") + kConfigFileName + ": " + e.displayText());
+        return config;
+    } catch (const std::exception& e) {
+        warnings.push_back(std::string("Warning: ") + kConfigFileName + ": " + e.what());
+        return config;
+    }
+
+    // Lines in file order, so the warnings read top to bottom.
+    std::map<int, std::string> byLine;
+    for (const auto& [name, line] : settingLines(text)) byLine[line] = name;
+
+    for (const auto& [line, name] : byLine) {
+        std::string value;
+        try {
+            value = file->getRawString(name);
+        } catch (const std::exception&) {
+            warnings.push_back(warning(line, "\"" + name + "\" cannot be read"));
+            continue;
+        }
+        if (name.empty()) {
+            warnings.push_back(warning(line, "a value without a name"));
+            continue;
+        }
+        bool known = false;
+        for (int i = 0; i < kActionCount; ++i) {
+            if (name != kActions[i].name) continue;
+            known = true;
+            std::vector<int> codes;
+            std::string error;
+            if (parseKeyList(value, lookup, codes, error))
+                config.keys[i] = codes;
+            else
+                warnings.push_back(warning(line, error + " for " + name));
+        }
+        if (known) continue;
+        if (name == "mouse.sensitivity") {
+            double v = 0;
+            if (!parseFloat(value, v))
+                warnings.push_back(warning(line, "\"" + value + "\" is not a number for mouse.sensitivity"));
+            else if (v < kMinMouseSensitivity || v > kMaxMouseSensitivity)
+                warnings.push_back(warning(line, "mouse.sensitivity " + value + " is outside 0.1 to 10"));
+            else
+                config.mouseSensitivity = static_cast<float>(v);
+        } else if (name == "mouse.invert") {
+            bool v = false;
+            if (Poco::NumberParser::tryParseBool(value, v))
+                config.mouseInvert = v;
+            else
+                warnings.push_back(warning(line, "\"" + value + "\" is not true or false for mouse.invert"));
+        } else if (name == "autosave.seconds") {
+            int v = 0;
+            if (!parseInt(value, v))
+                warnings.push_back(warning(line, "\"" + value + "\" is not a whole number for autosave.seconds"));
+            else if (v < 0)
+                warnings.push_back(warning(line, "autosave.seconds " + value + " is below 0"));
+            else
+                config.autosaveSeconds = v;
+        } else {
+            warnings.push_back(warning(line, "unknown name \"" + name + "\""));
+        }
+    }
+    return config;
+}
+
+Config loadConfig(const std::string& path, const KeyLookup& lookup, std::vector<std::string>& warnings) {
+    try {
+        if (!Poco::File(path).exists()) return defaultConfig(lookup);
+    } catch (const Poco::Exception&) {
+        return defaultConfig(lookup);
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        warnings.push_back(std::string("Warning: ") + kConfigFileName + ": cannot be opened");
+        return defaultConfig(lookup);
+    }
+    return readConfig(in, lookup, warnings);
+}
+
+}  // namespace tov
