@@ -107,8 +107,15 @@ def main(t):
             t.check(shot is not None, "%s: the page as predicted" % name)
             return shot
 
-        g.key("Return")
-        expect(main_page, "main")
+        # A Return that arrives before the game reads its keys is lost: press it until the main
+        # page shows (Return does nothing on the main page).
+        shot = None
+        for attempt in range(10):
+            g.key("Return")
+            shot = g.wait_screenshot(lambda s: mv.matches(s, main_page, atlas), "main", timeout=8)
+            if shot is not None:
+                break
+        t.check(shot is not None, "main: the page as predicted")
         g.click_at(*main_page.centre_of("loadWorld"))
         expect(load, "load")
         g.click_at(*load.centre_of("loadSelWorld"))
