@@ -35,6 +35,22 @@ import zlib
 
 HOLD = 0.2  # seconds a key or button stays down: the game reads key *state* once per frame
 
+# How long a walk waits for a state before it gives up. Generous on purpose: the suite runs in
+# parallel on a busy machine, where a frame can take a tenth of a second and a world a minute.
+# A state that comes is waited for only as long as it takes; only a failure waits this long.
+DEADLINE = float(os.environ.get("TOV_E2E_DEADLINE") or 90)
+
+
+def wait_until(condition, timeout=None, interval=0.05):
+    """Calls condition() until it returns something true; returns that, or None when the
+    deadline (DEADLINE unless given) passed first."""
+    deadline = time.time() + (DEADLINE if timeout is None else timeout)
+    while True:
+        value = condition()
+        if value or time.time() >= deadline:
+            return value or None
+        time.sleep(interval)
+
 
 # ---------------------------------------------------------------------------------------------
 # Images
@@ -614,19 +630,44 @@ class Game:
         shot.save_png(os.path.join(self.t.out_dir, fname))
         return shot
 
+    def grab(self):
+        """The window's picture now, not saved; None when it cannot be taken."""
+        r = subprocess.run(["import", "-window", str(self.window), "-depth", "8", "ppm:-"], env=self.env,
+                           capture_output=True, timeout=20)
+        return parse_ppm(r.stdout) if r.returncode == 0 and r.stdout else None
+
+    def _keep(self, shot, name):
+        self._shots += 1
+        fname = "%s-%02d%s.png" % (self.label, self._shots, "-" + name if name else "")
+        shot.save_png(os.path.join(self.t.out_dir, fname))
+
     def wait_screenshot(self, predicate, name=None, timeout=10, interval=0.1):
         """Takes screenshots until predicate(shot) holds; returns that one, or None (the last
         one is kept on disk either way)."""
         deadline = time.time() + timeout
         while True:
-            r = subprocess.run(["import", "-window", str(self.window), "-depth", "8", "ppm:-"], env=self.env,
-                               capture_output=True, timeout=20)
-            shot = parse_ppm(r.stdout) if r.returncode == 0 else None
+            shot = self.grab()
             done = shot is not None and predicate(shot)
             if done or time.time() >= deadline or not self.running():
                 if shot is not None:
-                    self._shots += 1
-                    fname = "%s-%02d%s.png" % (self.label, self._shots, "-" + name if name else "")
-                    shot.save_png(os.path.join(self.t.out_dir, fname))
+                    self._keep(shot, name)
                 return shot if done else None
             time.sleep(interval)
+
+    def wait_state(self, predicate, name=None, timeout=None, interval=0.05):
+        """The one way to wait for what a walk needs: screenshots until predicate(shot) holds,
+        with the generous DEADLINE unless a timeout is given. Returns that screenshot (saved),
+        or None after the deadline or when the game ended (the last one is saved then)."""
+        return self.wait_screenshot(predicate, name, DEADLINE if timeout is None else timeout, interval)
+
+    def hold_until(self, keys, predicate, name=None, timeout=None):
+        """Holds `keys` down until predicate(shot) holds (a read-out that changed, a view that
+        arrived), then lets go in reverse order. Returns the screenshot that showed it, or
+        None after the deadline. Walks go by what they see, not by how long a key was held."""
+        for k in keys:
+            self.key_down(k)
+        try:
+            return self.wait_state(predicate, name, timeout, interval=0.02)
+        finally:
+            for k in reversed(keys):
+                self.key_up(k)

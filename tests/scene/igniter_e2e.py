@@ -5,12 +5,20 @@ goes off a second later with a cloud of fragments and leaves a crater that the s
 import gzip
 import os
 import sys
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e")]
 from harness import Game, run_test  # noqa: E402
 from world_walk_e2e import H, W, open_palette_and_pick, readout, set_pitch, start_flat_world  # noqa: E402
+from walk_support import leave_world  # noqa: E402
+
+VIEW = (100, 90, 580, 400)  # the middle of the view, clear of the read-out and the held item
+
+
+def is_explosive(p):
+    """The explosive block's red (the ground is green, the sky blue)."""
+    r, gr, b = p
+    return r > 60 and r > 3 * gr and r > 3 * b
 
 
 def main(t):
@@ -21,21 +29,22 @@ def main(t):
         set_pitch(g, t, 30)  # the ground two or three cells ahead
         open_palette_and_pick(g, t, 160 + 6 * 60 + 30, 5 * 60 + 30, "explosive")  # item 46
         g.press(3)
-        time.sleep(0.4)
-        before = g.screenshot("explosive-placed")
+        placed = g.wait_state(lambda s: s.count(is_explosive, VIEW, step=2) > 100, "explosive-placed")
+        t.check(placed is not None, "the explosive block shows on the ground")
+        before = placed or g.screenshot()
         open_palette_and_pick(g, t, 160 + 5 * 60 + 30, 5 * 60 + 30, "igniter")  # item 45
         g.press(3)
-        lit = time.time()
-        shots = []
-        while time.time() - lit < 2.5:
-            shots.append(g.screenshot("fuse"))
-            time.sleep(0.1)
-        after = g.screenshot("after-blast")
-        # The fragments are small squares in the explosive's colours over the view; the crater
-        # changes the picture for good.
-        t.check(after.difference(before) > 0.02 * W * H, "the blast changed the view")
-        g.key("o")
-        time.sleep(1.5)
+        # A second later the block goes off; its fragments fly and fall. Waited for: the block
+        # gone from the view, which has changed (the crater) and come to rest again.
+        seen = {"last": before}
+
+        def blasted(s):
+            last, seen["last"] = seen["last"], s
+            return s.count(is_explosive, VIEW, step=2) < 10 and s.difference(before) > 0.02 * W * H and \
+                s.difference(last) < 0.005 * W * H
+        after = g.wait_state(blasted, "after-blast", interval=0.2)
+        t.check(after is not None, "the blast took the block away and changed the view")
+        leave_world(g)
         t.check(g.close() == 0, "the game exits with 0")
 
         image = gzip.decompress(open(g.path("World1.dump.gz"), "rb").read())
