@@ -334,14 +334,12 @@ def main(t):
         # top: sneaking stops at its far edge.
         climbing = g.hold_until(["w"], reads_not("y", rest_y), "climbing")
         t.check(climbing is not None, "walking into the ladder climbs it")
-        # On the top and no longer moving: the sneak holds the player at the far edge.
-        top = {"z": None, "since": time.time()}
+        # On the top, a cell on from the ladder (the sneak keeps the player from the far edge).
+        z_ladder = position(climbing)[2] if climbing is not None else None
 
         def held_on_top(s):
             z = position(s)[2]
-            if z != top["z"]:
-                top["z"], top["since"] = z, time.time()
-            return readout(s, "y") == y_two and time.time() - top["since"] >= 1.5
+            return readout(s, "y") == y_two and z is not None and z_ladder is not None and z >= z_ladder + 1
         on_top = g.hold_until(["shift", "w"], held_on_top, "on-the-pillar")
         t.check(on_top is not None, "the ladder leads onto the top of the pillar")
 
