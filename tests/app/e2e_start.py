@@ -28,7 +28,7 @@ def splash_walk(t, label, args, size):
         time.sleep(1.0)
         still = g.screenshot("after-1s")
         t.check(is_presenter(still), "%s: presenter line still shows a second later" % label)
-        title = g.wait_screenshot(lambda s: is_title(s, atlas), "title", timeout=8)
+        title = g.wait_state(lambda s: is_title(s, atlas), "title")
         t.check(title is not None, "%s: the tiled title screen with name and prompt follows" % label)
         t.check((title.width, title.height) == size if title else False, "%s: screenshot size" % label)
         rc = g.close()

@@ -24,7 +24,7 @@ def walk(t, w, h, atlas):
         g.key("Return")
 
         def expect(page, name):
-            shot = g.wait_screenshot(lambda s: mv.matches(s, page, atlas), name, timeout=6)
+            shot = g.wait_state(lambda s: mv.matches(s, page, atlas), name)
             if shot is None:
                 bad = mv.mismatches(g.screenshot(name + "-last"), page, atlas)
                 t.check(False, "%dx%d %s: as predicted (%d pixels differ, first %s)" % (w, h, name, len(bad), bad[:5]))

@@ -45,8 +45,8 @@ class Walk:
         self.t, self.g = t, g
         self.atlas = mv.Atlas()
 
-    def expect(self, page, name, timeout=6):
-        shot = self.g.wait_screenshot(lambda s: mv.matches(s, page, self.atlas), name, timeout=timeout)
+    def expect(self, page, name, timeout=None):
+        shot = self.g.wait_state(lambda s: mv.matches(s, page, self.atlas), name, timeout=timeout)
         if shot is None:
             last = self.g.screenshot(name + "-last")
             bad = mv.mismatches(last, page, self.atlas)

@@ -27,7 +27,7 @@ import traceback
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e"), os.path.join(HERE, "..", "menu")]
-from harness import Game, parse_ppm, run_test  # noqa: E402
+from harness import DEADLINE, Game, parse_ppm, run_test  # noqa: E402
 import menu_views as mv  # noqa: E402
 
 W, H = 800, 480
@@ -164,7 +164,7 @@ class Player:
             time.sleep(0.15)
         return None
 
-    def expect(self, page, what, timeout=15):
+    def expect(self, page, what, timeout=DEADLINE):
         shot = self.wait(lambda s: shows(s, page), timeout)
         if shot is None:
             self.g.screenshot(what + "-missing")
