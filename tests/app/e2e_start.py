@@ -4,7 +4,6 @@ title screen after two seconds; the same with "scrW 1024 scrH 600"."""
 import os
 import re
 import sys
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e")]
@@ -25,10 +24,19 @@ def splash_walk(t, label, args, size):
         # The first picture the window shows is the presenter line.
         first = g.wait_screenshot(lambda s: not s.is_uniform(), "first", timeout=10)
         t.check(first is not None and is_presenter(first), "%s: presenter line shows first" % label)
-        time.sleep(1.0)
-        still = g.screenshot("after-1s")
-        t.check(is_presenter(still), "%s: presenter line still shows a second later" % label)
-        title = g.wait_state(lambda s: is_title(s, atlas), "title")
+        # The presenter line stays until the title screen replaces it (its two seconds are the
+        # splash unit test's, on a driven clock): every picture in between is one or the other.
+        between = []
+
+        def title_or_log(s):
+            if is_title(s, atlas):
+                return True
+            between.append("presenter" if is_presenter(s) else "other")
+            return False
+        title = g.wait_state(title_or_log, "title")
+        t.check(all(b == "presenter" for b in between),
+                "%s: the presenter line stays until the title screen (%d pictures, %s)"
+                % (label, len(between), sorted(set(between))))
         t.check(title is not None, "%s: the tiled title screen with name and prompt follows" % label)
         t.check((title.width, title.height) == size if title else False, "%s: screenshot size" % label)
         rc = g.close()

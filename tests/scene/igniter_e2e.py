@@ -5,6 +5,7 @@ goes off a second later with a cloud of fragments and leaves a crater that the s
 import gzip
 import os
 import sys
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e")]
@@ -31,8 +32,23 @@ def main(t):
         g.press(3)
         placed = g.wait_state(lambda s: s.count(is_explosive, VIEW, step=2) > 100, "explosive-placed")
         t.check(placed is not None, "the explosive block shows on the ground")
-        before = placed or g.screenshot()
         open_palette_and_pick(g, t, 160 + 5 * 60 + 30, 5 * 60 + 30, "igniter")  # item 45
+        # The crosshair onto the block's face, well inside its extent on screen: the view turns
+        # by pixels times the frame time, so it is turned a pixel at a time and looked at.
+        aimed = None
+        for _ in range(80):
+            shot = g.screenshot()
+            rows = [y for y in range(60, 420, 2) if shot.count(is_explosive, (385, y, 415, y + 1)) >= 10]
+            if not rows:
+                break
+            top, bottom = rows[0], rows[-1]
+            if top + 8 <= H // 2 <= bottom - 8:
+                aimed = shot
+                break
+            g.move_relative(0, -1 if H // 2 > bottom - 8 else 1)  # the block lower on screen, or higher
+            time.sleep(0.05)
+        t.check(aimed is not None, "the crosshair rests on the explosive block")
+        before = g.screenshot("aimed")
         g.press(3)
         # A second later the block goes off; its fragments fly and fall. Waited for: the block
         # gone from the view, which has changed (the crater) and come to rest again.

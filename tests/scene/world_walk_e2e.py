@@ -295,8 +295,11 @@ def main(t):
         g.press(3)
         t.check(g.wait_state(reads("y", y_two)) is not None, "the block is put back")
 
-        # Off the front of B and on: A's cell must lie at least two beyond B's.
-        t.check(g.hold_until(["w"], reads("y", rest_y)) is not None, "down on the ground beyond pillar B")
+        # Off the front of B (let go as the fall begins, so the fall carries the player no
+        # further) and on until A's cell lies two beyond the cell in front of B: walking back,
+        # B then stops the player about 1.7 units from A's face.
+        t.check(g.hold_until(["w"], reads_not("y", y_two)) is not None, "walking off pillar B")
+        t.check(g.wait_state(reads("y", rest_y)) is not None, "down on the ground beyond pillar B")
         g.hold_until(["w"], axis_at_least(2, (z_b or 0) + 2))
         step_to_cell_middle(g, t)
         g.press(3)
