@@ -660,6 +660,20 @@ class Game:
         or None after the deadline or when the game ended (the last one is saved then)."""
         return self.wait_screenshot(predicate, name, DEADLINE if timeout is None else timeout, interval)
 
+    def press_until(self, key, predicate, name=None, timeout=None, every=3.0):
+        """Presses `key` until predicate(shot) holds, pressing again every `every` s: a press
+        that came before the game took input (Return on the title screen while the game is
+        still starting) is repeated. Only for keys that do nothing once the state is reached.
+        Returns the screenshot, or None after the deadline."""
+        deadline = time.time() + (DEADLINE if timeout is None else timeout)
+        while self.running():
+            self.key(key)
+            left = deadline - time.time()
+            shot = self.wait_state(predicate, name, timeout=max(0.0, min(every, left)))
+            if shot is not None or left <= every:
+                return shot
+        return None
+
     def hold_until(self, keys, predicate, name=None, timeout=None):
         """Holds `keys` down until predicate(shot) holds (a read-out that changed, a view that
         arrived), then lets go in reverse order. Returns the screenshot that showed it, or

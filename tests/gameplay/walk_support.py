@@ -19,7 +19,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e"), os.path.join(HERE, "..", "menu")]
-from harness import DEADLINE, data_dir, read_png  # noqa: E402
+from harness import data_dir, read_png  # noqa: E402
 import menu_views as mv  # noqa: E402
 
 W, H = 800, 480
@@ -279,14 +279,10 @@ def to_main_page(g, worlds=True):
     g.wait_window()
     main = mv.main_page(W, H, load_button=worlds)
     atlas = menu_atlas()
-    # Return ends the title screen once it takes input; a press that came too early (the game
-    # still starting) is repeated. The menu itself ignores Return.
-    deadline = time.time() + DEADLINE
-    while time.time() < deadline and g.running():
-        g.key("Return")
-        if g.wait_state(lambda s: mv.matches(s, main, atlas), "main-page", timeout=3) is not None:
-            return main
-    raise RuntimeError("the main page did not show as predicted")
+    # Return ends the title screen; the menu itself ignores it.
+    if g.press_until("Return", lambda s: mv.matches(s, main, atlas), "main-page") is None:
+        raise RuntimeError("the main page did not show as predicted")
+    return main
 
 
 def wait_in_world(g, font=None, name="in-world"):

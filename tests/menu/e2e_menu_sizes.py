@@ -21,7 +21,8 @@ def walk(t, w, h, atlas):
               files={"World3.dump.gz": gzip.compress(b"\0" * 16)}) as g:
         g.wait_window()
         t.check(g.geometry() == (w, h), "%dx%d: window size %s" % (w, h, g.geometry()))
-        g.key("Return")
+        main = mv.main_page(w, h, load_button=True)
+        g.press_until("Return", lambda s: mv.matches(s, main, atlas))  # the title screen ends
 
         def expect(page, name):
             shot = g.wait_state(lambda s: mv.matches(s, page, atlas), name)

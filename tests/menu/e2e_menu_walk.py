@@ -105,8 +105,8 @@ def first_runs(t):
     with Game(t, label="walk") as g:
         w = Walk(t, g)
         g.wait_window()
-        g.key("Return")
         main = mv.main_page(W, H, load_button=False)
+        g.press_until("Return", lambda s: mv.matches(s, main, w.atlas))  # the title screen ends
         w.expect(main, "main-first-run")
 
         # New World -> Flat -> Conservative: the message, then a flat world.
@@ -207,7 +207,7 @@ def first_runs(t):
     with Game(t, label="second-run", workdir=workdir) as g:
         w = Walk(t, g)
         g.wait_window()
-        g.key("Return")
+        g.press_until("Return", lambda s: mv.matches(s, main, w.atlas))
         w.expect(main, "main-second-run")
         w.click(main, "settings")
         w.expect(mv.settings_page(W, H, 1, sound=False), "settings-read-back")

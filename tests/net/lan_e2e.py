@@ -10,7 +10,6 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e"), os.path.join(HERE, "..", "menu")]
 import menu_views as mv  # noqa: E402
-from harness import DEADLINE  # noqa: E402
 
 W, H = 512, 360  # two windows one above the other on the 1024 x 768 virtual screen
 ARGS = ["scrW", str(W), "scrH", str(H)]
@@ -103,14 +102,9 @@ class Player:
         """Return until the main page shows: a press that came before the title screen took
         input is repeated (the menu itself ignores Return)."""
         main = mv.main_page(W, H, load_button=False)
-        deadline = time.time() + DEADLINE
-        while time.time() < deadline and self.g.running():
-            self.g.focus()
-            self.g.key("Return")
-            shot = self.g.wait_state(lambda s: mv.matches(s, main, self.atlas), "main", timeout=3)
-            if shot is not None:
-                return shot
-        return self.expect(main, "main", timeout=0)
+        self.g.focus()
+        shot = self.g.press_until("Return", lambda s: mv.matches(s, main, self.atlas), "main")
+        return shot if shot is not None else self.expect(main, "main", timeout=0)
 
     def expect_world(self, name, timeout=30):
         shot = self.g.wait_screenshot(lambda s: near(s.pixel(W // 2, 3), SKY, 30), name, timeout=timeout)
