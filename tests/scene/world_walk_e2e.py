@@ -88,17 +88,22 @@ def tap(g, key, seconds=0.03):
 
 
 def step_to_cell_middle(g, t):
-    """Short steps forward until the z read-out changes: it rounds, so the eye has just passed
-    the middle of a cell, well away from the cell's edges."""
+    """Short sneaking steps forward until the z read-out changes: it rounds, so the eye has
+    just passed the middle of a cell, well away from the cell's edges (sneaking, even a long
+    frame of a busy machine moves the eye only a quarter as far)."""
     z0 = readout(g.screenshot(), "z")
     z, seconds = z0, 0.03
-    for _ in range(60):
-        tap(g, "w", seconds)
-        before, z = z, readout(g.screenshot(), "z")
-        if z != z0:
-            return True
-        if z == before:
-            seconds = min(0.1, seconds + 0.01)  # the tap fell between frames
+    g.key_down("shift")
+    try:
+        for _ in range(120):
+            tap(g, "w", seconds)
+            before, z = z, readout(g.screenshot(), "z")
+            if z != z0:
+                return True
+            if z == before:
+                seconds = min(0.15, seconds + 0.01)  # the tap fell between frames
+    finally:
+        g.key_up("shift")
     return t.check(False, "short steps reach the middle of a cell")
 
 
@@ -300,16 +305,19 @@ def main(t):
         # B then stops the player about 1.7 units from A's face.
         t.check(g.hold_until(["w"], reads_not("y", y_two)) is not None, "walking off pillar B")
         t.check(g.wait_state(reads("y", rest_y)) is not None, "down on the ground beyond pillar B")
-        g.hold_until(["w"], axis_at_least(2, (z_b or 0) + 2))
+        # Sneaking: a long frame of a busy machine carries the player a quarter as far.
+        g.hold_until(["shift", "w"], axis_at_least(2, (z_b or 0) + 2))
         step_to_cell_middle(g, t)
+        z_a = position(g.screenshot())[2]  # just past the middle of A's cell: A's z + 1
         g.press(3)
         g.wait_state(reads_not("y", rest_y))
         g.press(3)
         t.check(g.wait_state(reads("y", y_two), "pillar-a") is not None, "standing on pillar A")
-        # A second column right behind A makes its top two cells deep.
+        # A second column right behind A makes its top two cells deep: off A's front, then back
+        # until A stops the player, in the cell in front of A (the read-out shows A's z + 1).
         step_until_fall(g, t, y_two)
         g.wait_state(reads("y", rest_y))
-        step_to_cell_middle(g, t)
+        g.hold_until(["shift", "s"], lambda s: position(s)[2] is not None and position(s)[2] <= (z_a or 0))
         g.press(3)
         g.wait_state(reads_not("y", rest_y))
         g.press(3)
