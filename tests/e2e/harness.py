@@ -270,6 +270,82 @@ def send_delete_window(display, window):
         x11.XCloseDisplay(dpy)
 
 
+class _XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
+                ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong)]
+
+
+_ZPIXMAP = 2
+_X_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+_ignore_x_errors = _X_ERROR_HANDLER(lambda display, event: 0)  # kept alive for Xlib
+
+
+class WindowGrabber:
+    """Reads a window's pixels straight from the X server (XGetImage), without starting a
+    process per picture: fast enough to catch a picture that shows for a few frames on a busy
+    machine. grab() returns None when the window cannot be read (then `import` serves)."""
+
+    def __init__(self, display):
+        self.x11 = None
+        self.dpy = None
+        try:
+            x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
+            x11.XOpenDisplay.restype = ctypes.c_void_p
+            x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+            x11.XGetImage.restype = ctypes.POINTER(_XImage)
+            x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                      ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+            x11.XGetGeometry.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong)] + \
+                [ctypes.POINTER(ctypes.c_int)] * 2 + [ctypes.POINTER(ctypes.c_uint)] * 4
+            x11.XFree.argtypes = [ctypes.c_void_p]
+            x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+            x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+            x11.XSetErrorHandler(_ignore_x_errors)  # a vanished window must not end the test
+            self.dpy = x11.XOpenDisplay(display.encode())
+            self.x11 = x11 if self.dpy else None
+        except (OSError, AttributeError):
+            self.x11 = None
+
+    def grab(self, window):
+        if not self.x11 or window is None:
+            return None
+        x11, dpy = self.x11, self.dpy
+        root, px, py = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_int()
+        w, h, border, depth = ctypes.c_uint(), ctypes.c_uint(), ctypes.c_uint(), ctypes.c_uint()
+        if not x11.XGetGeometry(dpy, window, ctypes.byref(root), ctypes.byref(px), ctypes.byref(py),
+                                ctypes.byref(w), ctypes.byref(h), ctypes.byref(border), ctypes.byref(depth)):
+            return None
+        image = x11.XGetImage(dpy, window, 0, 0, w.value, h.value, 0xFFFFFFFF, _ZPIXMAP)
+        x11.XSync(dpy, 0)
+        if not image:
+            return None
+        try:
+            im = image.contents
+            if im.bits_per_pixel != 32 or im.byte_order != 0 or im.red_mask != 0xFF0000 or im.blue_mask != 0xFF:
+                return None  # only the 24-bit little-endian layout of the virtual server is read
+            width, height, stride = im.width, im.height, im.bytes_per_line
+            raw = ctypes.string_at(im.data, stride * height)
+        finally:
+            if image.contents.data:
+                x11.XFree(image.contents.data)
+            x11.XFree(image)
+        if stride != width * 4:
+            raw = b"".join(raw[y * stride:y * stride + width * 4] for y in range(height))
+        rgb = bytearray(width * height * 3)
+        rgb[0::3] = raw[2::4]
+        rgb[1::3] = raw[1::4]
+        rgb[2::3] = raw[0::4]
+        return Screenshot(width, height, bytes(rgb))
+
+    def close(self):
+        if self.x11 and self.dpy:
+            self.x11.XCloseDisplay(self.dpy)
+        self.x11 = self.dpy = None
+
+
 # ---------------------------------------------------------------------------------------------
 # The virtual X server
 
@@ -620,18 +696,21 @@ class Game:
 
     def screenshot(self, name=None):
         """Captures the window; saves it as <out>/<label>-<n>-<name>.png; returns a Screenshot."""
-        r = subprocess.run(["import", "-window", str(self.window), "-depth", "8", "ppm:-"], env=self.env,
-                           capture_output=True, timeout=20)
-        if r.returncode != 0:
-            raise RuntimeError("import failed: %s" % r.stderr.decode())
-        shot = parse_ppm(r.stdout)
-        self._shots += 1
-        fname = "%s-%02d%s.png" % (self.label, self._shots, "-" + name if name else "")
-        shot.save_png(os.path.join(self.t.out_dir, fname))
+        shot = self.grab()
+        if shot is None:
+            raise RuntimeError("the window %s could not be captured" % self.window)
+        self._keep(shot, name)
         return shot
 
     def grab(self):
-        """The window's picture now, not saved; None when it cannot be taken."""
+        """The window's picture now, not saved; None when it cannot be taken. Read straight
+        from the X server where it can be, by `import` otherwise."""
+        if getattr(self, "_grabber", None) is None:
+            self._grabber = WindowGrabber(self.display)
+            self.t.on_cleanup(self._grabber.close)
+        shot = self._grabber.grab(self.window)
+        if shot is not None:
+            return shot
         r = subprocess.run(["import", "-window", str(self.window), "-depth", "8", "ppm:-"], env=self.env,
                            capture_output=True, timeout=20)
         return parse_ppm(r.stdout) if r.returncode == 0 and r.stdout else None
