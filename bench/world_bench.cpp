@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "app/FileHelpers.h"
+#include "core/FileHelpers.h"
 #include "world/BlockCatalogue.h"
 #include "world/Terrain.h"
 #include "world/TerrainGenerator.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "render/Mesh.h"
 #include "world/BlockCatalogue.h"
 #include "world/Terrain.h"

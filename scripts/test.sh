@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# The whole test suite, headless: installs what is missing, builds, runs every test (unit, GL,
-# end-to-end, LAN) under virtual X servers, then runs the unit tests again under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# The whole test suite, headless: checks that the libraries depend one way, installs what is
+# missing, builds, runs every test (unit, GL, end-to-end, LAN) under virtual X servers, then runs
+# the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11
 
-bash "$root/scripts/build.sh" "$root/build" || exit 1
 status=0
+echo "=== layer check ==="
+bash "$root/scripts/check-layers.sh" || status=1
+
+bash "$root/scripts/build.sh" "$root/build" || exit 1
 (cd "$root/build" && ctest --output-on-failure -j "$jobs" -LE lan --timeout 600) || status=1
 
 # --- LAN tests -------------------------------------------------------------------------------

@@ -1,7 +1,7 @@
 #include "app/MainLoop.h"
 
-#include "app/Clock.h"
-#include "app/Settings.h"
+#include "core/Clock.h"
+#include "core/Settings.h"
 
 namespace tov {
 

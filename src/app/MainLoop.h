@@ -4,7 +4,7 @@
 // scripted backend (tests); time always comes from ticks().
 #include <cstdint>
 
-#include "app/State.h"
+#include "core/State.h"
 
 namespace tov {
 

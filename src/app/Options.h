@@ -1,6 +1,6 @@
 #pragma once
 // The command line: "scrW <n>", "scrH <n>" and "fullscreen".
-#include "app/Settings.h"
+#include "core/Settings.h"
 
 namespace tov {
 

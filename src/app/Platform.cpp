@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/Clock.h"
-#include "app/Fatal.h"
-#include "app/Settings.h"
-#include "app/Sound.h"
-#include "app/State.h"
+#include "core/Clock.h"
+#include "core/Fatal.h"
+#include "core/Settings.h"
+#include "core/Sound.h"
+#include "core/State.h"
 
 namespace tov {
 namespace {

@@ -1,11 +1,12 @@
 // Start-up and shutdown of the game, in this order.
 #include <SDL.h>
 
+#include "app/GameScreens.h"
 #include "app/MainLoop.h"
 #include "app/Options.h"
 #include "app/Platform.h"
-#include "app/Settings.h"
-#include "app/State.h"
+#include "core/Settings.h"
+#include "core/State.h"
 #include "menu/SplashState.h"
 #include "render/Atlas.h"
 
@@ -21,7 +22,8 @@ int main(int argc, char** argv) {
     loadAtlas(atlas);
     glBindTexture(GL_TEXTURE_2D, atlas);
 
-    manager->setState(new SplashState(manager));
+    StateManager::setScreens(&gameScreens());
+    manager->setState(std::make_unique<SplashState>(manager));
     runMainLoop();
 
     releaseAtlas();

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/ByteOrder.h"
+#include "core/ByteOrder.h"
 
 namespace tov {
 

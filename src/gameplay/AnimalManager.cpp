@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/ByteOrder.h"
-#include "app/Clock.h"
-#include "app/FileHelpers.h"
-#include "app/Settings.h"
+#include "core/ByteOrder.h"
+#include "core/Clock.h"
+#include "core/FileHelpers.h"
+#include "core/Settings.h"
 #include "render/math/Camera.h"
 #include "render/math/Picking.h"
 #include "world/Terrain.h"

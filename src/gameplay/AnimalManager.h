@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gameplay/Animal.h"
+#include "worldrender/HudLabels.h"
 
 namespace tov {
 
@@ -14,19 +15,13 @@ class Camera;
 class Mesh;
 class Terrain;
 
-struct AnimalLabel {
-    float x = 0.0f;  // window pixels, origin bottom-left
-    float y = 0.0f;
-    std::string text;  // "%s %d": name and health
-};
-
-class AnimalManager {
+class AnimalManager : public LabelSource {
 public:
     static constexpr int kMaxSpawned = 64;  // spawnAt stops at this many animals
 
     // Builds both models with shade 1.0 (mesh storage follows settings.useVertexArrays).
     AnimalManager(Camera* camera, Terrain* terrain);
-    virtual ~AnimalManager();
+    ~AnimalManager() override;
 
     AnimalManager(const AnimalManager&) = delete;
     AnimalManager& operator=(const AnimalManager&) = delete;
@@ -53,7 +48,7 @@ public:
     // window point (sx, sy) meets nearer than maxDistance: health -25, dying at 0.
     bool hitAt(int sx, int sy, float maxDistance);
     // Name labels of the visible animals that are not dying, projected to the window.
-    std::vector<AnimalLabel> labels() const;
+    std::vector<AnimalLabel> labels() const override;
 
     // worldName is the world's file name ("World%d.dump"); nothing happens while animalsOff.
     void load(const char* worldName);

@@ -2,15 +2,15 @@
 
 #include <cstdlib>
 
-#include "app/Sound.h"
+#include "core/Sound.h"
 #include "gameplay/AnimalManager.h"
-#include "gameplay/BlockExplAnim.h"
 #include "gameplay/Explosives.h"
-#include "gameplay/HudRenderer.h"
 #include "gameplay/RailManager.h"
 #include "render/math/Camera.h"
 #include "world/BlockCatalogue.h"
 #include "world/Terrain.h"
+#include "worldrender/BlockExplAnim.h"
+#include "worldrender/HudRenderer.h"
 
 namespace tov {
 

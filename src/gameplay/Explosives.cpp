@@ -2,12 +2,12 @@
 
 #include <cstdlib>
 
-#include "app/Clock.h"
-#include "app/Sound.h"
-#include "gameplay/BlockExplAnim.h"
+#include "core/Clock.h"
+#include "core/Sound.h"
 #include "world/BlockCatalogue.h"
 #include "world/Terrain.h"
 #include "world/TerrainEntity.h"
+#include "worldrender/BlockExplAnim.h"
 
 namespace tov {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/Sound.h"
+#include "core/Sound.h"
 #include "gameplay/RailManager.h"
 #include "render/math/Camera.h"
 #include "world/BlockCatalogue.h"
@@ -206,10 +206,15 @@ void Movement::update(unsigned dt, bool sneak) {
         fallAcceleration = kFallAcceleration;
         fallSpeed = 0.0f;
     }
-    if (falling && !rising)
-        fallStep(dt);
-    else if (rising)
-        riseStep(dt);
+    // A fall or a jump runs one millisecond at a time: its path, and so the point where it
+    // comes to rest, must not depend on how its time was cut into frames (the first frames of
+    // a loaded world take as long as the loading did).
+    for (unsigned ms = 0; ms < dt && (falling || rising); ++ms) {
+        if (rising)
+            riseStep(1);
+        else
+            fallStep(1);
+    }
     camera->clampPosition(Vec3(1.0f, 1.0f, 1.0f), Vec3(255.0f, 69.0f, 255.0f));
 }
 

@@ -2,7 +2,7 @@
 // The player's motion: walking and sneaking, flying, jumping and falling under gravity, ladders,
 // the rail cart and mouse look. The player is the scene's camera; its position is the eye.
 // Every constant is per millisecond of frame time (the keyboard passes amount = 15 x dt).
-#include "render/math/Vec3.h"
+#include "core/Vec3.h"
 
 namespace tov {
 

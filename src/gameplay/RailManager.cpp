@@ -10,9 +10,6 @@ namespace tov {
 
 namespace {
 
-// Tile (row, column) of each shape's top face.
-constexpr RailTile kShapeTiles[6] = {{3, 10}, {2, 10}, {6, 10}, {5, 10}, {7, 10}, {4, 10}};
-
 // The cart: an open trough with a 1 x 1 floor at height 0, upright sides at z = +-0.5 and ends
 // sloping out to x = +-1 at the rim height 0.8. Corners before the (-0.5, 0, -0.5) shift.
 constexpr float kCartCorners[12][3] = {
@@ -42,10 +39,7 @@ int truncToInt(float v) { return static_cast<int>(std::trunc(v)); }
 
 }  // namespace
 
-RailManager::RailManager(Terrain* terrain) {
-    if (terrain) {
-        for (const TerrainEntity& e : terrain->railEntities()) cells_.insert(BlockPos{e.x, e.y, e.z});
-    }
+RailManager::RailManager(Terrain* terrain) : RailNetwork(terrain) {
     float buf[kCartFloats];
     buildCartVertices(buf);
     cartModel.reset(new Mesh(fullFormat, true));
@@ -72,36 +66,13 @@ void RailManager::buildCartVertices(float out[378]) {
     }
 }
 
-bool RailManager::hasRail(int x, int y, int z) const { return cells_.count(BlockPos{x, y, z}) != 0; }
-
-void RailManager::addRail(int x, int y, int z) { cells_.insert(BlockPos{x, y, z}); }
-
 bool RailManager::removeRail(int x, int y, int z) {
-    if (cells_.erase(BlockPos{x, y, z}) == 0) return false;
+    if (!eraseRail(x, y, z)) return false;
     const bool cartOnIt = truncToInt(cartPosition.x) == x && truncToInt(cartPosition.y) == y + 1 &&
                           truncToInt(cartPosition.z) == z;
-    if (cells_.empty() || cartOnIt) cartPlaced = false;
+    if (noRails() || cartOnIt) cartPlaced = false;
     return true;
 }
-
-int RailManager::railShape(int x, int y, int z) const {
-    const bool w = hasRail(x - 1, y, z);
-    const bool e = hasRail(x + 1, y, z);
-    const bool n = hasRail(x, y, z - 1);
-    const bool s = hasRail(x, y, z + 1);
-    // First match wins; diagonal neighbours do not count.
-    if (w && e) return AlongX;
-    if (n && s) return AlongZ;
-    if (w && n) return CornerWN;
-    if (e && n) return CornerEN;
-    if (s && w) return CornerWS;
-    if (s && e) return CornerES;
-    if (w != e) return AlongX;
-    if (n != s) return AlongZ;
-    return AlongX;
-}
-
-RailTile RailManager::railTile(int x, int y, int z) const { return kShapeTiles[railShape(x, y, z)]; }
 
 void RailManager::placeCart(int x, int y, int z) {
     cartPosition = Vec3(static_cast<float>(x), static_cast<float>(y) + 0.2f, static_cast<float>(z));

@@ -1,45 +1,28 @@
 #pragma once
-// The rail network (entity kind 5) and the one cart. Rail cells are the blocks rails lie on;
-// adjacent rails at the same height join into straight pieces and corners. The cart follows
-// straight rails, takes corners on its own and stops at the end of the line.
+// The rail network (entity kind 5, its shapes in world/RailShapes.h) and the one cart. The cart
+// follows straight rails, takes corners on its own and stops at the end of the line.
 #include <memory>
-#include <set>
 
-#include "render/math/Vec3.h"
-#include "world/BlockPos.h"
+#include "core/Vec3.h"
+#include "world/RailShapes.h"
 
 namespace tov {
 
 class Mesh;
 class Terrain;
 
-// Tile (row, column) of the atlas.
-struct RailTile {
-    int row = 0;
-    int column = 0;
-};
-
-class RailManager {
+class RailManager : public RailNetwork {
 public:
-    // Shapes: 0 straight along x, 1 straight along z, corners 2 (-x,+z), 3 (-x,-z),
-    // 4 (+x,+z), 5 (+x,-z).
-    enum Shape { AlongX = 0, AlongZ = 1, CornerWS = 2, CornerWN = 3, CornerES = 4, CornerEN = 5 };
-
     // Rail cells from the terrain's rail entities; cart not placed; dirX = dirZ = 1.
     explicit RailManager(Terrain* terrain);
-    virtual ~RailManager();
+    ~RailManager() override;
 
     RailManager(const RailManager&) = delete;
     RailManager& operator=(const RailManager&) = delete;
 
-    bool hasRail(int x, int y, int z) const;
-    void addRail(int x, int y, int z);
     // False when there is no rail there. Removing the rail under the cart, or the last rail,
     // removes the cart.
     bool removeRail(int x, int y, int z);
-    int railShape(int x, int y, int z) const;
-    // Tile of the rail's top face.
-    RailTile railTile(int x, int y, int z) const;
 
     // (x, y, z) is the cell above the clicked rail. Turns the model onto rails along z.
     void placeCart(int x, int y, int z);
@@ -69,22 +52,11 @@ public:
     std::unique_ptr<Mesh> cartModel;  // built once
 
 private:
-    struct CellOrder {
-        // Cell-index order (x, then height, then z) without folding cells outside the world
-        // onto cells inside it.
-        bool operator()(const BlockPos& a, const BlockPos& b) const {
-            if (a.x != b.x) return a.x < b.x;
-            if (a.y != b.y) return a.y < b.y;
-            return a.z < b.z;
-        }
-    };
-
     void step(float sign, float distance);
     bool isCrossing(int x, int y, int z) const;
     // Ends a turn: the cart stands beside the corner and runs along the other axis.
     void finishTurn();
 
-    std::set<BlockPos, CellOrder> cells_;
 };
 
 }  // namespace tov

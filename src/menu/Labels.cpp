@@ -1,6 +1,6 @@
 #include "menu/Labels.h"
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 
 namespace tov {
 namespace {

@@ -1,4 +1,4 @@
-// The menu as the game runs it: OpenGL and SDL for its side effects, LandscapeScene for the
+// The menu as the game runs it: OpenGL and SDL for its side effects, the screen factory for the
 // worlds it starts.
 #include "render/VertexStorage.h"  // GLEW before any other OpenGL header
 
@@ -8,7 +8,6 @@
 #include "net/LocalAddress.h"
 #include "render/CameraGl.h"
 #include "render/SpriteCache.h"
-#include "scene/LandscapeScene.h"
 
 namespace tov {
 namespace {
@@ -42,10 +41,10 @@ public:
         return address;
     }
     void startNewWorld(StateManager* stateManager, int seed, int terrainSource, bool networked, bool host) override {
-        stateManager->setState(new LandscapeScene(seed, stateManager, terrainSource, networked, host));
+        stateManager->setState(StateManager::screens().newWorld(stateManager, seed, terrainSource, networked, host));
     }
     void startStoredWorld(StateManager* stateManager, const char* worldName, bool networked, bool host) override {
-        stateManager->setState(new LandscapeScene(worldName, stateManager, networked, host));
+        stateManager->setState(StateManager::screens().storedWorld(stateManager, worldName, networked, host));
     }
 };
 

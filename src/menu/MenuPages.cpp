@@ -2,12 +2,12 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "menu/Labels.h"
 #include "menu/MenuState.h"
 #include "menu/SettingsFiles.h"
-#include "menu/WorldSlots.h"
 #include "render/SpriteCache.h"
+#include "world/WorldSlots.h"
 
 namespace tov {
 namespace {

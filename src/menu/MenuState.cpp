@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/Settings.h"
-#include "app/Sound.h"
+#include "core/Settings.h"
+#include "core/Sound.h"
 #include "menu/Labels.h"
 #include "menu/SettingsFiles.h"
 #include "render/SpriteCache.h"
@@ -40,8 +40,6 @@ MenuState::MenuState(StateManager* stateManager, bool cameFromGame, MenuPlatform
 }
 
 MenuState::~MenuState() = default;
-
-void MenuState::save() {}
 
 void MenuState::handlePointer(int dx, int dy, int wheel, const PointerButtons& buttons, unsigned dt) {
     if (buttons.left) {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "app/State.h"
+#include "core/State.h"
 
 namespace tov {
 
@@ -18,7 +18,8 @@ class FontSpriteCache;
 class OrthoCamera;
 
 // The menu's side effects outside its own caches. The game's implementation (the two-argument
-// MenuState constructor uses it) talks to OpenGL and SDL and creates LandscapeScene objects.
+// MenuState constructor uses it) talks to OpenGL and SDL and starts worlds through the
+// StateManager's screen factory.
 class MenuPlatform {
 public:
     virtual ~MenuPlatform() = default;
@@ -43,7 +44,7 @@ public:
     virtual void startStoredWorld(StateManager* stateManager, const char* worldName, bool networked, bool host) = 0;
 };
 
-// The game's platform (OpenGL, SDL, LandscapeScene).
+// The game's platform (OpenGL, SDL, the screen factory).
 MenuPlatform& gameMenuPlatform();
 
 class MenuState : public State {
@@ -57,12 +58,12 @@ public:
     MenuState(StateManager* stateManager, bool cameFromGame, MenuPlatform& platform);
     ~MenuState() override;
 
-    void save() override;
     void handleKeys(const InputSnapshot& keys, unsigned modifiers, unsigned dt) override;
     void handlePointer(int dx, int dy, int wheel, const PointerButtons& buttons, unsigned dt) override;
-    void handleTouch(int x, int y, unsigned dt) override;
-    void handleTouchEnd() override;
     void updateAndDraw(unsigned dt) override;
+    // A press at window point (x, y) (-1: no press) and its release, as handlePointer feeds them.
+    void handleTouch(int x, int y, unsigned dt);
+    void handleTouchEnd();
 
     // Read access for tests and tools.
     Page page() const { return page_; }

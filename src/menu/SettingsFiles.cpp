@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "app/ByteOrder.h"
-#include "app/FileHelpers.h"
-#include "app/Settings.h"
+#include "core/ByteOrder.h"
+#include "core/FileHelpers.h"
+#include "core/Settings.h"
 
 namespace tov {
 namespace {

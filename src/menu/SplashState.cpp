@@ -1,8 +1,8 @@
 #include "menu/SplashState.h"
 
-#include "app/Clock.h"
-#include "app/Settings.h"
-#include "app/Sound.h"
+#include "core/Clock.h"
+#include "core/Settings.h"
+#include "core/Sound.h"
 #include "menu/MenuState.h"
 #include "render/SpriteCache.h"
 
@@ -27,8 +27,6 @@ SplashState::SplashState(StateManager* stateManager, MenuPlatform& platform)
 
 SplashState::~SplashState() = default;
 
-void SplashState::save() {}
-
 void SplashState::handleKeys(const InputSnapshot& keys, unsigned, unsigned) {
     if (keys.keyReturn) enterMenu();
 }
@@ -40,8 +38,6 @@ void SplashState::handlePointer(int, int, int, const PointerButtons& buttons, un
 void SplashState::handleTouch(int x, int y, unsigned) {
     if (x != -1 && y != -1) enterMenu();
 }
-
-void SplashState::handleTouchEnd() {}
 
 void SplashState::buildTitleScreen() {
     cache_->clear();
@@ -73,7 +69,7 @@ void SplashState::enterMenu() {
     MenuPlatform& platform = platform_;
     StateManager* manager = stateManager_;
     // setState destroys this splash screen: nothing of it is touched afterwards.
-    manager->setState(new MenuState(manager, false, platform));
+    manager->setState(std::make_unique<MenuState>(manager, false, platform));
 }
 
 }  // namespace tov

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/State.h"
+#include "core/State.h"
 #include "render/math/Camera.h"
 
 namespace tov {
@@ -21,12 +21,11 @@ public:
     SplashState(StateManager* stateManager, MenuPlatform& platform);
     ~SplashState() override;
 
-    void save() override;
     void handleKeys(const InputSnapshot& keys, unsigned modifiers, unsigned dt) override;
     void handlePointer(int dx, int dy, int wheel, const PointerButtons& buttons, unsigned dt) override;
-    void handleTouch(int x, int y, unsigned dt) override;
-    void handleTouchEnd() override;
     void updateAndDraw(unsigned dt) override;
+    // A touch at window point (x, y) leaves for the menu; -1 means no touch.
+    void handleTouch(int x, int y, unsigned dt);
 
     // Leaves for the menu; the splash screen is destroyed inside this call.
     void enterMenu();

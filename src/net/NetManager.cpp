@@ -15,8 +15,8 @@
 #include <exception>
 #include <string>
 
-#include "app/ByteOrder.h"
-#include "app/Clock.h"
+#include "core/ByteOrder.h"
+#include "core/Clock.h"
 #include "net/AcceptRunner.h"
 #include "net/LocalAddress.h"
 #include "net/NetMessages.h"

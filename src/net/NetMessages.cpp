@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/ByteOrder.h"
+#include "core/ByteOrder.h"
 #include "world/EntityRecord.h"
 #include "world/Terrain.h"
 

@@ -1,6 +1,6 @@
 #include "render/SpriteCache.h"
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 
 namespace tov {
 

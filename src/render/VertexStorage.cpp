@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 
 namespace tov {
 

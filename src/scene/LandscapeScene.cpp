@@ -7,22 +7,23 @@
 #include <limits>
 #include <string>
 
-#include "app/Clock.h"
-#include "app/FileHelpers.h"
-#include "app/Settings.h"
+#include "core/Clock.h"
+#include "core/FileHelpers.h"
+#include "core/Settings.h"
 #include "gameplay/AnimalManager.h"
 #include "gameplay/Explosives.h"
-#include "gameplay/HudRenderer.h"
 #include "gameplay/Movement.h"
 #include "gameplay/RailManager.h"
-#include "menu/MenuState.h"
-#include "menu/WorldSlots.h"
 #include "net/NetManager.h"
 #include "render/CameraGl.h"
 #include "render/math/Camera.h"
 #include "scene/InputMethod.h"
 #include "world/Terrain.h"
 #include "world/WorldFiles.h"
+#include "world/WorldSlots.h"
+#include "worldrender/ChunkMeshRenderer.h"
+#include "worldrender/Daylight.h"
+#include "worldrender/HudRenderer.h"
 #include "worldrender/LandscapeRenderer.h"
 
 namespace tov {
@@ -107,7 +108,7 @@ void LandscapeScene::setUp(bool newWorld, int seed, int terrainSource, const cha
     rails_ = std::make_unique<RailManager>(terrain_.get());
     movement_ = std::make_unique<Movement>(camera_.get(), terrain_.get(), rails_.get());
     // 8. The renderer observes the terrain.
-    renderer_ = std::make_unique<LandscapeRenderer>(camera_.get(), terrain_.get(), rails_.get(), animals_.get());
+    renderer_ = std::make_unique<LandscapeRenderer>(camera_.get(), terrain_.get(), rails_.get());
     terrain_->attach(renderer_.get());
     // 9.
     hud_ = std::make_unique<HudRenderer>(terrain_.get(), animals_.get(), camera_.get());
@@ -139,7 +140,6 @@ void LandscapeScene::setUp(bool newWorld, int seed, int terrainSource, const cha
     }
     // 15.
     sneak = false;
-    touchArmed = false;
 }
 
 LandscapeScene::~LandscapeScene() {
@@ -181,6 +181,9 @@ void LandscapeScene::useTarget() {
     if (!target) return;
     const BlockPos cell = *target;
     actions_->useTarget(&cell, renderer_->selectedFace(), removeMode);
+    // A door toggle makes the door the selected item: the display must show what the next
+    // click will place.
+    if (selectedItem != hud_->currentItem) hud_->selectItem(selectedItem);
     lastActionTime = ticks();
     candidates_.dirty = true;
 }
@@ -192,7 +195,7 @@ void LandscapeScene::refreshCandidates() {
 void LandscapeScene::leaveToMenu() {
     // setState destroys this scene (which saves the world) before the menu becomes current.
     StateManager* manager = stateManager_;
-    manager->setState(new MenuState(manager, true));
+    manager->setState(StateManager::screens().menu(manager, true));
 }
 
 void LandscapeScene::save() {
@@ -259,19 +262,6 @@ void LandscapeScene::handlePointer(int dx, int dy, int wheel, const PointerButto
     if (paletteChosen && paletteOpen) paletteOpen = false;
 }
 
-void LandscapeScene::handleTouch(int x, int y, unsigned dt) {
-    if (!touchArmed) return;
-    if (animals_->hitAt(x, y, targetDistance()))
-        touchArmed = false;
-    else
-        inputMethod_->touch(x, y, dt);
-}
-
-void LandscapeScene::handleTouchEnd() {
-    inputMethod_->touchEnd();
-    touchArmed = true;
-}
-
 void LandscapeScene::updateAndDraw(unsigned dt) {
     if (netManager_ && netManager_->update()) {
         leaveToMenu();
@@ -285,7 +275,7 @@ void LandscapeScene::updateAndDraw(unsigned dt) {
     animals_->update(static_cast<float>(dt));
     refreshCandidates();
     renderer_->pick(settings.screenWidth / 2, settings.screenHeight / 2, candidates_.cells);
-    renderer_->drawWorld();
+    drawWorld();
     renderer_->drawExplosions();
     renderer_->drawSelection();
     rails_->drawCart();
@@ -294,6 +284,15 @@ void LandscapeScene::updateAndDraw(unsigned dt) {
         animals_->drawAvatar(p[0], p[1], p[2], netManager_->remoteYaw());
     }
     if (!hud_->hidden) hud_->draw(paletteOpen);
+}
+
+void LandscapeScene::drawWorld() {
+    if (renderer_->drawChunks()) {
+        hud_->selectItem(-1);
+        animals_->buildModels(daylight);
+    }
+    for (const ChunkCoord& c : renderer_->chunkRenderer()->drawnChunks()) animals_->drawInColumn(c.cx, c.cz);
+    renderer_->drawEntities();
 }
 
 }  // namespace tov

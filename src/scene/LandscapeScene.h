@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/State.h"
+#include "core/State.h"
 #include "gameplay/BlockActions.h"
 #include "scene/InputMethod.h"
 #include "world/BlockPos.h"
@@ -52,12 +52,12 @@ public:
     // Rebuilds the pick candidates when the view changed or a block action happened.
     void refreshCandidates();
 
+    // Saves the world unless a joining player found no host.
+    void save();
+
     // State
-    void save() override;
     void handleKeys(const InputSnapshot& keys, unsigned modifiers, unsigned dt) override;
     void handlePointer(int dx, int dy, int wheel, const PointerButtons& buttons, unsigned dt) override;
-    void handleTouch(int x, int y, unsigned dt) override;
-    void handleTouchEnd() override;
     void updateAndDraw(unsigned dt) override;
 
     // Accessors (tests, input methods).
@@ -82,11 +82,13 @@ public:
     int spawn[3] = {-1, -1, -1};
     uint32_t lastActionTime = 0;
     bool sneak = false;
-    bool touchArmed = false;
 
 private:
     void setUp(bool newWorld, int seed, int terrainSource, const char* worldName, bool networked, bool host);
     void leaveToMenu();
+    // The world pass: chunks, the animals standing in the drawn chunks, entity batches; after a
+    // daylight step the held item and the animal models take the new light first.
+    void drawWorld();
 
     StateManager* stateManager_;
     // Owned parts; the destructor releases them in the fixed order (input method first, the

@@ -1,6 +1,6 @@
 #include "world/EntityRecord.h"
 
-#include "app/ByteOrder.h"
+#include "core/ByteOrder.h"
 #include "world/BlockCatalogue.h"
 #include "world/Terrain.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "world/BlockCatalogue.h"
 #include "world/TerrainGenerator.h"
 #include "world/TerrainIndex.h"

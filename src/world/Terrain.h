@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "render/math/Vec3.h"
+#include "core/Observable.h"
+#include "core/Vec3.h"
 #include "world/BlockPos.h"
-#include "world/Observable.h"
 #include "world/TerrainEntity.h"
 
 namespace tov {

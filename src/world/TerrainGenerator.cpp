@@ -6,7 +6,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "app/Fatal.h"
+#include "core/Fatal.h"
 #include "world/Terrain.h"
 
 namespace tov {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "render/math/Vec3.h"
+#include "core/Vec3.h"
 #include "world/TerrainEntity.h"
 
 namespace tov {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/ByteOrder.h"
-#include "app/FileHelpers.h"
+#include "core/ByteOrder.h"
+#include "core/FileHelpers.h"
 #include "world/EntityRecord.h"
 #include "world/Terrain.h"
 

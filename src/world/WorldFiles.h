@@ -1,6 +1,6 @@
 #pragma once
 // The files of a saved world. All share one base name N ("World%d.dump" for slot n) and are
-// stored gzip-compressed with ".gz" appended (app/FileHelpers.h):
+// stored gzip-compressed with ".gz" appended (core/FileHelpers.h):
 //   N              the world image (every cell)
 //   N.edescr       the entity count
 //   N.entities     the entity records

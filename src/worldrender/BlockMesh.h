@@ -9,8 +9,8 @@
 // 3 -> (right, top) of the tile's rectangle; on the side faces the tile's top is at y = 1.
 #include <cstdint>
 
+#include "core/Vec3.h"
 #include "render/Mesh.h"
-#include "render/math/Vec3.h"
 
 namespace tov {
 

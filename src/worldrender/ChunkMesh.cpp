@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/Clock.h"
-#include "app/Settings.h"
+#include "core/Clock.h"
+#include "core/Settings.h"
 #include "render/Atlas.h"
 #include "render/Mesh.h"
 #include "world/BlockCatalogue.h"

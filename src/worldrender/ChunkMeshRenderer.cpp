@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
-#include "app/Clock.h"
-#include "app/Settings.h"
-#include "gameplay/AnimalManager.h"
+#include "core/Clock.h"
+#include "core/Settings.h"
 #include "render/Mesh.h"  // brings GLEW in before GL
 #include "render/math/Camera.h"
 #include "world/Terrain.h"
@@ -39,8 +38,8 @@ uint32_t loadBudgetFor(int viewDistance) {
     }
 }
 
-ChunkMeshRenderer::ChunkMeshRenderer(Terrain* terrain_, RailManager* rails_, Camera* camera_, AnimalManager* animals_)
-    : terrain(terrain_), rails(rails_), camera(camera_), animals(animals_) {
+ChunkMeshRenderer::ChunkMeshRenderer(Terrain* terrain_, const RailNetwork* rails_, Camera* camera_)
+    : terrain(terrain_), rails(rails_), camera(camera_) {
     createdTick = ticks();
     viewRadius = viewRadiusFor(settings.viewDistance);
     loadBudget = loadBudgetFor(settings.viewDistance);
@@ -122,17 +121,16 @@ void ChunkMeshRenderer::blockChanged(const BlockPos* p) {
     if (lz == 15 && cz + 1 < 16) queueChange(cx, cz + 1, -1);
 }
 
-void ChunkMeshRenderer::relightStep() {
+bool ChunkMeshRenderer::relightStep() {
     const bool stepped = skyUpdate ? skyUpdate() : LandscapeRenderer::updateSky();
     if (stepped) {
         for (int cx = 0; cx < kChunksPerSide; ++cx)
             for (int cz = 0; cz < kChunksPerSide; ++cz)
                 if (isLoaded(cx, cz)) relightQueue.push_back({cx, cz});
-        if (animals) animals->buildModels(daylight);
     }
-    if (relightQueue.empty()) return;
+    if (relightQueue.empty()) return stepped;
     const uint32_t now = ticks();
-    if (now - lastRelightTick <= loadBudget) return;
+    if (now - lastRelightTick <= loadBudget) return stepped;
     const ChunkCoord c = relightQueue.front();
     relightQueue.pop_front();
     if (ChunkMesh* mesh = chunk(c.cx, c.cz)) {
@@ -141,6 +139,7 @@ void ChunkMeshRenderer::relightStep() {
         batch(c.cx, c.cz)->rebuild();
     }
     lastRelightTick = now;
+    return stepped;
 }
 
 void ChunkMeshRenderer::processChanges() {
@@ -177,16 +176,22 @@ void ChunkMeshRenderer::processLoads() {
     }
 }
 
-void ChunkMeshRenderer::prepareFrame() {
-    relightStep();
+bool ChunkMeshRenderer::prepareFrame() {
+    const bool stepped = relightStep();
     processChanges();
     eyeChunkX = static_cast<int>(camera->position.x) / 16;
     eyeChunkZ = static_cast<int>(camera->position.z) / 16;
     processLoads();
+    return stepped;
 }
 
 void ChunkMeshRenderer::draw() {
-    prepareFrame();
+    drawChunks();
+    drawEntities();
+}
+
+bool ChunkMeshRenderer::drawChunks() {
+    const bool stepped = prepareFrame();
     Frustum& frustum = camera->frustum();
     frustum.extractPlanes();
     const Vec3& eye = camera->position;
@@ -201,9 +206,12 @@ void ChunkMeshRenderer::draw() {
             if (!eyeInside && !frustum.containsBox(b[0], b[1], b[2], b[3], b[4], b[5])) continue;
             mesh->draw(cameraHeight);
             drawn.push_back({cx, cz});
-            if (animals) animals->drawInColumn(cx, cz);
         }
     }
+    return stepped;
+}
+
+void ChunkMeshRenderer::drawEntities() {
     if (drawn.empty()) return;
     // Entities last, with their tiles' transparent parts cut out.
     glEnable(GL_ALPHA_TEST);

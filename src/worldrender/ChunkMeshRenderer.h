@@ -10,18 +10,17 @@
 #include <memory>
 #include <vector>
 
-#include "render/math/Vec3.h"
+#include "core/Observable.h"
+#include "core/Vec3.h"
 #include "world/BlockPos.h"
-#include "world/Observable.h"
 
 namespace tov {
 
-class AnimalManager;
 class Camera;
 class ChunkMesh;
 class EntityBatch;
 class Frustum;
-class RailManager;
+class RailNetwork;
 class Terrain;
 
 constexpr int kChunksPerSide = 16;
@@ -56,9 +55,9 @@ uint32_t loadBudgetFor(int viewDistance);
 
 class ChunkMeshRenderer : public IVoxelRenderer, public Observer<Vec3> {
 public:
-    // rails and animals may be null. Resets the day/night cycle, attaches itself to the camera
-    // and loads the eye's chunk at once (every chunk in performanceMode).
-    ChunkMeshRenderer(Terrain* terrain, RailManager* rails, Camera* camera, AnimalManager* animals);
+    // rails may be null. Resets the day/night cycle, attaches itself to the camera and loads the
+    // eye's chunk at once (every chunk in performanceMode).
+    ChunkMeshRenderer(Terrain* terrain, const RailNetwork* rails, Camera* camera);
     ~ChunkMeshRenderer() override;
 
     ChunkMeshRenderer(const ChunkMeshRenderer&) = delete;
@@ -71,13 +70,19 @@ public:
     // The frame's background work (prepareFrame) followed by drawing the visible chunks, entity
     // batches last. Needs the camera's matrices loaded.
     void draw() override;
+    // The two halves of draw(): the background work and the visible chunks' sections (true
+    // when the daylight stepped in this frame), then the entity batches of the drawn chunks.
+    // What is drawn between them (the animals of drawnChunks()) lies under the entities.
+    bool drawChunks();
+    void drawEntities();
 
     // The camera moved: queue the rings within the radius for loading, the ring just outside
     // it for unloading.
     void update(const Vec3* position) override;
 
     // The GL-free part of draw(): relight step, change queue, eye chunk, loads and unloads.
-    void prepareFrame();
+    // True when the daylight stepped (every loaded chunk is then queued for relighting).
+    bool prepareFrame();
 
     // Where relightStep asks whether the daylight stepped; LandscapeRenderer::updateSky by
     // default (sets fog and clear colour). A viewer or test may hand in advanceDaylight.
@@ -104,16 +109,15 @@ private:
     void deleteChunk(int cx, int cz);
     bool withinRadius(int cx, int cz) const;
     void queueChange(int cx, int cz, int height);
-    void relightStep();
+    bool relightStep();
     void processChanges();
     void processLoads();
 
     std::unique_ptr<ChunkMesh> chunks[kChunkCount];
     std::unique_ptr<EntityBatch> batches[kChunkCount];
     Terrain* terrain;
-    RailManager* rails;
+    const RailNetwork* rails;
     Camera* camera;
-    AnimalManager* animals;
     std::deque<ChunkCoord> loadQueue;    // duplicates allowed; stale entries drop when reached
     std::deque<ChunkCoord> unloadQueue;
     std::vector<ChunkChange> changeQueue;

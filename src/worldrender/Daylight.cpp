@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "app/Clock.h"
-#include "app/Settings.h"
+#include "core/Clock.h"
+#include "core/Settings.h"
 
 namespace tov {
 

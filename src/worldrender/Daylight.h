@@ -18,8 +18,8 @@ float skyBrightnessAt(uint32_t elapsedMs);
 
 // The GL-free half of the sky update: evaluates the cycle at most every 5000 ms (frozen while
 // settings.nightOff is set) and, when the brightness moved by 0.1 or more, stores it in
-// `daylight` and returns true. LandscapeRenderer::updateSky adds the clear colour, the fog
-// and the held item on top of it.
+// `daylight` and returns true. LandscapeRenderer::updateSky adds the clear colour and the fog
+// on top of it; the scene rebuilds the held item and the animal models.
 bool advanceDaylight();
 
 }  // namespace tov

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "gameplay/RailManager.h"
 #include "render/Mesh.h"
 #include "world/BlockCatalogue.h"
+#include "world/RailShapes.h"
 #include "world/Terrain.h"
 #include "worldrender/BlockMesh.h"
 #include "worldrender/Daylight.h"
@@ -34,7 +34,7 @@ BlockPos frontCell(const TerrainEntity& e) {
 
 }  // namespace
 
-EntityBatch::EntityBatch(Terrain* terrain_, RailManager* rails_, int minX_, int maxX_, int minZ_, int maxZ_)
+EntityBatch::EntityBatch(Terrain* terrain_, const RailNetwork* rails_, int minX_, int maxX_, int minZ_, int maxZ_)
     : terrain(terrain_), rails(rails_), minX(minX_), maxX(maxX_), minZ(minZ_), maxZ(maxZ_) {}
 
 EntityBatch::~EntityBatch() = default;

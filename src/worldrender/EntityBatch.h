@@ -9,12 +9,12 @@ namespace tov {
 
 class Mesh;
 class Terrain;
-class RailManager;
+class RailNetwork;
 
 class EntityBatch {
 public:
     // rails may be null (no rail network: rails show the straight piece).
-    EntityBatch(Terrain* terrain, RailManager* rails, int minX, int maxX, int minZ, int maxZ);
+    EntityBatch(Terrain* terrain, const RailNetwork* rails, int minX, int maxX, int minZ, int maxZ);
     virtual ~EntityBatch();
 
     EntityBatch(const EntityBatch&) = delete;
@@ -26,7 +26,7 @@ public:
 
     bool empty = true;
     Terrain* terrain;
-    RailManager* rails;
+    const RailNetwork* rails;
     int minX, maxX, minZ, maxZ;
     std::unique_ptr<Mesh> mesh;  // null while empty
 };

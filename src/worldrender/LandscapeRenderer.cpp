@@ -1,14 +1,15 @@
 #include "worldrender/LandscapeRenderer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
-#include "app/Settings.h"
-#include "gameplay/BlockExplAnim.h"
-#include "gameplay/HudRenderer.h"
+#include "core/Settings.h"
 #include "render/VertexStorage.h"  // GLEW before GL
 #include "render/math/Camera.h"
 #include "render/math/Picking.h"
 #include "world/Terrain.h"
+#include "worldrender/BlockExplAnim.h"
 #include "worldrender/BlockMesh.h"
 #include "worldrender/ChunkMeshRenderer.h"
 #include "worldrender/Daylight.h"
@@ -30,10 +31,8 @@ constexpr int kPickFaceOrder[6] = {FaceNegX, FacePosX, FacePosZ, FaceNegZ, FaceB
 // cells the ray crosses near a corner: the ground right in front of the player.)
 constexpr float kPickReachSquared = 0.76f;
 
-// The triangles of the visible faces of cell (x, y, z) in a box 0 .. extent; faces, when
-// given, receives the face number of each triangle.
-void appendFaces(const Terrain& terrain, int x, int y, int z, float extent, std::vector<float>& out,
-                 std::vector<int>* faces = nullptr) {
+// The triangles of the visible faces of cell (x, y, z) in a box 0 .. extent.
+void appendFaces(const Terrain& terrain, int x, int y, int z, float extent, std::vector<float>& out) {
     uint8_t flags[6];
     terrain.faceVisibility(x, y, z, flags);
     for (int f : kPickFaceOrder) {
@@ -44,7 +43,6 @@ void appendFaces(const Terrain& terrain, int x, int y, int z, float extent, std:
             out.push_back(c[1] * extent + y);
             out.push_back(c[2] * extent + z);
         }
-        if (faces) faces->insert(faces->end(), 2, f);
     }
 }
 
@@ -68,9 +66,9 @@ FogRange fogRangeFor(int viewDistance) {
     }
 }
 
-LandscapeRenderer::LandscapeRenderer(Camera* camera, Terrain* terrain, RailManager* rails, AnimalManager* animals)
+LandscapeRenderer::LandscapeRenderer(Camera* camera, Terrain* terrain, const RailNetwork* rails)
     : terrain_(terrain), camera_(camera) {
-    chunkRenderer_ = std::make_unique<ChunkMeshRenderer>(terrain, rails, camera, animals);
+    chunkRenderer_ = std::make_unique<ChunkMeshRenderer>(terrain, rails, camera);
     selectionBox_ = std::make_unique<BlockMesh>(0.25f);
     explosions_ = std::make_unique<BlockExplAnimManager>(terrain);
     setFog(1.0f);
@@ -94,7 +92,7 @@ void LandscapeRenderer::pickRay(const Ray& ray, const std::vector<BlockPos>& can
     BlockPos cell;
     int face = 0;
     Vec3 hit;
-    if (pickAmong(*terrain_, ray, candidates, pickScratch_, cell, face, hit)) {
+    if (pickAmong(*terrain_, ray, candidates, cell, face, hit)) {
         hitPoint_ = hit;
         selectedFace_ = face;
         selection_ = cell;
@@ -102,48 +100,94 @@ void LandscapeRenderer::pickRay(const Ray& ray, const std::vector<BlockPos>& can
 }
 
 bool LandscapeRenderer::pickAmong(const Terrain& terrain, const Ray& ray, const std::vector<BlockPos>& candidates,
-                                  PickScratch& scratch, BlockPos& cell, int& face, Vec3& hit) {
-    // Which cell: the nearest visible face of the whole cubes near the ray's line. The pick
-    // boxes alone leave a 0.01 seam between neighbours, and a ray through it would fall past
-    // the ground to whatever lies below.
-    std::vector<float>& tris = scratch.triangles;
-    tris.clear();
-    scratch.owners.clear();
+                                  BlockPos& cell, int& face, Vec3& hit) {
+    // Each candidate's whole cube against the ray, slab by slab in double precision: where the
+    // ray's line enters the cube, through which side, and where it leaves. The target is the
+    // cube met first along the ray; a ray that starts inside a solid cube (the near plane lies
+    // a little ahead of the eye, and an eye on a cell corner can put it into a block) meets
+    // that one at once. Whole cubes leave no seam between neighbours for a ray to slip through.
+    const double o[3] = {ray.origin.x, ray.origin.y, ray.origin.z};
+    const double d[3] = {ray.direction.x, ray.direction.y, ray.direction.z};
+    // Entry sides by axis, for a ray going toward + and toward -.
+    constexpr int kEnterUp[3] = {FaceNegX, FaceBottom, FaceNegZ};
+    constexpr int kEnterDown[3] = {FacePosX, FaceTop, FacePosZ};
+    // Where the ray meets an edge or a corner exactly, the sides it touches are tried in the
+    // pick's face order: x, then z, then y.
+    constexpr int kAxisOrder[3] = {0, 2, 1};
+
+    bool found = false;
+    double bestT = 0.0;
     for (const BlockPos& c : candidates) {
         const Vec3 centre(c.x + 0.5f, c.y + 0.5f, c.z + 0.5f);
         const Vec3 e = centre - ray.origin;
         const float h = dot(e, ray.direction);
         if (dot(e, e) - h * h > kPickReachSquared) continue;
-        appendFaces(terrain, c.x, c.y, c.z, 1.0f, tris);
-        scratch.owners.resize(tris.size() / 9, c);
-    }
-    Vec3 entry;
-    int triangle = -1;
-    if (!nearestHit(tris, ray, entry, &triangle)) return false;
-    cell = scratch.owners[triangle];
 
-    // Where on it: the hit on the cell's pick box, so that the point truncates to the cell and
-    // its fractional parts say which side is aimed at. A ray that came in through the seam
-    // meets the box only from inside, on a far side (or not at all): then the point where it
-    // entered the cell, moved into the box, stands for the hit.
-    tris.clear();
-    scratch.faces.clear();
-    appendFaces(terrain, cell.x, cell.y, cell.z, kPickExtent, tris, &scratch.faces);
-    const Vec3& o = ray.origin;
-    const bool eyeInCell = static_cast<int>(std::floor(o.x)) == cell.x && static_cast<int>(std::floor(o.y)) == cell.y &&
-                           static_cast<int>(std::floor(o.z)) == cell.z;
-    bool onBox = nearestHit(tris, ray, hit, &triangle);
-    if (onBox && !eyeInCell) {
-        const int* n = faceNormal[scratch.faces[triangle]];
-        onBox = ray.direction.x * n[0] + ray.direction.y * n[1] + ray.direction.z * n[2] < 0.0f;  // entering
+        const int lo[3] = {c.x, c.y, c.z};
+        double enter = -std::numeric_limits<double>::infinity();
+        double leave = std::numeric_limits<double>::infinity();
+        double near[3];
+        bool miss = false;
+        for (int a = 0; a < 3 && !miss; ++a) {
+            if (d[a] == 0.0) {
+                near[a] = -std::numeric_limits<double>::infinity();
+                miss = o[a] < lo[a] || o[a] > lo[a] + 1.0;
+                continue;
+            }
+            double t0 = (lo[a] - o[a]) / d[a], t1 = (lo[a] + 1.0 - o[a]) / d[a];
+            if (t0 > t1) std::swap(t0, t1);
+            near[a] = t0;
+            enter = std::max(enter, t0);
+            leave = std::min(leave, t1);
+        }
+        if (miss || leave < 0.0 || enter > leave) continue;
+
+        // The side it enters through: of the sides tied for the entry, the first visible one.
+        // A ray that enters only through hidden sides came out of the solid neighbour there,
+        // which is the target instead; one that starts inside the cube takes its entry side
+        // even when that is hidden.
+        uint8_t flags[6];
+        terrain.faceVisibility(c.x, c.y, c.z, flags);
+        int side = -1, firstTied = -1;
+        for (int a : kAxisOrder) {
+            if (near[a] != enter) continue;
+            const int f = d[a] > 0.0 ? kEnterUp[a] : kEnterDown[a];
+            if (firstTied < 0) firstTied = f;
+            if (faceVisible(flags, f)) {
+                side = f;
+                break;
+            }
+        }
+        const bool startsInside = enter < 0.0;
+        if (side < 0 && startsInside) side = firstTied;
+        if (side < 0) continue;
+
+        // A cube the ray only touches, at an edge or at its origin on the cube's surface, is
+        // not entered: the ray goes on into the cell beside it.
+        const double t = startsInside ? 0.0 : enter;
+        if (leave <= t) continue;
+        // Nearest first; of two at the same distance the earlier candidate stays.
+        if (found && t >= bestT) continue;
+        found = true;
+        bestT = t;
+        cell = c;
+        face = side;
     }
-    if (!onBox) hit = Vec3(clampInto(entry.x, cell.x), clampInto(entry.y, cell.y), clampInto(entry.z, cell.z));
-    face = faceOfHit(hit);
+    if (!found) return false;
+
+    // The hit point on the cell's pick box (0 .. 0.99), so that it truncates to the cell.
+    hit = Vec3(clampInto(static_cast<float>(o[0] + d[0] * bestT), cell.x),
+               clampInto(static_cast<float>(o[1] + d[1] * bestT), cell.y),
+               clampInto(static_cast<float>(o[2] + d[2] * bestT), cell.z));
     return true;
 }
 
 void LandscapeRenderer::pickTriangles(int x, int y, int z, std::vector<float>& out) const {
-    appendFaces(*terrain_, x, y, z, kPickExtent, out);
+    pickTriangles(*terrain_, x, y, z, out);
+}
+
+void LandscapeRenderer::pickTriangles(const Terrain& terrain, int x, int y, int z, std::vector<float>& out) {
+    appendFaces(terrain, x, y, z, kPickExtent, out);
 }
 
 int LandscapeRenderer::faceOfHit(const Vec3& p) {
@@ -159,6 +203,10 @@ int LandscapeRenderer::faceOfHit(const Vec3& p) {
 }
 
 void LandscapeRenderer::drawWorld() { chunkRenderer_->draw(); }
+
+bool LandscapeRenderer::drawChunks() { return chunkRenderer_->drawChunks(); }
+
+void LandscapeRenderer::drawEntities() { chunkRenderer_->drawEntities(); }
 
 void LandscapeRenderer::drawExplosions() { explosions_->draw(); }
 
@@ -193,7 +241,6 @@ bool LandscapeRenderer::updateSky() {
     const float d = daylight;
     glClearColor(kSkyR * d, kSkyG * d, kSkyB * d, 1.0f);
     setFog(d);
-    if (liveHud) liveHud->selectItem(-1);
     return true;
 }
 

@@ -7,18 +7,17 @@
 #include <optional>
 #include <vector>
 
-#include "render/math/Vec3.h"
+#include "core/Observable.h"
+#include "core/Vec3.h"
 #include "world/BlockPos.h"
-#include "world/Observable.h"
 
 namespace tov {
 
-class AnimalManager;
 class BlockExplAnimManager;
 class BlockMesh;
 class Camera;
 class ChunkMeshRenderer;
-class RailManager;
+class RailNetwork;
 class Terrain;
 struct Ray;
 
@@ -31,9 +30,9 @@ FogRange fogRangeFor(int viewDistance);
 
 class LandscapeRenderer : public Observer<BlockPos> {
 public:
-    // rails and animals may be null. Builds the chunk renderer (which resets the day/night
-    // cycle), the highlight box (alpha 0.25) and the explosion manager, and sets the fog.
-    LandscapeRenderer(Camera* camera, Terrain* terrain, RailManager* rails, AnimalManager* animals);
+    // rails may be null. Builds the chunk renderer (which resets the day/night cycle), the
+    // highlight box (alpha 0.25) and the explosion manager, and sets the fog.
+    LandscapeRenderer(Camera* camera, Terrain* terrain, const RailNetwork* rails);
     ~LandscapeRenderer() override;
 
     LandscapeRenderer(const LandscapeRenderer&) = delete;
@@ -49,30 +48,30 @@ public:
     // The same from a ray (origin, unit direction).
     void pickRay(const Ray& ray, const std::vector<BlockPos>& candidates);
 
-    // Working lists of the pick, kept between frames so that picking does not allocate.
-    struct PickScratch {
-        std::vector<float> triangles;
-        std::vector<BlockPos> owners;  // the cell of each triangle
-        std::vector<int> faces;        // the face of each triangle
-    };
-
-    // The pick itself, without a renderer. The target is the first candidate cell whose whole
-    // cube the ray enters through a visible face; the hit point and face come from that cell's
-    // pick box (0 .. 0.99), as a pick among the boxes alone finds them. A ray that slips
-    // through the 0.01 seam between two boxes still takes the cell it entered, with the hit
-    // point moved into its box. False when nothing is hit; otherwise cell, face and hit are set.
+    // The pick itself, without a renderer. The target is the candidate cell whose whole cube
+    // the ray meets first: entered through a visible side, or holding the ray's origin. face is
+    // the side the ray enters through (at an edge or corner, the first visible one of the sides
+    // it touches, in the order x, z, y); hit is the entry point moved into the cell's pick box
+    // (0 .. 0.99), so that it truncates to the cell. False when nothing is met.
     static bool pickAmong(const Terrain& terrain, const Ray& ray, const std::vector<BlockPos>& candidates,
-                          PickScratch& scratch, BlockPos& cell, int& face, Vec3& hit);
+                          BlockPos& cell, int& face, Vec3& hit);
 
     // Appends the triangles of the visible faces of cell (x, y, z), box 0 .. 0.99, in the face
     // order 2, 3, 0, 1, 4, 5, two triangles (18 floats) per face.
     void pickTriangles(int x, int y, int z, std::vector<float>& out) const;
+    static void pickTriangles(const Terrain& terrain, int x, int y, int z, std::vector<float>& out);
 
-    // Which side of its cell a hit point lies on (face number), from its fractional parts.
+    // Which side of its cell a hit point lies on (face number), read from its fractional parts
+    // with the x test first. The pick does not use it: near an edge it names a side the ray
+    // never met; the pick names the side the ray enters through.
     static int faceOfHit(const Vec3& p);
 
     // The chunks, then the entity batches (ChunkMeshRenderer::draw).
     void drawWorld();
+    // The two halves of drawWorld, for a caller that draws between them (the scene's animals):
+    // drawChunks returns true when the daylight stepped in this frame.
+    bool drawChunks();
+    void drawEntities();
     // The explosion clouds.
     void drawExplosions();
     // The aimed-at face, tinted and lifted 0.01 off the surface; nothing without a selection.
@@ -80,8 +79,8 @@ public:
 
     // Fog colour (0.6289, 0.6953, 0.8633) x brightness, linear, range by viewDistance.
     static void setFog(float brightness);
-    // The day/night cycle: on a daylight step also sets the clear colour and the fog and
-    // rebuilds the live HUD's held item. True when daylight stepped.
+    // The day/night cycle: on a daylight step also sets the clear colour and the fog. True when
+    // daylight stepped.
     static bool updateSky();
 
     // --- read access --------------------------------------------------------------------
@@ -101,7 +100,6 @@ private:
     std::unique_ptr<BlockMesh> selectionBox_;
     std::unique_ptr<BlockExplAnimManager> explosions_;
     Vec3 hitPoint_;
-    PickScratch pickScratch_;
 };
 
 }  // namespace tov

@@ -3,12 +3,13 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "app/Clock.h"
 #include "app/MainLoop.h"
-#include "app/Settings.h"
+#include "core/Clock.h"
+#include "core/Settings.h"
 
 namespace tov {
 namespace {
@@ -63,7 +64,6 @@ public:
     int lastDx = 0, lastDy = 0, lastWheel = 0;
     PointerButtons lastButtons;
 
-    void save() override {}
     void handleKeys(const InputSnapshot& keys, unsigned modifiers, unsigned dt) override {
         journal.push_back(name_ + ".keys");
         lastKeys = keys;
@@ -77,8 +77,6 @@ public:
         lastWheel = wheel;
         lastButtons = b;
     }
-    void handleTouch(int, int, unsigned) override {}
-    void handleTouchEnd() override {}
     void updateAndDraw(unsigned dt) override {
         journal.push_back(name_ + ".draw");
         dts.push_back(dt);
@@ -102,9 +100,10 @@ protected:
         settings.quitRequested = false;
     }
     FakeState* install(const char* name) {
-        auto* s = new FakeState(name);
-        StateManager::instance()->setState(s);
-        return s;
+        auto s = std::make_unique<FakeState>(name);
+        FakeState* raw = s.get();
+        StateManager::instance()->setState(std::move(s));
+        return raw;
     }
     ScriptedBackend backend;
 };
@@ -227,7 +226,7 @@ TEST_F(MainLoopTest, StateReplacedInHandleKeysIsDestroyedAndItsSuccessorGetsTheP
     FakeState* a = install("a");
     a->onKeys = [] {
         // As the splash screen does: replace itself as its last act.
-        StateManager::instance()->setState(new FakeState("b"));
+        StateManager::instance()->setState(std::make_unique<FakeState>("b"));
     };
     backend.events = {{LoopEvent::ButtonDown, 4}};
     bool drawnOnce = false;
@@ -245,7 +244,7 @@ TEST_F(MainLoopTest, StateReplacedInHandleKeysIsDestroyedAndItsSuccessorGetsTheP
 
 TEST_F(MainLoopTest, StateReplacedDuringFrameIsTheOneDrawn) {
     FakeState* a = install("a");
-    a->onKeys = [] { StateManager::instance()->setState(new FakeState("b")); };
+    a->onKeys = [] { StateManager::instance()->setState(std::make_unique<FakeState>("b")); };
     backend.keys.escape = true;  // one frame only
     runMainLoop(backend);
     EXPECT_EQ(journal, (std::vector<std::string>{"a.keys", "a.destroyed", "b.pointer", "b.draw", "swap"}));
@@ -270,8 +269,8 @@ TEST(StateManagerTest, OldStateGoesBeforeTheNewOneIsCurrentAndShutdownDestroysTh
         }
         StateManager* manager;
     };
-    m->setState(new Watcher("a", m));
-    m->setState(new Watcher("b", m));
+    m->setState(std::make_unique<Watcher>("a", m));
+    m->setState(std::make_unique<Watcher>("b", m));
     EXPECT_EQ(journal, (std::vector<std::string>{"none", "a.destroyed"}));
     journal.clear();
     StateManager::destroyInstance();
@@ -280,6 +279,43 @@ TEST(StateManagerTest, OldStateGoesBeforeTheNewOneIsCurrentAndShutdownDestroysTh
     EXPECT_EQ(setups, 2);
     StateManager::destroyInstance();
     StateManager::setSetupHook(nullptr);
+}
+
+// The menu and the scene reach each other only through the installed factory: a state that
+// asks it for a screen gets that screen current, and the factory outlives the manager.
+TEST(StateManagerTest, StatesHandOverThroughTheInstalledScreenFactory) {
+    struct Screens : ScreenFactory {
+        std::vector<std::string> asked;
+        std::unique_ptr<State> menu(StateManager*, bool cameFromGame) override {
+            asked.push_back(cameFromGame ? "menu from game" : "menu");
+            return std::make_unique<FakeState>("menu");
+        }
+        std::unique_ptr<State> newWorld(StateManager*, int, int, bool, bool) override {
+            return std::make_unique<FakeState>("world");
+        }
+        std::unique_ptr<State> storedWorld(StateManager*, const char* name, bool, bool) override {
+            asked.push_back(std::string("stored ") + name);
+            return std::make_unique<FakeState>("world");
+        }
+    } screens;
+    journal.clear();
+    StateManager::setScreens(&screens);
+    StateManager::destroyInstance();
+    StateManager* m = StateManager::instance();
+    auto world = std::make_unique<FakeState>("scene");
+    world->onKeys = [m] { m->setState(StateManager::screens().menu(m, true)); };
+    m->setState(std::move(world));
+    m->current()->handleKeys(InputSnapshot(), 0, 16);
+    m->setState(StateManager::screens().storedWorld(m, "World2.dump", false, false));
+    EXPECT_EQ(screens.asked, (std::vector<std::string>{"menu from game", "stored World2.dump"}));
+    EXPECT_EQ(journal, (std::vector<std::string>{"scene.keys", "scene.destroyed", "menu.destroyed"}));
+    StateManager::destroyInstance();
+    StateManager::setScreens(nullptr);
+}
+
+TEST(StateManagerDeathTest, AskingForAScreenWithoutAFactoryEndsTheProgram) {
+    StateManager::setScreens(nullptr);
+    EXPECT_EXIT(StateManager::screens(), ::testing::ExitedWithCode(1), "");
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/Clock.h"
-#include "app/Settings.h"
-#include "app/Sound.h"
+#include "core/Clock.h"
+#include "core/Settings.h"
+#include "core/Sound.h"
 #include "menu/MenuState.h"
 #include "menu/SplashState.h"
 #include "render/SpriteCache.h"
@@ -51,7 +51,7 @@ protected:
         testclock::install(5000);
         manager = StateManager::instance();
         splash = new SplashState(manager, platform);
-        manager->setState(splash);
+        manager->setState(std::unique_ptr<State>(splash));
     }
     void TearDown() override {
         StateManager::destroyInstance();
@@ -129,7 +129,7 @@ TEST_F(SplashTest, TilesCoverOddWindowSizesAndPromptFollowsLanguage) {
     settings.language = 1;
     manager = StateManager::instance();
     splash = new SplashState(manager, platform);
-    manager->setState(splash);
+    manager->setState(std::unique_ptr<State>(splash));
     splash->updateAndDraw(0);
     testclock::advance(2001);
     splash->updateAndDraw(0);

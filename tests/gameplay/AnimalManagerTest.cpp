@@ -8,8 +8,8 @@
 #include <string>
 #include <tuple>
 
-#include "app/Clock.h"
-#include "app/Settings.h"
+#include "core/Clock.h"
+#include "core/Settings.h"
 #include "gameplay/AnimalManager.h"
 #include "render/Mesh.h"
 #include "render/math/Camera.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/FileHelpers.h"
-#include "app/Settings.h"
+#include "core/FileHelpers.h"
+#include "core/Settings.h"
 #include "gameplay/Animal.h"
 #include "gameplay/AnimalManager.h"
 #include "render/math/Camera.h"

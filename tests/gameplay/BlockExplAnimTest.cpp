@@ -5,12 +5,12 @@
 
 #include <cstdlib>
 
-#include "app/Clock.h"
-#include "app/Settings.h"
-#include "gameplay/Animation.h"
-#include "gameplay/BlockExplAnim.h"
+#include "core/Clock.h"
+#include "core/Settings.h"
 #include "render/Mesh.h"
 #include "world/Terrain.h"
+#include "worldrender/Animation.h"
+#include "worldrender/BlockExplAnim.h"
 #include "worldrender/Daylight.h"
 
 namespace tov {

@@ -8,12 +8,12 @@
 #include <tuple>
 #include <vector>
 
-#include "app/Clock.h"
-#include "app/Settings.h"
-#include "app/Sound.h"
-#include "gameplay/BlockExplAnim.h"
+#include "core/Clock.h"
+#include "core/Settings.h"
+#include "core/Sound.h"
 #include "gameplay/Explosives.h"
 #include "world/Terrain.h"
+#include "worldrender/BlockExplAnim.h"
 
 namespace tov {
 namespace {

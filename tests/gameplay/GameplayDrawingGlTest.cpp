@@ -7,15 +7,15 @@
 
 #include <vector>
 
-#include "app/Clock.h"
-#include "app/Settings.h"
+#include "core/Clock.h"
+#include "core/Settings.h"
 #include "gameplay/AnimalManager.h"
-#include "gameplay/BlockExplAnim.h"
 #include "gameplay/RailManager.h"
 #include "render/CameraGl.h"
 #include "render/math/Camera.h"
 #include "support/GlSuite.h"
 #include "world/Terrain.h"
+#include "worldrender/BlockExplAnim.h"
 
 namespace tov {
 namespace {

@@ -7,7 +7,7 @@
 #include <tuple>
 #include <vector>
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "gameplay/RailManager.h"
 #include "render/Mesh.h"
 #include "world/Terrain.h"

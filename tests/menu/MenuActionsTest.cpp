@@ -3,10 +3,10 @@
 #include <cstdlib>
 
 #include "MenuTestSupport.h"
-#include "app/FileHelpers.h"
-#include "app/Sound.h"
+#include "core/FileHelpers.h"
+#include "core/Sound.h"
 #include "menu/Labels.h"
-#include "menu/WorldSlots.h"
+#include "world/WorldSlots.h"
 
 namespace tov {
 namespace menutest {

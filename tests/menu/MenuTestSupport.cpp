@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/FileHelpers.h"
-#include "app/Sound.h"
+#include "core/FileHelpers.h"
+#include "core/Sound.h"
 
 namespace tov {
 namespace menutest {

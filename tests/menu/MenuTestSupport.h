@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "menu/MenuState.h"
 #include "render/SpriteCache.h"
 

@@ -2,9 +2,9 @@
 #include <fstream>
 
 #include "MenuTestSupport.h"
-#include "app/FileHelpers.h"
+#include "core/FileHelpers.h"
 #include "menu/SettingsFiles.h"
-#include "menu/WorldSlots.h"
+#include "world/WorldSlots.h"
 
 namespace tov {
 namespace menutest {

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "app/Clock.h"
+#include "core/Clock.h"
 #include "net/LocalAddress.h"
 
 using Poco::Net::DatagramSocket;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "render/Atlas.h"
 #include "render/CameraGl.h"
 #include "render/Mesh.h"

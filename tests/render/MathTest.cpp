@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "render/math/Camera.h"
 #include "render/math/Mat4.h"
 #include "render/math/Picking.h"

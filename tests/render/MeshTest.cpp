@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "render/Atlas.h"
 #include "render/Mesh.h"
 #include "render/SpriteCache.h"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "render/math/Camera.h"
 
 using namespace tov;

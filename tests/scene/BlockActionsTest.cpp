@@ -4,11 +4,11 @@
 
 #include "SceneTestSupport.h"
 #include "gameplay/AnimalManager.h"
-#include "gameplay/BlockExplAnim.h"
 #include "gameplay/Explosives.h"
-#include "gameplay/HudRenderer.h"
 #include "gameplay/RailManager.h"
 #include "world/BlockCatalogue.h"
+#include "worldrender/BlockExplAnim.h"
+#include "worldrender/HudRenderer.h"
 
 namespace tov {
 namespace {

@@ -1,4 +1,4 @@
-#include "gameplay/HudRenderer.h"
+#include "worldrender/HudRenderer.h"
 
 #include <algorithm>
 
@@ -96,11 +96,8 @@ protected:
     std::unique_ptr<HudRenderer> hud;
 };
 
-TEST_F(HudTest, TheOneLiveHudIsKnownWhileItExists) {
-    EXPECT_EQ(liveHud, hud.get());
-    EXPECT_FLOAT_EQ(hud->scale, 2.25f);
-    hud.reset();
-    EXPECT_EQ(liveHud, nullptr);
+TEST_F(HudTest, ScaleFollowsTheWindowHeight) {
+    EXPECT_FLOAT_EQ(hud->scale, 2.25f);  // 480 / 320 * 1.5
 }
 
 TEST_F(HudTest, FixedQuadsAt800x480) {

@@ -1,6 +1,7 @@
 #include "gameplay/Movement.h"
 
 #include <cmath>
+#include <vector>
 
 #include "SceneTestSupport.h"
 #include "gameplay/RailManager.h"
@@ -45,6 +46,39 @@ TEST_F(MovementTest, FallsOntoTheFloorAndRestsAboutOneAndAHalfAboveIt) {
     for (int i = 0; i < 100; ++i) movement->update(16, false);
     EXPECT_FALSE(movement->falling);
     EXPECT_EQ(countSound(SoundFall), 1);
+}
+
+TEST_F(MovementTest, WhereAFallOrAJumpEndsDoesNotDependOnTheFrameTimes) {
+    // A loaded world puts the eye on whole numbers and its first frame lasts as long as the
+    // loading did; every way of cutting the same time into frames must leave the eye at the
+    // same point, after a fall and after a jump.
+    const std::vector<std::vector<unsigned>> frameTimes = {
+        {1}, {16}, {33}, {2000, 16}, {7, 50, 3, 16}, {250, 1, 1, 90},
+    };
+    Vec3 fallRest, jumpRest;
+    for (size_t i = 0; i < frameTimes.size(); ++i) {
+        SCOPED_TRACE(i);
+        eye() = Vec3(10.0f, 8.0f, 10.0f);
+        movement->falling = movement->rising = false;
+        const std::vector<unsigned>& pattern = frameTimes[i];
+        auto runUntilStill = [&] {
+            for (int n = 0; n < 3000 && (n == 0 || movement->falling || movement->rising); ++n)
+                movement->update(pattern[n % pattern.size()], false);
+            EXPECT_FALSE(movement->falling || movement->rising);
+        };
+        runUntilStill();
+        movement->jump(false);
+        const Vec3 afterFall = eye();
+        runUntilStill();
+        if (i == 0) {
+            fallRest = afterFall;
+            jumpRest = eye();
+            EXPECT_GE(fallRest.y, 3.5f);
+            EXPECT_LT(fallRest.y, 3.6f);
+        }
+        EXPECT_EQ(afterFall, fallRest);
+        EXPECT_EQ(eye(), jumpRest);
+    }
 }
 
 TEST_F(MovementTest, WalkingIntoAWallAtAnAngleSlidesAlongIt) {
@@ -113,7 +147,7 @@ TEST_F(MovementTest, AJumpUnderALowCeilingEndsItsRiseAtOnce) {
     fill(*terrain, 10, 4, 10, 10, 4, 10, 5);  // just above the head cell
     const float y0 = eye().y;
     movement->jump(false);
-    movement->update(16, false);
+    movement->update(1, false);  // a longer frame would also run the fall that follows
     EXPECT_FALSE(movement->rising);
     EXPECT_FLOAT_EQ(eye().y, y0);
     EXPECT_TRUE(movement->falling);

@@ -7,18 +7,24 @@
 #include <limits>
 #include <memory>
 
-#include "app/Clock.h"
-#include "app/FileHelpers.h"
-#include "app/Settings.h"
+#include "app/GameScreens.h"
+#include "core/Clock.h"
+#include "core/FileHelpers.h"
+#include "core/Settings.h"
 #include "gameplay/AnimalManager.h"
-#include "gameplay/HudRenderer.h"
 #include "gameplay/Movement.h"
 #include "menu/MenuState.h"
+#include "render/Mesh.h"
+#include "render/VertexStorage.h"
 #include "render/math/Camera.h"
 #include "scene/LandscapeScene.h"
 #include "support/GlContext.h"
+#include "world/BlockCatalogue.h"
 #include "world/Terrain.h"
 #include "world/WorldFiles.h"
+#include "worldrender/BlockMesh.h"
+#include "worldrender/Daylight.h"
+#include "worldrender/HudRenderer.h"
 #include "worldrender/LandscapeRenderer.h"
 
 namespace tov {
@@ -28,7 +34,10 @@ testgl::GlContext* context = nullptr;
 
 class GlEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { context = new testgl::GlContext(800, 480); }
+    void SetUp() override {
+        context = new testgl::GlContext(800, 480);
+        StateManager::setScreens(&gameScreens());  // as the game's entry point does
+    }
     void TearDown() override {
         StateManager::destroyInstance();
         delete context;
@@ -108,7 +117,7 @@ TEST_F(SceneTest, ANewFlatWorldStartsFiveAboveTheGroundInTheFirstFreeSlotAndSave
 
     // O replaces the scene by the menu; the scene saves as it goes.
     StateManager* manager = StateManager::instance();
-    manager->setState(scene.release());
+    manager->setState(std::move(scene));
     InputSnapshot k;
     k.keyO = 1;
     manager->current()->handleKeys(k, 0, 16);
@@ -122,6 +131,28 @@ TEST_F(SceneTest, ANewFlatWorldStartsFiveAboveTheGroundInTheFirstFreeSlotAndSave
     EXPECT_EQ(y, 6);
     EXPECT_EQ(z, 128);
     manager->setState(nullptr);
+}
+
+// The world pass reports its daylight step, and the scene brings what it built with the old
+// light up to date in that frame: the held item and the animal models.
+TEST_F(SceneTest, ADaylightStepRebuildsTheHeldItemAndTheAnimalModels) {
+    const bool arrays = settings.useVertexArrays;
+    settings.useVertexArrays = true;  // the models' colours stay readable
+    testclock::install(100000);
+    newFlatWorld();
+    frames(1);
+    ASSERT_FLOAT_EQ(scene->hud().heldMesh()->brightness, 1.0f);
+    testclock::advance(96000);  // the cycle's first step of more than 0.1
+    frames(1);
+    const float d = daylight;
+    ASSERT_LT(d, 0.9f);
+    EXPECT_FLOAT_EQ(scene->hud().heldMesh()->brightness, d);
+    EXPECT_FLOAT_EQ(scene->hud().heldMeshShaded()->brightness, 0.5f * d);
+    for (int kind : {0, 1})
+        EXPECT_FLOAT_EQ(static_cast<const VertexArray&>(*scene->animals().model(kind).storage).data()[5], d) << kind;
+    scene.reset();
+    setTickSource(nullptr);
+    settings.useVertexArrays = arrays;
 }
 
 TEST_F(SceneTest, AStoredWorldKeepsItsCellsAndPutsTheEyeAtTheSavedCell) {
@@ -222,6 +253,28 @@ TEST_F(SceneTest, ThePaletteOpensPicksAndClosesInTheSamePointerFrame) {
     EXPECT_FALSE(scene->paletteOpen);
     EXPECT_EQ(scene->hud().currentItem, 64);
     EXPECT_FALSE(pressArmed);  // the picking click does not also act in the world
+}
+
+TEST_F(SceneTest, ADoorClickShowsTheDoorAsTheSelection) {
+    // Opening or shutting a door selects the door item; the display must show it too, or the
+    // next click places a door while the icon still shows the old item.
+    newFlatWorld();
+    aimAtTheGround();
+    scene->selectedItem = kItemDoor;
+    scene->hud().selectItem(kItemDoor);
+    pointer(false, false);
+    pointer(false, true);  // a door on the ground ahead
+    pointer(false, false);
+    frames(1);
+    const BlockPos* target = scene->renderer().selection();
+    ASSERT_NE(target, nullptr);
+    ASSERT_EQ(scene->terrain().getBlock(target->x, target->y, target->z), kBlockDoorCell);
+
+    scene->selectedItem = 4;  // bricks, picked as the palette picks
+    scene->hud().selectItem(4);
+    pointer(false, true);  // opens the door
+    EXPECT_EQ(scene->selectedItem, kItemDoor);
+    EXPECT_EQ(scene->hud().currentItem, kItemDoor);
 }
 
 TEST_F(SceneTest, PAndFToggleOncePerPressOtherKeysAreLevelsAndStrafingWaitsOffTheLadderAndTheCart) {

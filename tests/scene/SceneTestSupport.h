@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "app/Clock.h"
-#include "app/Settings.h"
-#include "app/Sound.h"
+#include "core/Clock.h"
+#include "core/Settings.h"
+#include "core/Sound.h"
 #include "render/math/Camera.h"
 #include "world/Terrain.h"
 

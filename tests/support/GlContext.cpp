@@ -4,7 +4,7 @@
 #include <SDL.h>
 #include "app/GlAttributes.h"
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 
 namespace tov {
 namespace testgl {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/FileHelpers.h"
+#include "core/FileHelpers.h"
 
 namespace tov {
 namespace {

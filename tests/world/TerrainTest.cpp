@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <tuple>
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "world/BlockCatalogue.h"
 #include "world/Terrain.h"
 #include "world/WorldTestSupport.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/FileHelpers.h"
+#include "core/FileHelpers.h"
 #include "world/BlockCatalogue.h"
 #include "world/Terrain.h"
 #include "world/TerrainGenerator.h"

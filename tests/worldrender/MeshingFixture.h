@@ -3,7 +3,7 @@
 // back for the next test.
 #include <gtest/gtest.h>
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "worldrender/Daylight.h"
 
 namespace tov {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <set>
 
-#include "app/Clock.h"
-#include "app/Settings.h"
+#include "core/Clock.h"
+#include "core/Settings.h"
 #include "render/math/Camera.h"
 #include "world/BlockCatalogue.h"
 #include "world/Terrain.h"
@@ -42,7 +42,7 @@ protected:
     }
 
     std::unique_ptr<ChunkMeshRenderer> makeRenderer(Terrain& t, Camera& c) {
-        auto r = std::make_unique<ChunkMeshRenderer>(&t, nullptr, &c, nullptr);
+        auto r = std::make_unique<ChunkMeshRenderer>(&t, nullptr, &c);
         r->skyUpdate = &advanceDaylight;  // the GL-free half of the sky
         return r;
     }

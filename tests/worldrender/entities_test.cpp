@@ -3,7 +3,7 @@
 
 #include <set>
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "gameplay/RailManager.h"
 #include "render/Atlas.h"
 #include "world/BlockCatalogue.h"

@@ -3,10 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "render/Mesh.h"  // GLEW first
-#include "app/Clock.h"
 #include "app/Platform.h"
-#include "app/Settings.h"
-#include "gameplay/HudRenderer.h"
+#include "core/Clock.h"
+#include "core/Settings.h"
 #include "render/CameraGl.h"
 #include "render/math/Camera.h"
 #include "support/GlSuite.h"
@@ -73,7 +72,7 @@ TEST_F(WithGl, PickFindsTheCellAndTheSideLookedAt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.view.name);
         auto cam = cameraFor(c.view);
-        LandscapeRenderer r(cam.get(), &t, nullptr, nullptr);
+        LandscapeRenderer r(cam.get(), &t, nullptr);
         std::vector<BlockPos> candidates;
         t.collectPickCandidates(cam->position, cam->forward, candidates);
         r.pick(160, 100, candidates);
@@ -94,7 +93,7 @@ TEST_F(WithGl, PickTrianglesCoverVisibleFacesInPickOrder) {
     Terrain t(0, 0);
     t.setBlock(10, 20, 30, 2);
     auto cam = cameraFor({"", {5, 20, 5}, {0, 0, 1}, {0, 1, 0}});
-    LandscapeRenderer r(cam.get(), &t, nullptr, nullptr);
+    LandscapeRenderer r(cam.get(), &t, nullptr);
     std::vector<float> tris;
     r.pickTriangles(10, 20, 30, tris);
     ASSERT_EQ(tris.size(), 6u * 18u);
@@ -127,7 +126,7 @@ TEST_F(WithGl, HighlightTintsTheAimedFaceAndNothingWithoutATarget) {
     Terrain t(0, 0);
     t.setBlock(10, 20, 30, 2);
     auto cam = cameraFor({"", {7.5f, 20.5f, 30.5f}, {1, 0, 0}, {0, 1, 0}});
-    LandscapeRenderer r(cam.get(), &t, nullptr, nullptr);
+    LandscapeRenderer r(cam.get(), &t, nullptr);
     glDisable(GL_FOG);
     // A darker world than the box (built at full daylight), so the tint shows; the cycle held.
     daylight = 0.5f;
@@ -174,13 +173,10 @@ TEST_F(WithGl, FogRangeFollowsViewDistance) {
     }
 }
 
-TEST_F(WithGl, DaylightStepSetsSkyFogAndTheHeldItem) {
+TEST_F(WithGl, DaylightStepSetsSkyAndFogAndIsReportedByTheChunkPass) {
     Terrain t(0, 0);
     auto cam = cameraFor({"", {128, 40, 128}, {0, 0, 1}, {0, 1, 0}});
-    HudRenderer hud(&t, nullptr, cam.get());
-    hud.selectItem(3);
-    LandscapeRenderer r(cam.get(), &t, nullptr, nullptr);  // resets the cycle at this tick
-    ASSERT_FLOAT_EQ(hud.heldMesh()->brightness, 1.0f);
+    LandscapeRenderer r(cam.get(), &t, nullptr);  // resets the cycle at this tick
     testclock::advance(60000);
     EXPECT_FALSE(LandscapeRenderer::updateSky());
     testclock::advance(36000);  // 96 s into the cycle
@@ -193,7 +189,16 @@ TEST_F(WithGl, DaylightStepSetsSkyFogAndTheHeldItem) {
     EXPECT_NEAR(clear[0], 0.6289f * d, 1e-3f);
     EXPECT_NEAR(clear[2], 0.9f * d, 1e-3f);
     EXPECT_NEAR(fog[2], 0.8633f * d, 1e-3f);
-    EXPECT_FLOAT_EQ(hud.heldMesh()->brightness, d);  // rebuilt through the live HUD
+
+    // The chunk pass tells its caller about the step it took, and only in that frame.
+    testclock::advance(96000);
+    cam->updateView();
+    loadCamera(*cam);
+    EXPECT_TRUE(r.drawChunks());
+    r.drawEntities();
+    EXPECT_LT(daylight, d);
+    testclock::advance(16);
+    EXPECT_FALSE(r.drawChunks());
 }
 
 TEST_F(WithGl, MissingSectionsAreBuiltOnePerSecondEyeHeightFirst) {
@@ -227,7 +232,7 @@ TEST_F(WithGl, ChunkPassDrawsTheEyeChunkAndCullsBehind) {
     settings.viewDistance = 3;  // radius 4
     Terrain t(0, 0);
     auto cam = cameraFor({"", {136.5f, 30, 136.5f}, {0, 0, 1}, {0, 1, 0}});
-    LandscapeRenderer r(cam.get(), &t, nullptr, nullptr);
+    LandscapeRenderer r(cam.get(), &t, nullptr);
     for (int i = 0; i < 200; ++i) {  // the first seconds load a chunk a frame
         testclock::advance(16);
         cam->updateView();

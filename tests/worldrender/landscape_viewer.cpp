@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "render/Mesh.h"  // GLEW first
-#include "app/Clock.h"
 #include "app/Platform.h"
-#include "app/Settings.h"
+#include "core/Clock.h"
+#include "core/Settings.h"
 #include "render/Atlas.h"
 #include "render/CameraGl.h"
 #include "render/math/Camera.h"
@@ -127,7 +127,7 @@ std::vector<unsigned char> drawScene(const Scene& s, const std::vector<uint8_t>&
         camera.rotate(camera.right, -0.3f);
     }
 
-    LandscapeRenderer renderer(&camera, &terrain, nullptr, nullptr);
+    LandscapeRenderer renderer(&camera, &terrain, nullptr);
     terrain.attach(&renderer);
     glClearColor(0.6289f, 0.6953f, 0.9f, 1.0f);
     if (s.night) {

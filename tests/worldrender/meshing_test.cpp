@@ -6,7 +6,7 @@
 #include <cstring>
 #include <set>
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "render/Atlas.h"
 #include "world/BlockCatalogue.h"
 #include "world/Terrain.h"

@@ -3,13 +3,16 @@
 // candidates' faces. Eyes off the middle of their cell, views all round and down to the feet.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "gameplay/BlockActions.h"
 #include "render/math/Camera.h"
+#include "render/math/Picking.h"
 #include "world/Terrain.h"
 #include "worldrender/BlockMesh.h"
 #include "worldrender/LandscapeRenderer.h"
@@ -45,17 +48,19 @@ struct Target {
 Target pickOnce(const Terrain& t, const Camera& cam) {
     PickCandidates candidates;
     refreshCandidates(candidates, t, cam.position, cam.forward);
-    LandscapeRenderer::PickScratch scratch;
     Target r;
     r.found = LandscapeRenderer::pickAmong(t, cam.screenRay(settings.screenWidth / 2, settings.screenHeight / 2),
-                                           candidates.cells, scratch, r.cell, r.face, r.hit);
+                                           candidates.cells, r.cell, r.face, r.hit);
     return r;
 }
 
 // The first non-empty cell the line from eye along d (unit) enters, by stepping from cell
 // border to cell border in double precision. nearEdge is set when the entry point lies within
 // 0.001 of an edge of the entered side, where neighbouring cells tie within float precision.
-bool firstCellEntered(const Terrain& t, const Vec3& eye, const Vec3& dir, BlockPos& cell, bool& nearEdge) {
+// With fromStart the cell holding the eye itself counts too (distance 0); path, when given,
+// receives every cell the walk visits up to the one found.
+bool firstCellEntered(const Terrain& t, const Vec3& eye, const Vec3& dir, BlockPos& cell, bool& nearEdge,
+                      bool fromStart = false, std::vector<BlockPos>* path = nullptr) {
     const double o[3] = {eye.x, eye.y, eye.z};
     double d[3] = {dir.x, dir.y, dir.z};
     const double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
@@ -68,11 +73,20 @@ bool firstCellEntered(const Terrain& t, const Vec3& eye, const Vec3& dir, BlockP
         delta[a] = d[a] == 0 ? 1e30 : std::fabs(1.0 / d[a]);
         next[a] = d[a] == 0 ? 1e30 : ((d[a] > 0 ? c[a] + 1 : c[a]) - o[a]) / d[a];
     }
+    if (path) path->assign(1, BlockPos{c[0], c[1], c[2]});
+    if (fromStart && Terrain::inside(c[0], c[1], c[2]) && t.getBlock(c[0], c[1], c[2]) != 0) {
+        cell = BlockPos{c[0], c[1], c[2]};
+        // Within 0.001 of a cell border the start cell itself is a matter of rounding.
+        nearEdge = false;
+        for (int b = 0; b < 3; ++b) nearEdge = nearEdge || std::fabs(o[b] - std::round(o[b])) < 0.001;
+        return true;
+    }
     for (int i = 0; i < 200; ++i) {
         const int a = next[0] <= next[1] && next[0] <= next[2] ? 0 : (next[1] <= next[2] ? 1 : 2);
         const double s = next[a];
         c[a] += step[a];
         next[a] += delta[a];
+        if (path) path->push_back(BlockPos{c[0], c[1], c[2]});
         if (c[1] < 0 || c[1] > 63) return false;
         if (!Terrain::inside(c[0], c[1], c[2]) || t.getBlock(c[0], c[1], c[2]) == 0) continue;
         cell = BlockPos{c[0], c[1], c[2]};
@@ -116,9 +130,9 @@ TEST_F(Pick, FindsTheBlockTheViewEntersFirst) {
     const Case cases[] = {
         {"ground ahead, past the corner", {128.05f, 3.5f, 128.05f}, 30, 35, {129, 1, 129}, FaceTop},
         {"ground under the feet", {128.05f, 3.5f, 128.05f}, 40, 52.5f, {128, 1, 128}, FaceTop},
-        {"ground under the feet, +x edge", {128.05f, 3.5f, 128.05f}, 45, 50, {128, 1, 128}, FacePosX},
-        {"ground ahead, -x edge", {128.05f, 3.5f, 128.05f}, 0, 40, {128, 1, 129}, FaceNegX},
-        {"seam along z, looking down", {128.995f, 3.5f, 128.2f}, 0, 80, {128, 1, 128}, FacePosX},
+        {"ground under the feet, +x edge", {128.05f, 3.5f, 128.05f}, 45, 50, {128, 1, 128}, FaceTop},
+        {"ground ahead, -x edge", {128.05f, 3.5f, 128.05f}, 0, 40, {128, 1, 129}, FaceTop},
+        {"seam along z, looking down", {128.995f, 3.5f, 128.2f}, 0, 80, {128, 1, 128}, FaceTop},
         {"seam along x, looking down", {128.4f, 3.5f, 127.9951f}, 90, 80, {128, 1, 127}, FaceTop},
         {"wall beside the eye", {127.05f, 3.5f, 127.05f}, 235, 10, {126, 3, 127}, FacePosX},
         {"pillar side, eye close", {129.95f, 4.5f, 128.5f}, 25, 0, {130, 4, 128}, FaceNegX},
@@ -166,6 +180,113 @@ TEST_F(Pick, TargetIsTheFirstCellTheViewEntersAllRound) {
                                                      << " pitch " << pitch;
                         }
                 }
+}
+
+// The pick as the plain rule gives it: the 0 .. 0.99 pick boxes of the candidates whose centre
+// lies within sqrt(0.5) of the ray's line, the nearest triangle hit, its point truncated.
+bool plainPick(const Terrain& t, const Ray& ray, const std::vector<BlockPos>& candidates, BlockPos& cell) {
+    std::vector<float> tris;
+    for (const BlockPos& c : candidates) {
+        const Vec3 e = Vec3(c.x + 0.5f, c.y + 0.5f, c.z + 0.5f) - ray.origin;
+        const float h = dot(e, ray.direction);
+        if (dot(e, e) - h * h <= 0.5f) LandscapeRenderer::pickTriangles(t, c.x, c.y, c.z, tris);
+    }
+    Vec3 hit;
+    if (!nearestHit(tris, ray, hit)) return false;
+    cell = BlockPos{static_cast<int>(hit.x), static_cast<int>(hit.y), static_cast<int>(hit.z)};
+    return true;
+}
+
+TEST_F(Pick, NamesTheSideTheRayEntersThrough) {
+    // The side is the one the ray comes in by, wherever on it the hit lies: close to the cell's
+    // x edges it used to be read as a side face, so a click on the ground or on a wall ahead of
+    // an eye on whole-number x put nothing anywhere. Rays that meet an edge exactly take one
+    // of the sides they touch, always the same.
+    Terrain t(6, 0);  // ground in rows 0 and 1
+    for (int x = 120; x <= 136; ++x)
+        for (int y = 2; y <= 5; ++y) t.setBlock(x, y, 131, 3);  // a wall across z = 131
+    t.setBlock(131, 2, 126, 3);                                 // a block on the ground
+    const float r = 0.70710677f;
+    struct Case {
+        const char* name;
+        Vec3 origin, direction;
+        BlockPos cell;
+        int face;
+    };
+    const Case cases[] = {
+        {"wall ahead, eye on whole numbers", {128, 4, 128}, {0, 0, 1}, {127, 3, 131}, FaceNegZ},
+        {"wall ahead, just off an x edge", {128.02f, 4.5f, 128}, {0, 0, 1}, {128, 4, 131}, FaceNegZ},
+        {"ground ahead, on an x edge", {128, 3, 128}, {0, -r, r}, {127, 1, 129}, FaceTop},
+        {"ground ahead, near a z edge", {128.5f, 3, 128.03f}, {0, -r, r}, {128, 1, 129}, FaceTop},
+        {"ground beside, near an x edge", {128.04f, 3, 128.5f}, {r, -r, 0}, {129, 1, 128}, FaceTop},
+        // Through the edge between two ground cells: the one the ray goes into, by its top.
+        {"ground edge exactly", {128.5f, 3, 129}, {0, -r, r}, {128, 1, 130}, FaceTop},
+        // Onto the block's top edge exactly: the block's -x side and its top tie; x comes first.
+        {"block edge exactly", {130, 4, 126.5f}, {r, -r, 0}, {131, 2, 126}, FaceNegX},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Ray ray{c.origin, normalize(c.direction)};
+        std::vector<BlockPos> candidates;
+        t.collectPickCandidates(c.origin, ray.direction, candidates);
+        BlockPos cell;
+        int face = -1;
+        Vec3 hit;
+        ASSERT_TRUE(LandscapeRenderer::pickAmong(t, ray, candidates, cell, face, hit));
+        EXPECT_EQ(cell, c.cell);
+        EXPECT_EQ(face, c.face);
+        EXPECT_EQ(BlockPos({static_cast<int>(hit.x), static_cast<int>(hit.y), static_cast<int>(hit.z)}), c.cell);
+        // The neighbour across that side is open: a block can go there.
+        const BlockPos n = neighbourCell(cell, face);
+        EXPECT_EQ(t.getBlock(n.x, n.y, n.z), 0);
+    }
+}
+
+TEST_F(Pick, FromAnEyeOnACellCornerTheTargetIsNeverLost) {
+    // A stored world puts the eye on whole numbers, and the near end of the view ray (0.01
+    // ahead) then often lies inside a block that touches the eye's corner. The target must be
+    // that block or the first one the ray enters from its origin, and never farther than the
+    // cell the plain pick of the 0 .. 0.99 boxes finds.
+    const Terrain& t = builtWorld();
+    int fromInside = 0;
+    for (int x = 126; x <= 131; ++x)
+        for (int z = 126; z <= 130; ++z)
+            for (int y = 3; y <= 5; ++y) {
+                const Vec3 eye(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
+                if (!t.isPassableAt(eye.x, eye.y, eye.z)) continue;
+                for (int yaw = 0; yaw < 360; yaw += 15)
+                    for (int pitch = -40; pitch <= 85; pitch += 10) {
+                        const auto cam = aimedCamera(eye, yaw + 0.3f, static_cast<float>(pitch));
+                        const Ray ray = cam->screenRay(settings.screenWidth / 2, settings.screenHeight / 2);
+                        PickCandidates candidates;
+                        refreshCandidates(candidates, t, cam->position, cam->forward);
+                        BlockPos plain;
+                        const bool plainFound = plainPick(t, ray, candidates.cells, plain);
+                        BlockPos truth;
+                        bool nearEdge = false;
+                        std::vector<BlockPos> path;
+                        const bool enters = firstCellEntered(t, ray.origin, ray.direction, truth, nearEdge, true, &path);
+                        fromInside += enters && path.size() == 1;
+                        const Target r = pickOnce(t, *cam);
+                        const std::string view = "eye " + std::to_string(x) + " " + std::to_string(y) + " " +
+                                                 std::to_string(z) + " yaw " + std::to_string(yaw) + " pitch " +
+                                                 std::to_string(pitch);
+                        if (plainFound) ASSERT_TRUE(r.found) << view;
+                        if (!r.found) continue;
+                        ASSERT_NE(t.getBlock(r.cell.x, r.cell.y, r.cell.z), 0) << view;
+                        if (!enters || nearEdge) continue;
+                        const bool inReach = std::abs(truth.x - x) <= t.pickRadius &&
+                                             std::abs(truth.y - y) <= t.pickRadius &&
+                                             std::abs(truth.z - z) <= t.pickRadius;
+                        if (!inReach) continue;
+                        ASSERT_EQ(r.cell, truth) << view;
+                        if (plainFound)  // the plain pick's cell lies on the walk at or after it
+                            ASSERT_TRUE(std::find(path.begin(), path.end(), plain) == path.end() ||
+                                        plain == truth)
+                                << view;
+                    }
+            }
+    EXPECT_GT(fromInside, 0) << "no view started inside a block";
 }
 
 }  // namespace

@@ -3,9 +3,9 @@
 // OpenGL is render/CameraGl.h's job.
 #include <memory>
 
+#include "core/Observable.h"
+#include "core/Vec3.h"
 #include "render/math/Mat4.h"
-#include "render/math/Vec3.h"
-#include "world/Observable.h"
 
 namespace tov {
 

@@ -1,7 +1,7 @@
 #pragma once
 // A 4 x 4 matrix as sixteen floats in column-major order, exactly as glLoadMatrixf takes it:
 // the element in row r and column c is m[4 * c + r]; a translation sits at 12, 13, 14.
-#include "render/math/Vec3.h"
+#include "core/Vec3.h"
 
 namespace tov {
 

@@ -1,6 +1,7 @@
 #pragma once
 // The program is a sequence of full-window states (splash screen, menu, landscape scene) of
-// which exactly one is current, owned by the StateManager.
+// which exactly one is current, owned by the StateManager. States that hand over to a state of
+// another library make it through the ScreenFactory that the entry point installs.
 #include <cstdint>
 #include <memory>
 
@@ -35,13 +36,27 @@ struct PointerButtons {
 class State {
 public:
     virtual ~State() = default;
-    virtual void save() = 0;
     // modifiers: the SDL 1.2 modifier mask (KMOD_*)
     virtual void handleKeys(const InputSnapshot& keys, unsigned modifiers, unsigned dt) = 0;
     virtual void handlePointer(int dx, int dy, int wheel, const PointerButtons& buttons, unsigned dt) = 0;
-    virtual void handleTouch(int x, int y, unsigned dt) = 0;
-    virtual void handleTouchEnd() = 0;
     virtual void updateAndDraw(unsigned dt) = 0;
+};
+
+class StateManager;
+
+// The screens a state may replace itself with: the menu makes worlds, a world returns to the
+// menu. The entry point provides the game's factory, so neither knows the other's type.
+class ScreenFactory {
+public:
+    virtual ~ScreenFactory() = default;
+    // cameFromGame: false when the splash screen leads to the menu, true when a world returns.
+    virtual std::unique_ptr<State> menu(StateManager* manager, bool cameFromGame) = 0;
+    // A new world from terrain source `terrainSource`.
+    virtual std::unique_ptr<State> newWorld(StateManager* manager, int seed, int terrainSource, bool networked,
+                                            bool host) = 0;
+    // A stored world; worldName has the form "World%d.dump".
+    virtual std::unique_ptr<State> storedWorld(StateManager* manager, const char* worldName, bool networked,
+                                               bool host) = 0;
 };
 
 // Owns the current state. A state that replaces itself calls setState as the last thing in its
@@ -53,7 +68,12 @@ public:
     // Runs in the constructor of every new manager; the game installs applyDefaultGlState.
     static void setSetupHook(void (*hook)());
 
-    void setState(State* next);  // takes ownership; destroys the current state first
+    // The factory states use to make the screens of other libraries; kept across managers.
+    // Fatal when a state asks for it before the entry point (or a test) installed one.
+    static void setScreens(ScreenFactory* screens);
+    static ScreenFactory& screens();
+
+    void setState(std::unique_ptr<State> next);  // destroys the current state first
     State* current() const { return current_.get(); }
 
 private:

@@ -1,13 +1,12 @@
-#include "gameplay/HudRenderer.h"
+#include "worldrender/HudRenderer.h"
 
 #include <GL/glew.h>
 
 #include <cmath>
 #include <cstdio>
 
-#include "app/Clock.h"
-#include "app/Settings.h"
-#include "gameplay/AnimalManager.h"
+#include "core/Clock.h"
+#include "core/Settings.h"
 #include "render/CameraGl.h"
 #include "render/Mesh.h"
 #include "render/SpriteCache.h"
@@ -17,8 +16,6 @@
 #include "worldrender/BlockMesh.h"
 
 namespace tov {
-
-HudRenderer* liveHud = nullptr;
 
 namespace {
 
@@ -69,19 +66,15 @@ ItemTile itemTile(int item) {
 
 long fpsValue(uint32_t elapsedMs) { return elapsedMs == 0 ? 99999L : 1000L / static_cast<long>(elapsedMs); }
 
-HudRenderer::HudRenderer(Terrain* terrain, AnimalManager* animals, Camera* camera)
+HudRenderer::HudRenderer(Terrain* terrain, const LabelSource* labels, Camera* camera)
     : scale(hudScale(settings.screenHeight)),
       camera_(camera),
       terrain_(terrain),
-      animals_(animals),
+      labels_(labels),
       overlayCamera_(std::make_unique<OrthoCamera>()),
-      lastFrameTime_(ticks()) {
-    liveHud = this;
-}
+      lastFrameTime_(ticks()) {}
 
-HudRenderer::~HudRenderer() {
-    if (liveHud == this) liveHud = nullptr;
-}
+HudRenderer::~HudRenderer() = default;
 
 void HudRenderer::setup() {
     const int w = settings.screenWidth, h = settings.screenHeight;
@@ -190,8 +183,8 @@ void HudRenderer::drawText() {
     font_->drawText(x0, h - 60, line, 1.0f, false);
     std::snprintf(line, sizeof line, "z %.0f", p.z);
     font_->drawText(x0, h - 80, line, 1.0f, false);
-    if (animals_) {
-        for (const AnimalLabel& label : animals_->labels())
+    if (labels_) {
+        for (const AnimalLabel& label : labels_->labels())
             font_->drawText(static_cast<int>(label.x), static_cast<int>(label.y), label.text, 1.0f, false);
     }
     font_->draw();

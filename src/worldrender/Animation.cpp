@@ -1,6 +1,6 @@
-#include "gameplay/Animation.h"
+#include "worldrender/Animation.h"
 
-#include "app/Clock.h"
+#include "core/Clock.h"
 
 namespace tov {
 

@@ -1,4 +1,4 @@
-#include "gameplay/BlockExplAnim.h"
+#include "worldrender/BlockExplAnim.h"
 
 #include "render/Mesh.h"  // brings in GLEW before GL
 

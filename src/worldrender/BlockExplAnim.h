@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "gameplay/Animation.h"
+#include "worldrender/Animation.h"
 
 namespace tov {
 

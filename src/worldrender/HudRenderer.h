@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "gameplay/Animation.h"
+#include "worldrender/Animation.h"
+#include "worldrender/HudLabels.h"
 
 namespace tov {
 
-class AnimalManager;
 class BlockMesh;
 class Camera;
 class FontSpriteCache;
@@ -36,8 +36,8 @@ long fpsValue(uint32_t elapsedMs);
 
 class HudRenderer {
 public:
-    // GL-free: members, overlay camera, animations and the scale. Sets liveHud.
-    HudRenderer(Terrain* terrain, AnimalManager* animals, Camera* camera);
+    // GL-free: members, overlay camera, animations and the scale. labels may be null.
+    HudRenderer(Terrain* terrain, const LabelSource* labels, Camera* camera);
     virtual ~HudRenderer();
 
     HudRenderer(const HudRenderer&) = delete;
@@ -46,7 +46,7 @@ public:
     // Builds the font and the fixed quads (crosshair, palette grid, side column, buttons).
     void setup();
     // Rebuilds the held meshes and the selection icon for `item`; -1 rebuilds the current item
-    // (the sky calls this when the daylight changes).
+    // (the scene calls this when the daylight changes).
     void selectItem(int item);
     // Draws the overlay; the scene calls it last in the frame unless `hidden` is set.
     void draw(bool paletteOpen);
@@ -80,7 +80,7 @@ private:
 
     Camera* camera_;
     Terrain* terrain_;
-    AnimalManager* animals_;
+    const LabelSource* labels_;
     std::unique_ptr<QuadMesh> crosshair_;
     std::unique_ptr<QuadMesh> selectionIcon_;
     std::unique_ptr<BlockMesh> heldMesh_;
@@ -93,8 +93,5 @@ private:
     std::unique_ptr<OrthoCamera> overlayCamera_;
     uint32_t lastFrameTime_ = 0;
 };
-
-// The one live heads-up display, or null; the day/night cycle calls selectItem(-1) on it.
-extern HudRenderer* liveHud;
 
 }  // namespace tov

@@ -1,4 +1,8 @@
-#include "app/State.h"
+#include "core/State.h"
+
+#include <utility>
+
+#include "core/Fatal.h"
 
 namespace tov {
 
@@ -6,9 +10,17 @@ StateManager* StateManager::instance_ = nullptr;
 
 namespace {
 void (*setupHook)() = nullptr;
+ScreenFactory* screenFactory = nullptr;
 }
 
 void StateManager::setSetupHook(void (*hook)()) { setupHook = hook; }
+
+void StateManager::setScreens(ScreenFactory* screens) { screenFactory = screens; }
+
+ScreenFactory& StateManager::screens() {
+    if (!screenFactory) fatalError("no screen factory installed");
+    return *screenFactory;
+}
 
 StateManager* StateManager::instance() {
     if (!instance_) instance_ = new StateManager();
@@ -29,11 +41,11 @@ StateManager::~StateManager() {
     current_.reset();
 }
 
-void StateManager::setState(State* next) {
+void StateManager::setState(std::unique_ptr<State> next) {
     // The old state is destroyed before the new one becomes current, so two worlds, menus or
     // their GL objects never live side by side.
     current_.reset();
-    current_.reset(next);
+    current_ = std::move(next);
 }
 
 }  // namespace tov

@@ -1,6 +1,6 @@
-#include "menu/WorldSlots.h"
+#include "world/WorldSlots.h"
 
-#include "app/FileHelpers.h"
+#include "core/FileHelpers.h"
 
 namespace tov {
 

@@ -1,4 +1,4 @@
-#include "app/FileHelpers.h"
+#include "core/FileHelpers.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

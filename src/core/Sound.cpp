@@ -1,6 +1,6 @@
-#include "app/Sound.h"
+#include "core/Sound.h"
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 
 namespace tov {
 

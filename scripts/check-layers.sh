@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Checks that the libraries under src/ depend one way. From the bottom: core, world, render,
+# worldrender, gameplay, net, then scene and menu side by side, then app. A file includes
+# headers of its own folder and of lower layers only (scene and menu never each other), a
+# library links only libraries of its own folder or of lower layers, and the links hold no
+# cycle. Prints each violation; exits 1 if there is any.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+declare -A rank=([core]=0 [world]=1 [render]=2 [worldrender]=3 [gameplay]=4 [net]=5 [scene]=6 [menu]=6 [app]=7)
+status=0
+
+# below FROM TO: true when folder FROM may depend on folder TO.
+below() {
+  [ "$1" = "$2" ] && return 0
+  [ -n "${rank[$1]:-}" ] && [ -n "${rank[$2]:-}" ] && [ "${rank[$2]}" -lt "${rank[$1]}" ]
+}
+
+while IFS=: read -r file line text; do
+  from=${file#"$root"/src/}
+  from=${from%%/*}
+  to=$(sed -E 's/^[[:space:]]*#[[:space:]]*include "([A-Za-z0-9_]+)\/.*/\1/' <<<"$text")
+  if ! below "$from" "$to"; then
+    echo "layers: ${file#"$root"/}:$line ($from) includes a header of $to"
+    status=1
+  fi
+done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include "[A-Za-z0-9_]+/' "$root/src" --include='*.h' --include='*.cpp')
+
+# Which folder defines each library or program, then every link between two of the project's libraries.
+declare -A home
+for cm in "$root"/src/*/CMakeLists.txt; do
+  dir=$(basename "$(dirname "$cm")")
+  for t in $(grep -oE '(add_library|add_executable|tov_library)\([A-Za-z0-9_]+' "$cm" | sed -E 's/.*\(//'); do home[$t]=$dir; done
+done
+edges=$(for cm in "$root"/src/*/CMakeLists.txt; do
+  tr '\n' ' ' <"$cm" | grep -oE 'target_link_libraries\([^)]*\)' | sed -E 's/[()]/ /g' |
+    awk '{ for (i = 3; i <= NF; ++i) if ($i ~ /^tov_/) print $2, $i }'
+done)
+while read -r from to; do
+  [ -n "$from" ] || continue
+  if [ -z "${home[$to]:-}" ] || ! below "${home[$from]}" "${home[$to]}"; then
+    echo "layers: $from (${home[$from]}) links $to (${home[$to]:-not a library under src/})"
+    status=1
+  fi
+done <<<"$edges"
+if ! tsort <<<"$edges" >/dev/null 2>&1; then
+  echo "layers: the library links hold a cycle:"
+  tsort <<<"$edges" 2>&1 >/dev/null | sed 's/^/  /'
+  status=1
+fi
+
+[ $status -eq 0 ] && echo "layers: every include and library link points down"
+exit $status

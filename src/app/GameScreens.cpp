@@ -1,0 +1,31 @@
+#include "app/GameScreens.h"
+
+#include "menu/MenuState.h"
+#include "scene/LandscapeScene.h"
+
+namespace tov {
+namespace {
+
+class GameScreens : public ScreenFactory {
+public:
+    std::unique_ptr<State> menu(StateManager* manager, bool cameFromGame) override {
+        return std::make_unique<MenuState>(manager, cameFromGame);
+    }
+    std::unique_ptr<State> newWorld(StateManager* manager, int seed, int terrainSource, bool networked,
+                                    bool host) override {
+        return std::make_unique<LandscapeScene>(seed, manager, terrainSource, networked, host);
+    }
+    std::unique_ptr<State> storedWorld(StateManager* manager, const char* worldName, bool networked,
+                                       bool host) override {
+        return std::make_unique<LandscapeScene>(worldName, manager, networked, host);
+    }
+};
+
+}  // namespace
+
+ScreenFactory& gameScreens() {
+    static GameScreens screens;
+    return screens;
+}
+
+}  // namespace tov

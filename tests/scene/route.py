@@ -1,0 +1,144 @@
+"""Into a world through the menu, each page waited for as the menu's layout predicts it, and
+the world's first view waited for until its picture stands still.
+
+    main = to_main_page(t, g, atlas, load_button=True)
+    load_world(t, g, atlas, main)            # slot 1
+    shot = settled(g, "loaded")              # two equal pictures in a row (the FPS line aside)
+"""
+
+import os
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e"), os.path.join(HERE, "..", "menu")]
+import menu_views as mv  # noqa: E402
+
+W, H = 800, 480
+FPS_LINE = (0, 0, 200, 22)  # window box of the read-out's first line, which changes every frame
+
+
+def expect(t, g, page, atlas, name, timeout=20):
+    shot = g.wait_screenshot(lambda s: mv.matches(s, page, atlas), name, timeout=timeout)
+    t.check(shot is not None, "%s: the page shows as predicted" % name)
+    return shot
+
+
+def click(g, page, key):
+    x, y = page.centre_of(key)
+    g.click_at(x, y)
+
+
+def to_main_page(t, g, atlas, load_button):
+    """Past the splash: Return until the main page shows."""
+    g.wait_window()
+    main = mv.main_page(W, H, load_button=load_button)
+    deadline, shot = time.time() + 60, None
+    while shot is None and time.time() < deadline and g.running():
+        g.key("Return")
+        shot = g.wait_screenshot(lambda s: mv.matches(s, main, atlas), "main", timeout=4)
+    t.check(shot is not None, "the main page shows")
+    return main
+
+
+def new_flat_world(t, g, atlas, main):
+    click(g, main, "newWorld")
+    page = mv.new_world_page(W, H)
+    expect(t, g, page, atlas, "new-world")
+    click(g, page, "flat")
+    memory = mv.memory_page(W, H)
+    expect(t, g, memory, atlas, "memory")
+    click(g, memory, "conservative")
+    return memory
+
+
+def load_world(t, g, atlas, main, caption="World1"):
+    click(g, main, "loadWorld")
+    page = mv.load_page(W, H, caption, previous=False, next_=False)
+    expect(t, g, page, atlas, "load")
+    click(g, page, "loadSelWorld")
+    memory = mv.memory_page(W, H)
+    expect(t, g, memory, atlas, "memory")
+    click(g, memory, "conservative")
+    return memory
+
+
+def same_outside(a, b, box=FPS_LINE):
+    """Whether two pictures agree everywhere outside box."""
+    if a is None or b is None or (a.width, a.height) != (b.width, b.height):
+        return False
+    x0, y0, x1, y1 = box
+    w = a.width
+    for y in range(a.height):
+        row = y * w * 3
+        if y0 <= y < y1:
+            if a.rgb[row + x1 * 3:row + w * 3] != b.rgb[row + x1 * 3:row + w * 3] or \
+                    a.rgb[row:row + x0 * 3] != b.rgb[row:row + x0 * 3]:
+                return False
+        elif a.rgb[row:row + w * 3] != b.rgb[row:row + w * 3]:
+            return False
+    return True
+
+
+def settled(g, name, leaving=None, timeout=90, box=FPS_LINE):
+    """The first picture that is no longer the page `leaving` left behind (a screenshot's
+    predicate) and equals the one taken before it outside box; None when none comes."""
+    state = {"last": None}
+
+    def still(s):
+        prev, state["last"] = state["last"], s
+        if leaving is not None and leaving(s):
+            return False
+        return same_outside(prev, s, box)
+    return g.wait_screenshot(still, name, timeout=timeout, interval=0.3)
+
+
+# ---------------------------------------------------------------------------------------------
+# The view over a flat world, measured from its horizon
+
+SKY_BLUE_MIN = 222  # the clear sky's blue; the ground and the fogged distance have less
+
+
+def look(g, dy, times, pause=0.03, dx=0):
+    """Mouse motion in small steps (positive dy looks down, positive dx turns right)."""
+    for _ in range(times):
+        g.move_relative(dx, dy)
+        time.sleep(pause)
+
+
+def horizon_row(shot, x=200):
+    """The first row from the top where the clear sky ends in column x (None if it does not)."""
+    for y in range(0, shot.height):
+        if shot.pixel(x, y)[2] < SKY_BLUE_MIN:
+            return y if y > 0 else None
+    return None
+
+
+def measured_pitch(shot):
+    """Degrees below the horizontal from the row where the flat world's sky ends; +90 when the
+    horizon lies above the window (looking down), -90 when below it."""
+    import math
+    row = horizon_row(shot)
+    if row is None:
+        return -90.0 if shot.pixel(200, shot.height - 100)[2] >= SKY_BLUE_MIN else 90.0
+    return math.degrees(math.atan((H / 2 + 3 - row) * math.tan(math.radians(40)) / (H / 2)))
+
+
+def set_pitch(g, degrees_down, tolerance=3.0):
+    """Turns the view to about `degrees_down` (-18..18) below the horizontal. The mouse turns by
+    an amount that grows with the frame time, so the turn per pixel is re-estimated from every
+    step. Returns the measured pitch, or None when it could not be reached."""
+    per_pixel = 0.00025 * 17 * 57.29578
+    measured = measured_pitch(g.screenshot())
+    for _ in range(40):
+        error = degrees_down - measured
+        if abs(measured) < 80 and abs(error) <= tolerance:
+            return measured
+        wanted = max(-30.0, min(30.0, 0.6 * error))
+        pixels = int(round(wanted / per_pixel)) or (1 if error > 0 else -1)
+        look(g, pixels, 1, pause=0.05)
+        time.sleep(0.1)
+        before, measured = measured, measured_pitch(g.screenshot())
+        if abs(before) < 80 and abs(measured) < 80 and abs(measured - before) > 0.5:
+            per_pixel = max(0.05, min(5.0, (measured - before) / pixels))
+    return None
