@@ -309,7 +309,8 @@ class WindowGrabber:
         except (OSError, AttributeError):
             self.x11 = None
 
-    def grab(self, window):
+    def grab(self, window, box=None):
+        """The window's pixels, or those of box (x0, y0, x1, y1) within it."""
         if not self.x11 or window is None:
             return None
         x11, dpy = self.x11, self.dpy
@@ -318,7 +319,11 @@ class WindowGrabber:
         if not x11.XGetGeometry(dpy, window, ctypes.byref(root), ctypes.byref(px), ctypes.byref(py),
                                 ctypes.byref(w), ctypes.byref(h), ctypes.byref(border), ctypes.byref(depth)):
             return None
-        image = x11.XGetImage(dpy, window, 0, 0, w.value, h.value, 0xFFFFFFFF, _ZPIXMAP)
+        x0, y0, x1, y1 = box or (0, 0, w.value, h.value)
+        x0, y0, x1, y1 = max(0, x0), max(0, y0), min(w.value, x1), min(h.value, y1)
+        if x1 <= x0 or y1 <= y0:
+            return None
+        image = x11.XGetImage(dpy, window, x0, y0, x1 - x0, y1 - y0, 0xFFFFFFFF, _ZPIXMAP)
         x11.XSync(dpy, 0)
         if not image:
             return None
@@ -702,14 +707,15 @@ class Game:
         self._keep(shot, name)
         return shot
 
-    def grab(self):
-        """The window's picture now, not saved; None when it cannot be taken. Read straight
-        from the X server where it can be, by `import` otherwise."""
+    def grab(self, box=None):
+        """The window's picture now (or the part in box, x0, y0, x1, y1: a quicker look),
+        not saved; None when it cannot be taken. Read straight from the X server where it can
+        be, by `import` otherwise (whole pictures only)."""
         if getattr(self, "_grabber", None) is None:
             self._grabber = WindowGrabber(self.display)
             self.t.on_cleanup(self._grabber.close)
-        shot = self._grabber.grab(self.window)
-        if shot is not None:
+        shot = self._grabber.grab(self.window, box)
+        if shot is not None or box is not None:
             return shot
         r = subprocess.run(["import", "-window", str(self.window), "-depth", "8", "ppm:-"], env=self.env,
                            capture_output=True, timeout=20)

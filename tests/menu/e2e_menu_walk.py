@@ -71,8 +71,17 @@ class Walk:
         def is_message(s):
             return s.pixel(5, 5) == (0, 0, 0) and s.pixel(W - 5, H - 5) == (0, 0, 0) and \
                 s.count(lambda p: p != (0, 0, 0), box, step=2) > 0
-        # Grab as fast as possible: the message shows only while the world is being built.
+        # Look as fast as possible: the message shows only while the world is being built. The
+        # quick look reads the message's row alone (black at its left end, the text lit), the
+        # whole picture is taken once that row shows it.
+        row = (0, H // 2 - 10, W, H // 2 + 10)
+
+        def row_shows_message(r):
+            return r.pixel(2, 10) == (0, 0, 0) and r.count(lambda p: p != (0, 0, 0), (box[0], 0, box[2], 20), step=2) > 0
         while time.time() < deadline and caught is None:
+            strip = self.g.grab(row)
+            if strip is not None and not row_shows_message(strip):
+                continue
             shot = self.g.grab()
             if shot is not None and is_message(shot):
                 caught = shot
