@@ -73,9 +73,10 @@ def main(t):
                 break
             time.sleep(0.2)
         print("red pixels over time:", [(round(a, 1), b) for a, b in chain])
-        early = [n for when, n in chain if 2.6 < when < 3.0]
+        # The looks come as fast as the machine allows, so the window is wide enough for one.
+        early = [n for when, n in chain if 2.0 < when < 3.5]
         t.check(bool(early) and min(early) > 0.1 * red_wall,
-                "three seconds after lighting part of the wall still stands (detonations are spaced)")
+                "two to three and a half seconds after lighting part of the wall still stands (detonations are spaced)")
         t.check(chain[-1][1] < 0.02 * red_wall, "in the end the whole wall is gone")
 
         for _ in range(8):

@@ -17,9 +17,10 @@ VIEW = (100, 90, 580, 400)  # the middle of the view, clear of the read-out and 
 
 
 def is_explosive(p):
-    """The explosive block's red (the ground is green, the sky blue)."""
+    """The explosive block's red, on its lit top and its shaded sides (the ground is green or
+    brown, the sky blue)."""
     r, gr, b = p
-    return r > 60 and r > 3 * gr and r > 3 * b
+    return r > 90 and r > 2 * gr and r > 2 * b
 
 
 def main(t):
