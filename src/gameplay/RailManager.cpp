@@ -89,37 +89,67 @@ Vec3 RailManager::advanceCart(float dt) {
     return cartPosition;
 }
 
+bool RailManager::isCrossing(int x, int y, int z) const {
+    return hasRail(x - 1, y, z) && hasRail(x + 1, y, z) && hasRail(x, y, z - 1) && hasRail(x, y, z + 1);
+}
+
+void RailManager::finishTurn() {
+    cartPosition = turnTarget;
+    turning = false;
+    dirX = turnDirX;
+    dirZ = turnDirZ;
+    axis = 1 - axis;  // a corner joins an x line to a z line
+    cartYaw += 90.0f;
+}
+
 void RailManager::step(float sign, float distance) {
     Vec3& p = cartPosition;
     const BlockPos c{truncToInt(p.x), truncToInt(p.y - 0.3f), truncToInt(p.z)};
     if (!hasRail(c.x, c.y, c.z)) {
         if (turning) {
-            // The corner cell has been left: continue beside it in the new direction.
-            p = turnTarget;
-            turning = false;
-            dirX = turnDirX;
-            dirZ = turnDirZ;
-            cartYaw += 90.0f;
+            finishTurn();  // the corner cell has been left: continue beside it
         } else {
             p = lastPosition;  // the end of the line: stay on the last rail
         }
         return;
     }
+    // A turn belongs to its corner cell: a cart that was driven back out of the corner the way
+    // it came is on ordinary rails again, with the end-of-line stop and the corners behind it.
+    if (turning && !(c == turnCell)) turning = false;
     const int s = railShape(c.x, c.y, c.z);
     lastPosition = p;
     const float move = sign * 0.1f * distance;
-    if (s == AlongX || s == AlongZ || turning) {
-        if (s == AlongX) axis = 0;
-        if (s == AlongZ) axis = 1;
-        // On a corner that is being passed the cart keeps rolling along its old axis.
+    if (s == AlongX || s == AlongZ) {
+        // At a four-way crossing the cart keeps the line it runs on. Where it does change lines
+        // (coming off the stem of a T), it moves onto the centre line of the new one.
+        const int along = s == AlongX ? 0 : 1;
+        if (along != axis && !isCrossing(c.x, c.y, c.z)) {
+            if (along == 0) {
+                p.z = std::trunc(p.z);
+            } else {
+                p.x = std::trunc(p.x);
+            }
+            axis = along;
+        }
         if (axis == 0) {
             p.x += dirX * move;
         } else {
             p.z += dirZ * move;
         }
-        // A straight piece with no rail ahead is the end of the line: the cart stops on it
+        // With no rail ahead this is the end of the line: the cart stops on the last rail
         // rather than rolling off and being put back every other frame.
-        if (!turning && !hasRail(truncToInt(p.x), truncToInt(p.y - 0.3f), truncToInt(p.z))) p = lastPosition;
+        if (!hasRail(truncToInt(p.x), truncToInt(p.y - 0.3f), truncToInt(p.z))) p = lastPosition;
+        return;
+    }
+    if (turning) {
+        // Passing the corner: keep rolling along the old axis; on leaving the corner cell the
+        // cart goes on beside it in the same step, so it never stands off the rails.
+        if (axis == 0) {
+            p.x += dirX * move;
+        } else {
+            p.z += dirZ * move;
+        }
+        if (!hasRail(truncToInt(p.x), truncToInt(p.y - 0.3f), truncToInt(p.z))) finishTurn();
         return;
     }
 
@@ -139,6 +169,7 @@ void RailManager::step(float sign, float distance) {
         turnDirX = toPlusX ? 1.0f : -1.0f;
     }
     turning = true;
+    turnCell = c;
     turnDirX *= sign;
     turnDirZ *= sign;
 }

@@ -48,10 +48,14 @@ public:
     Vec3 turnTarget;
     float turnDirX = 0.0f;
     float turnDirZ = 0.0f;
+    BlockPos turnCell;  // the corner being passed while turning
     std::unique_ptr<Mesh> cartModel;  // built once
 
 private:
     void step(float sign, float distance);
+    bool isCrossing(int x, int y, int z) const;
+    // Ends a turn: the cart stands beside the corner and runs along the other axis.
+    void finishTurn();
 
 };
 

@@ -10,6 +10,27 @@ class HudRenderer;
 class LandscapeScene;
 class Movement;
 
+// A key that switches something on and off (P the heads-up display, F flying). Keys reach the
+// scene as levels once a frame and a press lasts several frames, so the switch acts on the
+// first frame of a press only and waits for a frame with the key up before it acts again.
+class KeyToggle {
+public:
+    // Every frame, with the key's level, before anything in the frame can return early: a key
+    // let go while its step was skipped is still seen up.
+    void see(bool held) {
+        if (!held) armed_ = true;
+    }
+    // True once per press: the key is held and has not acted since it was last up.
+    bool fires(bool held) {
+        if (!held || !armed_) return false;
+        armed_ = false;
+        return true;
+    }
+
+private:
+    bool armed_ = true;
+};
+
 class InputMethod {
 public:
     InputMethod(LandscapeScene* scene, Movement* movement, HudRenderer* hud);

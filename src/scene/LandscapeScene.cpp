@@ -238,6 +238,8 @@ void LandscapeScene::save() {
 void LandscapeScene::handleKeys(const InputSnapshot& keys, unsigned modifiers, unsigned dt) {
     const unsigned amount = 15 * dt;
     sneak = (modifiers & (KMOD_LSHIFT | KMOD_RSHIFT)) != 0;
+    hudKey_.see(keys.keyP != 0);
+    flyKey_.see(keys.keyF != 0);
     const bool held = movement_->onLadder || movement_->inCart;
     if (keys.keyA && !held) movement_->walk(camera_->right, -1, sneak, amount);
     if (keys.keyD && !held) movement_->walk(camera_->right, +1, sneak, amount);
@@ -251,7 +253,7 @@ void LandscapeScene::handleKeys(const InputSnapshot& keys, unsigned modifiers, u
         return;  // this scene is gone, unless a failed save holds the player once
     }
     if (!keys.keyO) leaveKeyHeld_ = false;
-    if (keys.keyP) hud_->hidden = !hud_->hidden;
+    if (hudKey_.fires(keys.keyP != 0)) hud_->hidden = !hud_->hidden;
     if (keys.keyReturn || keys.keyBackspace) {
         paletteOpen = true;
         paletteChosen = false;
@@ -259,7 +261,7 @@ void LandscapeScene::handleKeys(const InputSnapshot& keys, unsigned modifiers, u
         return;
     }
     if (keys.keySpace) movement_->jump(false);
-    if (keys.keyF) movement_->flying = !movement_->flying;
+    if (flyKey_.fires(keys.keyF != 0)) movement_->flying = !movement_->flying;
 }
 
 void LandscapeScene::handlePointer(int dx, int dy, int wheel, const PointerButtons& buttons, unsigned dt) {

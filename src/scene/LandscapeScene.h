@@ -9,6 +9,7 @@
 
 #include "core/State.h"
 #include "gameplay/BlockActions.h"
+#include "scene/InputMethod.h"
 #include "world/BlockPos.h"
 #include "world/WorldFiles.h"
 
@@ -18,7 +19,6 @@ class AnimalManager;
 class Camera;
 class ExplosiveList;
 class HudRenderer;
-class InputMethod;
 class LandscapeRenderer;
 class Movement;
 class NetManager;
@@ -121,6 +121,8 @@ private:
     std::unique_ptr<LanChanges> lanChanges_;
     std::unique_ptr<BlockActions> actions_;
     PickCandidates candidates_;
+    KeyToggle hudKey_;  // P
+    KeyToggle flyKey_;  // F
 };
 
 }  // namespace tov

@@ -4,7 +4,6 @@ title screen after two seconds; the same with "scrW 1024 scrH 600"."""
 import os
 import re
 import sys
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e")]
@@ -22,30 +21,22 @@ def splash_walk(t, label, args, size):
         t.check(g.geometry() == size, "%s: window is %s, got %s" % (label, size, g.geometry()))
         caption = g.caption()
         t.check(CAPTION.match(caption) is not None, "%s: caption %r" % (label, caption))
-        # The first picture the window shows is the presenter line. The game's first frame came
-        # after the last blank picture was taken, and that was after the look before it.
-        looks = [time.monotonic()]
-        frame_after = [None]
-
-        def drawn(s):
-            if s.is_uniform():
-                frame_after[0] = looks[-1]
-            looks.append(time.monotonic())
-            return not s.is_uniform()
-
-        first = g.wait_screenshot(drawn, "first", timeout=10)
+        # The first picture the window shows is the presenter line.
+        first = g.wait_screenshot(lambda s: not s.is_uniform(), "first", timeout=10)
         t.check(first is not None and is_presenter(first), "%s: presenter line shows first" % label)
-        time.sleep(1.0)
-        still = g.screenshot("after-1s")
-        taken_by = time.monotonic()
-        # The presenter line stays 2 s from the first frame: a picture taken within 1.9 s of the
-        # earliest moment that frame can have come must show it. A machine too busy to look that
-        # soon (or a first frame that came before the first look) cannot tell.
-        if frame_after[0] is not None and taken_by - frame_after[0] < 1.9:
-            t.check(is_presenter(still), "%s: presenter line still shows a second later" % label)
-        else:
-            print("note: %s: the second look came too late to judge how long the presenter line shows" % label)
-        title = g.wait_screenshot(lambda s: is_title(s, atlas), "title", timeout=8)
+        # The presenter line stays until the title screen replaces it (its two seconds are the
+        # splash unit test's, on a driven clock): every picture in between is one or the other.
+        between = []
+
+        def title_or_log(s):
+            if is_title(s, atlas):
+                return True
+            between.append("presenter" if is_presenter(s) else "other")
+            return False
+        title = g.wait_state(title_or_log, "title")
+        t.check(all(b == "presenter" for b in between),
+                "%s: the presenter line stays until the title screen (%d pictures, %s)"
+                % (label, len(between), sorted(set(between))))
         t.check(title is not None, "%s: the tiled title screen with name and prompt follows" % label)
         t.check((title.width, title.height) == size if title else False, "%s: screenshot size" % label)
         rc = g.close()

@@ -35,6 +35,22 @@ import zlib
 
 HOLD = 0.2  # seconds a key or button stays down: the game reads key *state* once per frame
 
+# How long a walk waits for a state before it gives up. Generous on purpose: the suite runs in
+# parallel on a busy machine, where a frame can take a tenth of a second and a world a minute.
+# A state that comes is waited for only as long as it takes; only a failure waits this long.
+DEADLINE = float(os.environ.get("TOV_E2E_DEADLINE") or 90)
+
+
+def wait_until(condition, timeout=None, interval=0.05):
+    """Calls condition() until it returns something true; returns that, or None when the
+    deadline (DEADLINE unless given) passed first."""
+    deadline = time.time() + (DEADLINE if timeout is None else timeout)
+    while True:
+        value = condition()
+        if value or time.time() >= deadline:
+            return value or None
+        time.sleep(interval)
+
 
 # ---------------------------------------------------------------------------------------------
 # Images
@@ -252,6 +268,87 @@ def send_delete_window(display, window):
         x11.XFlush(dpy)
     finally:
         x11.XCloseDisplay(dpy)
+
+
+class _XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
+                ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong)]
+
+
+_ZPIXMAP = 2
+_X_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+_ignore_x_errors = _X_ERROR_HANDLER(lambda display, event: 0)  # kept alive for Xlib
+
+
+class WindowGrabber:
+    """Reads a window's pixels straight from the X server (XGetImage), without starting a
+    process per picture: fast enough to catch a picture that shows for a few frames on a busy
+    machine. grab() returns None when the window cannot be read (then `import` serves)."""
+
+    def __init__(self, display):
+        self.x11 = None
+        self.dpy = None
+        try:
+            x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
+            x11.XOpenDisplay.restype = ctypes.c_void_p
+            x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+            x11.XGetImage.restype = ctypes.POINTER(_XImage)
+            x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                      ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+            x11.XGetGeometry.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong)] + \
+                [ctypes.POINTER(ctypes.c_int)] * 2 + [ctypes.POINTER(ctypes.c_uint)] * 4
+            x11.XFree.argtypes = [ctypes.c_void_p]
+            x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+            x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+            x11.XSetErrorHandler(_ignore_x_errors)  # a vanished window must not end the test
+            self.dpy = x11.XOpenDisplay(display.encode())
+            self.x11 = x11 if self.dpy else None
+        except (OSError, AttributeError):
+            self.x11 = None
+
+    def grab(self, window, box=None):
+        """The window's pixels, or those of box (x0, y0, x1, y1) within it."""
+        if not self.x11 or window is None:
+            return None
+        x11, dpy = self.x11, self.dpy
+        root, px, py = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_int()
+        w, h, border, depth = ctypes.c_uint(), ctypes.c_uint(), ctypes.c_uint(), ctypes.c_uint()
+        if not x11.XGetGeometry(dpy, window, ctypes.byref(root), ctypes.byref(px), ctypes.byref(py),
+                                ctypes.byref(w), ctypes.byref(h), ctypes.byref(border), ctypes.byref(depth)):
+            return None
+        x0, y0, x1, y1 = box or (0, 0, w.value, h.value)
+        x0, y0, x1, y1 = max(0, x0), max(0, y0), min(w.value, x1), min(h.value, y1)
+        if x1 <= x0 or y1 <= y0:
+            return None
+        image = x11.XGetImage(dpy, window, x0, y0, x1 - x0, y1 - y0, 0xFFFFFFFF, _ZPIXMAP)
+        x11.XSync(dpy, 0)
+        if not image:
+            return None
+        try:
+            im = image.contents
+            if im.bits_per_pixel != 32 or im.byte_order != 0 or im.red_mask != 0xFF0000 or im.blue_mask != 0xFF:
+                return None  # only the 24-bit little-endian layout of the virtual server is read
+            width, height, stride = im.width, im.height, im.bytes_per_line
+            raw = ctypes.string_at(im.data, stride * height)
+        finally:
+            if image.contents.data:
+                x11.XFree(image.contents.data)
+            x11.XFree(image)
+        if stride != width * 4:
+            raw = b"".join(raw[y * stride:y * stride + width * 4] for y in range(height))
+        rgb = bytearray(width * height * 3)
+        rgb[0::3] = raw[2::4]
+        rgb[1::3] = raw[1::4]
+        rgb[2::3] = raw[0::4]
+        return Screenshot(width, height, bytes(rgb))
+
+    def close(self):
+        if self.x11 and self.dpy:
+            self.x11.XCloseDisplay(self.dpy)
+        self.x11 = self.dpy = None
 
 
 # ---------------------------------------------------------------------------------------------
@@ -620,29 +717,72 @@ class Game:
 
     def screenshot(self, name=None):
         """Captures the window; saves it as <out>/<label>-<n>-<name>.png; returns a Screenshot."""
+        shot = self.grab()
+        if shot is None:
+            raise RuntimeError("the window %s could not be captured" % self.window)
+        self._keep(shot, name)
+        return shot
+
+    def grab(self, box=None):
+        """The window's picture now (or the part in box, x0, y0, x1, y1: a quicker look),
+        not saved; None when it cannot be taken. Read straight from the X server where it can
+        be, by `import` otherwise (whole pictures only)."""
+        if getattr(self, "_grabber", None) is None:
+            self._grabber = WindowGrabber(self.display)
+            self.t.on_cleanup(self._grabber.close)
+        shot = self._grabber.grab(self.window, box)
+        if shot is not None or box is not None:
+            return shot
         r = subprocess.run(["import", "-window", str(self.window), "-depth", "8", "ppm:-"], env=self.env,
                            capture_output=True, timeout=20)
-        if r.returncode != 0:
-            raise RuntimeError("import failed: %s" % r.stderr.decode())
-        shot = parse_ppm(r.stdout)
+        return parse_ppm(r.stdout) if r.returncode == 0 and r.stdout else None
+
+    def _keep(self, shot, name):
         self._shots += 1
         fname = "%s-%02d%s.png" % (self.label, self._shots, "-" + name if name else "")
         shot.save_png(os.path.join(self.t.out_dir, fname))
-        return shot
 
     def wait_screenshot(self, predicate, name=None, timeout=10, interval=0.1):
         """Takes screenshots until predicate(shot) holds; returns that one, or None (the last
         one is kept on disk either way)."""
         deadline = time.time() + timeout
         while True:
-            r = subprocess.run(["import", "-window", str(self.window), "-depth", "8", "ppm:-"], env=self.env,
-                               capture_output=True, timeout=20)
-            shot = parse_ppm(r.stdout) if r.returncode == 0 else None
+            shot = self.grab()
             done = shot is not None and predicate(shot)
             if done or time.time() >= deadline or not self.running():
                 if shot is not None:
-                    self._shots += 1
-                    fname = "%s-%02d%s.png" % (self.label, self._shots, "-" + name if name else "")
-                    shot.save_png(os.path.join(self.t.out_dir, fname))
+                    self._keep(shot, name)
                 return shot if done else None
             time.sleep(interval)
+
+    def wait_state(self, predicate, name=None, timeout=None, interval=0.05):
+        """The one way to wait for what a walk needs: screenshots until predicate(shot) holds,
+        with the generous DEADLINE unless a timeout is given. Returns that screenshot (saved),
+        or None after the deadline or when the game ended (the last one is saved then)."""
+        return self.wait_screenshot(predicate, name, DEADLINE if timeout is None else timeout, interval)
+
+    def press_until(self, key, predicate, name=None, timeout=None, every=3.0):
+        """Presses `key` until predicate(shot) holds, pressing again every `every` s: a press
+        that came before the game took input (Return on the title screen while the game is
+        still starting) is repeated. Only for keys that do nothing once the state is reached.
+        Returns the screenshot, or None after the deadline."""
+        deadline = time.time() + (DEADLINE if timeout is None else timeout)
+        while self.running():
+            self.key(key)
+            left = deadline - time.time()
+            shot = self.wait_state(predicate, name, timeout=max(0.0, min(every, left)))
+            if shot is not None or left <= every:
+                return shot
+        return None
+
+    def hold_until(self, keys, predicate, name=None, timeout=None):
+        """Holds `keys` down until predicate(shot) holds (a read-out that changed, a view that
+        arrived), then lets go in reverse order. Returns the screenshot that showed it, or
+        None after the deadline. Walks go by what they see, not by how long a key was held."""
+        for k in keys:
+            self.key_down(k)
+        try:
+            return self.wait_state(predicate, name, timeout, interval=0.02)
+        finally:
+            for k in reversed(keys):
+                self.key_up(k)

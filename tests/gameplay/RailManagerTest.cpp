@@ -139,10 +139,12 @@ TEST_F(RailManagerTest, CartModelIsAnOpenTroughOfFourteenTriangles) {
 }
 
 // Drives the cart with the throttle held (speed reset each frame) and records the rail cells
-// it stands on, and whether it ever stood off the rails other than while rounding a corner.
+// it stands on, whether it ever stood off the rails, and whether it ever left the centre line
+// of its rail (the cart's x or z is always a cell corner: the one across its travel).
 struct Ride {
     std::vector<std::tuple<int, int>> cells;  // distinct consecutive (x, z) rail cells
     bool offRail = false;
+    bool offCentre = false;
 };
 
 Ride drive(RailManager& rails, float speed, int frames) {
@@ -152,9 +154,9 @@ Ride drive(RailManager& rails, float speed, int frames) {
         const Vec3 p = rails.advanceCart(50.0f);
         const int x = static_cast<int>(std::trunc(p.x)), y = static_cast<int>(std::trunc(p.y - 0.3f)),
                   z = static_cast<int>(std::trunc(p.z));
+        if (p.x != std::trunc(p.x) && p.z != std::trunc(p.z)) ride.offCentre = true;
         if (!rails.hasRail(x, y, z)) {
-            // Only the step that rolls off a corner cell may leave the rails for a frame.
-            if (!rails.turning) ride.offRail = true;
+            ride.offRail = true;
             continue;
         }
         const auto cell = std::make_tuple(x, z);
@@ -243,6 +245,86 @@ TEST_F(RailManagerTest, CartGoesRoundALoopThroughEveryCornerInBothDirections) {
     backward.push_back(C{5, 5});
     ASSERT_GE(ride.cells.size(), backward.size());
     EXPECT_EQ(std::vector<C>(ride.cells.begin(), ride.cells.begin() + backward.size()), backward);
+}
+
+using Cells = std::vector<std::tuple<int, int>>;
+
+void layRails(RailManager& rails, const Cells& cells) {
+    for (const auto& [x, z] : cells) rails.addRail(x, 10, z);
+}
+
+TEST_F(RailManagerTest, CartKeepsToTheRailsAndTheirCentreLinesAtCrossingsJunctionsAndBends) {
+    // Plus: an x line and a z line crossing at (7, 7). T: an x line with a stem from -z
+    // meeting it at (7, 7). Zigzag: corners side by side, (6, 5) 2, (6, 6) 5, (7, 6) 2.
+    Cells plus, tee;
+    for (int i = 5; i <= 9; ++i) {
+        plus.push_back({i, 7});
+        if (i != 7) plus.push_back({7, i});
+        tee.push_back({i, 7});
+    }
+    for (int z = 4; z <= 6; ++z) tee.push_back({7, z});
+    const Cells zigzag = {{5, 5}, {6, 5}, {6, 6}, {7, 6}, {7, 7}, {7, 8}};
+    struct Case {
+        const char* name;
+        const Cells* rails;
+        std::tuple<int, int> start;
+        float speed;
+        Cells path;
+    } cases[] = {
+        {"along z through the crossing", &plus, {7, 5}, 3.0f, {{7, 5}, {7, 6}, {7, 7}, {7, 8}, {7, 9}}},
+        // Backwards, the first step from the cell corner z = 9 already lies in cell 8.
+        {"back along z through the crossing", &plus, {7, 9}, -3.0f, {{7, 8}, {7, 7}, {7, 6}, {7, 5}}},
+        {"along x through the crossing", &plus, {5, 7}, 3.0f, {{5, 7}, {6, 7}, {7, 7}, {8, 7}, {9, 7}}},
+        {"off the stem of a T", &tee, {7, 4}, 3.0f, {{7, 4}, {7, 5}, {7, 6}, {7, 7}, {8, 7}, {9, 7}}},
+        {"round a zigzag", &zigzag, {5, 5}, 3.0f, {{5, 5}, {6, 5}, {6, 6}, {7, 6}, {7, 7}, {7, 8}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RailManager rails(&terrain);
+        layRails(rails, *c.rails);
+        rails.placeCart(std::get<0>(c.start), 11, std::get<1>(c.start));
+        const Ride ride = drive(rails, c.speed, 400);
+        EXPECT_FALSE(ride.offRail);
+        EXPECT_FALSE(ride.offCentre);
+        EXPECT_EQ(ride.cells, c.path);
+        EXPECT_FALSE(rails.turning);
+    }
+}
+
+TEST_F(RailManagerTest, ReversingInsideACornerAndDrivingBackStopsAtTheEndOfTheLine) {
+    // An L: the x line 5..9 at z 5 turns at (9, 5) (shape 2) into the z line 6..9 at x 9.
+    Cells ell;
+    for (int i = 5; i <= 9; ++i) ell.push_back({i, 5});
+    for (int z = 6; z <= 9; ++z) ell.push_back({9, z});
+    for (const float back : {-3.0f, -0.5f}) {
+        SCOPED_TRACE(back);
+        RailManager rails(&terrain);
+        layRails(rails, ell);
+        ASSERT_EQ(rails.railShape(9, 10, 5), 2);
+        rails.placeCart(6, 11, 5);
+        int frames = 0;
+        while (!rails.turning && frames++ < 400) drive(rails, 3.0f, 1);
+        drive(rails, 3.0f, 5);  // on into the corner, a third of the way across
+        ASSERT_TRUE(rails.turning);
+        ASSERT_EQ(static_cast<int>(rails.cartPosition.x), 9) << "inside the corner cell";
+
+        Ride ride = drive(rails, back, 1500);
+        EXPECT_FALSE(ride.offRail);
+        EXPECT_FALSE(ride.offCentre);
+        EXPECT_EQ(ride.cells, (Cells{{9, 5}, {8, 5}, {7, 5}, {6, 5}, {5, 5}}));
+        EXPECT_EQ(static_cast<int>(rails.cartPosition.x), 5);
+        EXPECT_FLOAT_EQ(rails.cartPosition.z, 5.0f);
+        EXPECT_FLOAT_EQ(rails.cartPosition.y, 11.2f);
+
+        // Forward again: round the corner this time and on to the end of the z line.
+        ride = drive(rails, 3.0f, 600);
+        EXPECT_FALSE(ride.offRail);
+        EXPECT_FALSE(ride.offCentre);
+        EXPECT_EQ(ride.cells, (Cells{{5, 5}, {6, 5}, {7, 5}, {8, 5}, {9, 5}, {9, 6}, {9, 7}, {9, 8}, {9, 9}}));
+        EXPECT_FLOAT_EQ(rails.cartPosition.x, 9.0f);
+        EXPECT_EQ(static_cast<int>(rails.cartPosition.z), 9);
+        EXPECT_EQ(rails.cartYaw, 90.0f);
+    }
 }
 
 }  // namespace

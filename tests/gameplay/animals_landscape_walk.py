@@ -11,7 +11,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e")]
 from harness import Game, run_test  # noqa: E402
-from walk_support import NAMES, Font, saved_animals, to_main_page  # noqa: E402
+from walk_support import NAMES, Font, leave_world, saved_animals, to_main_page, wait_in_world  # noqa: E402
 
 
 def walk_on(g, seconds=2.0):
@@ -29,10 +29,9 @@ def walk_on(g, seconds=2.0):
 def main(t):
     font = Font()
     with Game(t) as g:
-        to_main_page(g)
+        to_main_page(g, worlds=False)
         g.key("space")  # quick start: a new landscape world
-        time.sleep(4.0)  # generated, then the eye falls from five above the ground
-        g.screenshot("start")
+        wait_in_world(g, font, "start")
 
         seen = []
         for round_ in range(6):
@@ -49,8 +48,7 @@ def main(t):
         print("labels:", seen)
         t.check(bool(seen), "an animal's label \"<Name> 100\" shows")
 
-        g.key("o")
-        time.sleep(1.5)
+        leave_world(g)
         rc = g.close()
         t.check(rc == 0, "the game exits with 0 (got %r)" % rc)
         count, records = saved_animals(g)

@@ -22,7 +22,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e")]
 from harness import Game, run_test  # noqa: E402
-from walk_support import (NAMES, Font, World, grid_cell, load_stored_world,  # noqa: E402
+from walk_support import (NAMES, Font, World, grid_cell, leave_world, load_stored_world,  # noqa: E402
                           pick_from_palette, saved_animals, saved_spawn)
 
 PEN = [(127, 130), (128, 130)]
@@ -87,16 +87,19 @@ def main(t):
                 t.check(False, "Hamlet came into the crosshair for blow %d" % (blow + 1))
                 break
             g.press(1)
-            time.sleep(0.3)
-            shot = g.screenshot("blow-%d" % (blow + 1))
             health -= 25
+            if health > 0:
+                shot = g.wait_state(lambda s: hamlet_label(font, s, health) is not None, "blow-%d" % (blow + 1)) \
+                    or g.screenshot("blow-%d" % (blow + 1))
+            else:
+                shot = g.wait_state(lambda s: not font.labels(s, names=["Hamlet"]), "blow-%d" % (blow + 1)) \
+                    or g.screenshot("blow-%d" % (blow + 1))
             if health > 0:
                 t.check(hamlet_label(font, shot, health) is not None and hamlet_label(font, shot, health + 25) is None,
                         "after blow %d the label reads \"Hamlet %d\"" % (blow + 1, health))
             else:
                 t.check(not font.labels(shot, names=["Hamlet"]), "the fourth blow takes the label away")
-        time.sleep(1.5)
-        gone = g.screenshot("toppled")
+        gone = g.wait_state(lambda s: pink(s) < 20, "toppled") or g.screenshot("toppled")
         t.check(pink(gone) < 20, "the toppled pig has vanished (pink pixels left: %d)" % pink(gone))
 
         # The spawner (palette item 63) aimed at the ground just beyond the pen, from inside
@@ -106,14 +109,15 @@ def main(t):
         before = {text for text, _, _ in font.labels(gone, healths=(100,))}
         pick_from_palette(g, *grid_cell(63), name="spawner")
         g.press(3)
-        time.sleep(0.5)
-        spawned = g.screenshot("spawned")
+
+        def new_labels(s):
+            return {text for text, _, _ in font.labels(s, healths=(100,))} - before
+        spawned = g.wait_state(new_labels, "spawned") or g.screenshot("spawned")
         after = {text for text, _, _ in font.labels(spawned, healths=(100,))}
         print("labels before the spawner:", before, "after:", after)
         t.check(len(after - before) == 1, "the spawner brings one new label \"<name> 100\"")
 
-        g.key("o")
-        time.sleep(1.5)
+        leave_world(g)
         rc = g.close()
         t.check(rc == 0, "the game exits with 0 (got %r)" % rc)
 

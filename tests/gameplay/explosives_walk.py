@@ -15,8 +15,8 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e")]
-from harness import Game, run_test  # noqa: E402
-from walk_support import World, grid_cell, load_stored_world, pick_from_palette, saved_cells  # noqa: E402
+from harness import DEADLINE, Game, run_test  # noqa: E402
+from walk_support import World, grid_cell, leave_world, load_stored_world, pick_from_palette, saved_cells  # noqa: E402
 
 GROUND, EXPLOSIVE, STUB = 1, 47, 4
 WALL = [(x, y, 134) for x in range(126, 130) for y in range(3, 6)]
@@ -63,14 +63,20 @@ def main(t):
 
         remaining = []
         chain = []
-        while time.time() - lit < 11.0:
+        # Followed until the wall is gone (the last detonation comes some ten seconds after the
+        # first), however long the busy machine makes that.
+        deadline = time.time() + 11.0 + DEADLINE
+        while time.time() < deadline:
             shot = g.screenshot("chain")
             chain.append((time.time() - lit, red(shot)))
+            if chain[-1][1] < 0.02 * red_wall:
+                break
             time.sleep(0.2)
         print("red pixels over time:", [(round(a, 1), b) for a, b in chain])
-        early = [n for when, n in chain if 2.6 < when < 3.0]
+        # The looks come as fast as the machine allows, so the window is wide enough for one.
+        early = [n for when, n in chain if 2.0 < when < 3.5]
         t.check(bool(early) and min(early) > 0.1 * red_wall,
-                "three seconds after lighting part of the wall still stands (detonations are spaced)")
+                "two to three and a half seconds after lighting part of the wall still stands (detonations are spaced)")
         t.check(chain[-1][1] < 0.02 * red_wall, "in the end the whole wall is gone")
 
         for _ in range(8):
@@ -79,8 +85,7 @@ def main(t):
         time.sleep(0.5)
         g.screenshot("crater")
 
-        g.key("o")
-        time.sleep(1.5)
+        leave_world(g)
         rc = g.close()
         t.check(rc == 0, "the game exits with 0 (got %r)" % rc)
 

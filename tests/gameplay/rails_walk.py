@@ -2,10 +2,12 @@
 item 69) on the top face of a block, puts the cart on it (the corner button, item 200), walks
 into it, drives it round the loop's four corners with W (the read-out follows the seat around),
 and leaves it with Space; the world saved on leaving holds the completed loop and the spawn
-position where the player got off.
+position where the player got off. A short spur crosses the loop's +x side, so that the cart,
+running along z there, passes a four-way crossing: it must keep to its line.
 
 Fixture: ground in rows 0 and 1; a loop of rails (kind 5, face 5) on row 1 around x 124..130,
-z 129..134, with one gap at (127, 1, 129) in its near side; the eye stored at (128, 3, 128)
+z 129..134, with one gap at (127, 1, 129) in its near side, and the spur x 129..132 at z 131
+crossing the +x side at (130, 1, 131); the eye stored at (128, 3, 128)
 looking along +z, and a wall stub at x = 126 that the player strafes against so that the view
 ray runs inside cell x = 127 (a whole-number eye would run it along the cells' x edge, where
 the pick names the -x face). The view is tilted until the horizon stands near the top of the
@@ -19,12 +21,13 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e")]
-from harness import Game, run_test  # noqa: E402
-from walk_support import (CART_BUTTON, Font, World, load_stored_world, pick_from_palette,  # noqa: E402
-                          read_gz, readout_position, saved_spawn, side_cell)
+from harness import Game, run_test, wait_until  # noqa: E402
+from walk_support import (CART_BUTTON, Font, World, leave_world, load_stored_world,  # noqa: E402
+                          pick_from_palette, read_gz, readout_position, saved_spawn, side_cell)
 
 X0, X1, Z0, Z1 = 124, 130, 129, 134
 GAP = (127, 1, 129)
+SPUR = [(129, 1, 131), (131, 1, 131), (132, 1, 131)]  # with the loop's (130, 1, 131): a crossing
 SKY_BLUE = 229  # the clear colour's blue; fogged ground is bluish too, but less
 
 
@@ -34,12 +37,16 @@ def loop_cells():
     return sorted(cells)
 
 
+def rail_cells():
+    return sorted(loop_cells() + SPUR)
+
+
 def fixture():
     w = World()
     w.fill_rows(1, 1)
     w.set(126, 2, 127, 4)
     w.set(126, 2, 128, 4)
-    w.entities = [(x, y, z, 5, 5) for (x, y, z) in loop_cells() if (x, y, z) != GAP]
+    w.entities = [(x, y, z, 5, 5) for (x, y, z) in rail_cells() if (x, y, z) != GAP]
     w.spawn = (128, 3, 128)
     return w
 
@@ -73,24 +80,18 @@ def main(t):
         h = horizon(g.screenshot("tilted"))
         t.check(10 <= h <= 60, "the view is tilted onto the gap (horizon at row %d)" % h)
 
-        pick_from_palette(g, *side_cell(69), name="rail")
+        # Each right-click is followed until the view shows its result (the laid rail, the cart).
+        before = pick_from_palette(g, *side_cell(69), name="rail")
         g.press(3)
-        time.sleep(0.4)
-        g.screenshot("rail-laid")
-        pick_from_palette(g, *CART_BUTTON, name="cart")
+        t.check(g.wait_state(lambda s: s.difference(before) > 200, "rail-laid") is not None, "the rail shows")
+        before = pick_from_palette(g, *CART_BUTTON, name="cart")
         g.press(3)
-        time.sleep(0.4)
-        g.screenshot("cart-placed")
+        t.check(g.wait_state(lambda s: s.difference(before) > 200, "cart-placed") is not None, "the cart shows")
 
         # Walk into the cart: boarding lifts the eye onto the seat (y 3.7, read as 4) and
         # centres it on the cart's cell.
-        seat = None
-        for _ in range(10):
-            g.hold(["w"], 0.1)
-            seat = readout_position(font, g.screenshot())
-            if seat[1] == 4:
-                break
-        g.screenshot("boarded")
+        boarded = g.hold_until(["w"], lambda s: readout_position(font, s)[1] == 4, "boarded")
+        seat = readout_position(font, boarded) if boarded is not None else None
         t.check(seat is not None and seat[1] == 4, "walking into the cart seats the player (read-out %r)" % (seat,))
 
         # Drive: short pushes on W, the read-out followed until the cart has been round.
@@ -122,26 +123,25 @@ def main(t):
                 break
         print("track:", track)
         t.check(len(corners) == 4, "the cart took all four corners (%s)" % sorted(corners))
-        # The seat is half a cell off the cart's corner and the read-out rounds; the cart also
-        # runs one frame's step past a corner cell before it turns. The middle of the loop is
-        # never crossed.
+        # The seat is half a cell off the cart's corner and the read-out rounds. The middle of the
+        # loop is never crossed, nor is the spur taken at the crossing.
         inside = [p for p in track if X0 + 2 <= p[0] <= X1 - 1 and Z0 + 2 <= p[2] <= Z1 - 1]
         outside = [p for p in track if not (X0 - 2 <= p[0] <= X1 + 2 and Z0 - 2 <= p[2] <= Z1 + 2)]
         t.check(not inside and not outside and all(p[1] == 4 for p in track),
                 "the seat stayed on the loop all the way round (off it: %r)" % (inside + outside,))
         last = track[-1]
 
-        # Friction (3 % a frame) brings the cart to rest: after ten seconds it no longer moves
-        # by a measurable amount. Then the read-out must stand still.
-        time.sleep(10.0)
-        same = 0
-        for _ in range(10):
-            time.sleep(0.5)
+        # Friction (3 % a frame) brings the cart to rest: wait until the read-out has stood
+        # still over several looks half a second apart.
+        still = {"last": last, "same": 0}
+
+        def at_rest():
             p = readout_position(font, g.screenshot())
-            same = same + 1 if p == last else 0
-            last = p
-            if same == 2:
-                break
+            still["same"] = still["same"] + 1 if p == still["last"] and None not in p else 0
+            still["last"] = p
+            return still["same"] >= 4
+        t.check(wait_until(at_rest, interval=0.5) is not None, "the cart comes to rest")
+        last = still["last"]
         g.screenshot("at-rest")
 
         # Seated, the read-out shows the seat; getting off moves the eye one cell toward -x and
@@ -149,8 +149,12 @@ def main(t):
         # press of Space, held over several frames, leaves the cart for good.
         seated = (last[0], last[2])
         g.key("space")
-        after = []
-        for _ in range(15):
+        def got_off(s):
+            p = readout_position(font, s)
+            return None not in p and (p[0], p[2]) != seated
+        off = g.wait_state(got_off, "left-cart")
+        after = [readout_position(font, off)] if off is not None else [last]
+        for _ in range(5):  # and there the player stays
             time.sleep(0.2)
             after.append(readout_position(font, g.screenshot("left-cart")))
         print("seat at rest:", last, "after Space:", after)
@@ -168,14 +172,13 @@ def main(t):
         final = readout_position(font, g.screenshot("off-the-cart"))
         t.check((final[0], final[2]) != seated, "off the cart, beside its seat (%r)" % (final,))
 
-        g.key("o")
-        time.sleep(1.5)
+        leave_world(g)
         rc = g.close()
         t.check(rc == 0, "the game exits with 0 (got %r)" % rc)
 
         raw = read_gz(g, "World1.dump.entities.gz")
         records = sorted(struct.unpack("<5i", raw[i:i + 20]) for i in range(0, len(raw), 20))
-        t.check(records == sorted((x, y, z, 5, 5) for x, y, z in loop_cells()),
+        t.check(records == sorted((x, y, z, 5, 5) for x, y, z in rail_cells()),
                 "the saved loop is whole: the laid rail closed the gap")
         # Getting off puts the eye one cell toward -x and +z of the seat; the read-out rounds,
         # the spawn file truncates.

@@ -18,8 +18,9 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e")]
+sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e"), os.path.join(HERE, "..", "menu")]
 from harness import data_dir, read_png  # noqa: E402
+import menu_views as mv  # noqa: E402
 
 W, H = 800, 480
 WHITE = (255, 255, 255)
@@ -249,30 +250,102 @@ def readout_position(font, shot):
 # ---------------------------------------------------------------------------------------------
 # Driving the game
 
-def to_main_page(g):
+_atlas = None
+
+
+def menu_atlas():
+    global _atlas
+    if _atlas is None:
+        _atlas = mv.Atlas()
+    return _atlas
+
+
+def expect_page(g, page, name):
+    """Waits for a menu page as predicted from its geometry and the atlas; raises when it does
+    not come, since nothing after it can work."""
+    shot = g.wait_state(lambda s: mv.matches(s, page, menu_atlas()), name)
+    if shot is None:
+        raise RuntimeError("the %s page did not show as predicted" % name)
+    return shot
+
+
+def click_button(g, page, key):
+    g.click_at(*page.centre_of(key))
+
+
+def to_main_page(g, worlds=True):
+    """Window up, splash skipped with Return, the main page on screen (with its "Load World"
+    button when stored worlds exist). Returns the main page's layout."""
     g.wait_window()
-    time.sleep(2.3)
-    g.key("Return")  # splash -> main page
-    time.sleep(0.8)
+    main = mv.main_page(W, H, load_button=worlds)
+    atlas = menu_atlas()
+    # Return ends the title screen; the menu itself ignores it.
+    if g.press_until("Return", lambda s: mv.matches(s, main, atlas), "main-page") is None:
+        raise RuntimeError("the main page did not show as predicted")
+    return main
 
 
-def load_stored_world(g):
-    """Main page -> "Load World" -> "Load sel" -> "Conservative" (slot 1 is selected)."""
-    to_main_page(g)
-    g.click_at(400, 190)  # "Load World", second row
-    time.sleep(0.6)
-    g.click_at(350, 230)  # "Load sel"
-    time.sleep(0.6)
-    g.click_at(400, 114)  # "Conservative"
-    time.sleep(2.5)
+def wait_in_world(g, font=None, name="in-world"):
+    """Waits until the world runs: the read-out shows a whole position. Returns the shot."""
+    font = font or Font()
+    shot = g.wait_state(lambda s: None not in readout_position(font, s), name)
+    if shot is None:
+        raise RuntimeError("no position read-out: the world did not start")
+    return shot
+
+
+def load_stored_world(g, font=None):
+    """Main page -> "Load World" -> "Load sel" -> "Conservative" (slot 1 is selected), each page
+    waited for as predicted; returns the first view with a readable position read-out."""
+    main = to_main_page(g, worlds=True)
+    click_button(g, main, "loadWorld")
+    load = mv.load_page(W, H, "World1", previous=False, next_=False)
+    expect_page(g, load, "load-page")
+    click_button(g, load, "loadSelWorld")
+    memory = mv.memory_page(W, H)
+    expect_page(g, memory, "memory-page")
+    click_button(g, memory, "conservative")
+    return wait_in_world(g, font)
+
+
+def new_flat_world(g, font=None):
+    """Main page (no worlds yet) -> "New World" -> "Flat" -> "Conservative"; returns the first
+    view with a readable position read-out."""
+    main = to_main_page(g, worlds=False)
+    click_button(g, main, "newWorld")
+    new_world = mv.new_world_page(W, H)
+    expect_page(g, new_world, "new-world-page")
+    click_button(g, new_world, "flat")
+    memory = mv.memory_page(W, H)
+    expect_page(g, memory, "memory-page")
+    click_button(g, memory, "conservative")
+    return wait_in_world(g, font)
+
+
+def leave_world(g):
+    """O leaves the world; the main page (with "Load World") shows once the world is saved."""
+    g.key("o")
+    expect_page(g, mv.main_page(W, H, load_button=True), "menu-after")
+
+
+def palette_open(before):
+    """The palette covers most of the view it opened over."""
+    return lambda s: s.difference(before) > 0.3 * W * H
 
 
 def pick_from_palette(g, x, y, name):
+    """Return opens the palette (waited for), a click on (x, y) picks, and the palette closes
+    (waited for). Returns the view after the pick."""
+    before = g.screenshot()
     g.key("Return")
-    time.sleep(0.4)
-    g.screenshot("palette-" + name)
+    palette = g.wait_state(palette_open(before), "palette-" + name)
+    if palette is None:
+        raise RuntimeError("the palette did not open")
     g.click_at(x, y)
-    time.sleep(0.4)
+    after = g.wait_state(palette_open(palette), "held-" + name)
+    if after is None:
+        raise RuntimeError("the palette did not close after the pick")
+    return after
 
 
 def frame_ms(font, g, samples=5):

@@ -21,9 +21,11 @@ def walk(t, w, h, atlas):
               files={"World3.dump.gz": gzip.compress(b"\0" * 16)}) as g:
         g.wait_window()
         t.check(g.geometry() == (w, h), "%dx%d: window size %s" % (w, h, g.geometry()))
+        main = mv.main_page(w, h, load_button=True)
+        g.press_until("Return", lambda s: mv.matches(s, main, atlas))  # the title screen ends
 
         def expect(page, name):
-            shot = g.wait_screenshot(lambda s: mv.matches(s, page, atlas), name, timeout=6)
+            shot = g.wait_state(lambda s: mv.matches(s, page, atlas), name)
             if shot is None:
                 bad = mv.mismatches(g.screenshot(name + "-last"), page, atlas)
                 t.check(False, "%dx%d %s: as predicted (%d pixels differ, first %s)" % (w, h, name, len(bad), bad[:5]))
@@ -34,12 +36,6 @@ def walk(t, w, h, atlas):
             g.click_at(*page.centre_of(key))
 
         main = mv.main_page(w, h, load_button=True)
-        # The splash reads Return once its frames run: on a busy machine the window can be up
-        # before the first frame, and a press then is lost. Press again until the menu shows.
-        for _ in range(10):
-            g.key("Return")
-            if g.wait_screenshot(lambda s: mv.matches(s, main, atlas), "splash-left", timeout=3):
-                break
         expect(main, "main")
         click(main, "newWorld")
         new_world = mv.new_world_page(w, h)

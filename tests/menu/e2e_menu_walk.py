@@ -6,13 +6,12 @@ and the Space quick start. Every page is judged against the picture predicted fr
 import gzip
 import os
 import struct
-import subprocess
 import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e")]
-from harness import Game, parse_ppm, run_test  # noqa: E402
+from harness import Game, run_test  # noqa: E402
 import menu_views as mv  # noqa: E402
 
 W, H = 800, 480
@@ -45,8 +44,8 @@ class Walk:
         self.t, self.g = t, g
         self.atlas = mv.Atlas()
 
-    def expect(self, page, name, timeout=6):
-        shot = self.g.wait_screenshot(lambda s: mv.matches(s, page, self.atlas), name, timeout=timeout)
+    def expect(self, page, name, timeout=None):
+        shot = self.g.wait_state(lambda s: mv.matches(s, page, self.atlas), name, timeout=timeout)
         if shot is None:
             last = self.g.screenshot(name + "-last")
             bad = mv.mismatches(last, page, self.atlas)
@@ -58,15 +57,6 @@ class Walk:
     def click(self, page, key):
         x, y = page.centre_of(key)
         self.g.click_at(x, y)
-
-    def leave_splash(self, page, name):
-        """Return on the splash until `page` shows: on a busy machine the window can be up
-        before the first frame, and a press then is lost."""
-        for _ in range(10):
-            self.g.key("Return")
-            if self.g.wait_screenshot(lambda s: mv.matches(s, page, self.atlas), name + "-splash-left", timeout=3):
-                break
-        return self.expect(page, name)
 
     def start_and_catch_message(self, page, key, message, name):
         """Presses a start button and holds it while the one-frame message is on screen."""
@@ -81,11 +71,18 @@ class Walk:
         def is_message(s):
             return s.pixel(5, 5) == (0, 0, 0) and s.pixel(W - 5, H - 5) == (0, 0, 0) and \
                 s.count(lambda p: p != (0, 0, 0), box, step=2) > 0
-        # Grab as fast as possible: the message shows only while the world is being built.
+        # Look as fast as possible: the message shows only while the world is being built. The
+        # quick look reads the message's row alone (black at its left end, the text lit), the
+        # whole picture is taken once that row shows it.
+        row = (0, H // 2 - 10, W, H // 2 + 10)
+
+        def row_shows_message(r):
+            return r.pixel(2, 10) == (0, 0, 0) and r.count(lambda p: p != (0, 0, 0), (box[0], 0, box[2], 20), step=2) > 0
         while time.time() < deadline and caught is None:
-            r = subprocess.run(["import", "-window", str(self.g.window), "-depth", "8", "ppm:-"], env=self.g.env,
-                               capture_output=True, timeout=20)
-            shot = parse_ppm(r.stdout) if r.returncode == 0 and r.stdout else None
+            strip = self.g.grab(row)
+            if strip is not None and not row_shows_message(strip):
+                continue
+            shot = self.g.grab()
             if shot is not None and is_message(shot):
                 caught = shot
                 shot.save_png(os.path.join(self.t.out_dir, "%s-message-%s.png" % (self.g.label, name)))
@@ -115,7 +112,8 @@ def first_runs(t):
         w = Walk(t, g)
         g.wait_window()
         main = mv.main_page(W, H, load_button=False)
-        w.leave_splash(main, "main-first-run")
+        g.press_until("Return", lambda s: mv.matches(s, main, w.atlas))  # the title screen ends
+        w.expect(main, "main-first-run")
 
         # New World -> Flat -> Conservative: the message, then a flat world.
         w.click(main, "newWorld")
@@ -215,7 +213,8 @@ def first_runs(t):
     with Game(t, label="second-run", workdir=workdir) as g:
         w = Walk(t, g)
         g.wait_window()
-        w.leave_splash(main, "main-second-run")
+        g.press_until("Return", lambda s: mv.matches(s, main, w.atlas))
+        w.expect(main, "main-second-run")
         w.click(main, "settings")
         w.expect(mv.settings_page(W, H, 1, sound=False), "settings-read-back")
         w.click(mv.settings_page(W, H, 1, sound=False), "back")

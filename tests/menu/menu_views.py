@@ -240,10 +240,11 @@ def _compose(page, atlas):
     return img
 
 
-def mismatches(shot, page, atlas, tolerance=8):
+def mismatches(shot, page, atlas, tolerance=8, limit=None):
     """Window points (x, y from the top) whose colour matches the prediction neither there nor
     at a neighbouring pixel (one-pixel tolerance for rounding at sprite and texel edges; a few
-    levels of colour tolerance for the rasteriser's blending)."""
+    levels of colour tolerance for the rasteriser's blending). With a limit, the search stops
+    once more than `limit` points were found."""
     img = predict(page, atlas)
     w, h = page.w, page.h
     bad = []
@@ -271,9 +272,11 @@ def mismatches(shot, page, atlas, tolerance=8):
                             break
             if not ok:
                 bad.append((x, y))
+                if limit is not None and len(bad) > limit:
+                    return bad
     return bad
 
 
 def matches(shot, page, atlas, allowed=0):
     return shot is not None and (shot.width, shot.height) == (page.w, page.h) and \
-        len(mismatches(shot, page, atlas)) <= allowed
+        len(mismatches(shot, page, atlas, limit=allowed)) <= allowed

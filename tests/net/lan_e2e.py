@@ -65,8 +65,8 @@ class Player:
         self.g.xdotool("windowmove", self.g.window, 0, self.y)
         time.sleep(0.3)
 
-    def expect(self, page, name, timeout=8):
-        shot = self.g.wait_screenshot(lambda s: mv.matches(s, page, self.atlas), name, timeout=timeout)
+    def expect(self, page, name, timeout=None):
+        shot = self.g.wait_state(lambda s: mv.matches(s, page, self.atlas), name, timeout=timeout)
         if shot is None:
             bad = mv.mismatches(self.g.screenshot(name + "-last"), page, self.atlas)
             self.t.check(False, "%s %s: the page as predicted (%d pixels differ)" % (self.g.label, name, len(bad)))
@@ -99,10 +99,12 @@ class Player:
         self.g.press()
 
     def through_splash(self):
+        """Return until the main page shows: a press that came before the title screen took
+        input is repeated (the menu itself ignores Return)."""
+        main = mv.main_page(W, H, load_button=False)
         self.g.focus()
-        time.sleep(2.3)
-        self.g.key("Return")
-        return self.expect(mv.main_page(W, H, load_button=False), "main")
+        shot = self.g.press_until("Return", lambda s: mv.matches(s, main, self.atlas), "main")
+        return shot if shot is not None else self.expect(main, "main", timeout=0)
 
     def expect_world(self, name, timeout=30):
         shot = self.g.wait_screenshot(lambda s: near(s.pixel(W // 2, 3), SKY, 30), name, timeout=timeout)

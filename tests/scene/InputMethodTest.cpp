@@ -3,6 +3,8 @@
 #include "SceneTestSupport.h"
 #include "gameplay/Movement.h"
 
+#include <vector>
+
 namespace tov {
 namespace {
 
@@ -11,6 +13,38 @@ TEST(InputMethodTest, TheSettingChoosesTheObject) {
     for (const auto& [setting, kind] : cases) {
         SCOPED_TRACE(setting);
         EXPECT_EQ(createInputMethod(setting, nullptr, nullptr, nullptr)->kind(), kind);
+    }
+}
+
+TEST(KeyToggleTest, ActsOncePerPressHoweverLongTheKeyIsHeld) {
+    // Each frame: the key's level, whether the frame reaches the toggling step, and whether
+    // the toggle acts then.
+    struct Frame {
+        bool held, reached, acts;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Frame> frames;
+    } cases[] = {
+        {"a press of several frames", {{true, true, true}, {true, true, false}, {true, true, false}, {false, true, false}}},
+        {"two presses", {{true, true, true}, {false, true, false}, {true, true, true}, {true, true, false}}},
+        {"held at the start counts as one press", {{true, true, true}, {true, true, false}}},
+        // A press whose first frames skip the step (the palette opened in the same frame)
+        // acts on the first frame that reaches it; a release during skipped frames re-arms.
+        {"first frames skipped", {{true, false, false}, {true, false, false}, {true, true, true}, {true, true, false}}},
+        {"released while skipped", {{true, true, true}, {false, false, false}, {true, true, true}}},
+        {"never held", {{false, true, false}, {false, true, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyToggle toggle;
+        for (size_t i = 0; i < c.frames.size(); ++i) {
+            const Frame& f = c.frames[i];
+            toggle.see(f.held);
+            if (f.reached) {
+                EXPECT_EQ(toggle.fires(f.held), f.acts) << "frame " << i;
+            }
+        }
     }
 }
 

@@ -285,18 +285,44 @@ TEST_F(SceneTest, ADoorClickShowsTheDoorAsTheSelection) {
     EXPECT_EQ(scene->hud().currentItem, kItemDoor);
 }
 
-TEST_F(SceneTest, KeysAreLevelsAndStrafingWaitsOffTheLadderAndTheCart) {
+TEST_F(SceneTest, PAndFToggleOncePerPressOtherKeysAreLevelsAndStrafingWaitsOffTheLadderAndTheCart) {
     newFlatWorld();
     frames(200);
     InputSnapshot k;
     k.keyP = 1;
-    for (int i = 0; i < 3; ++i) keys(k);  // three frames held: three toggles
+    for (int i = 0; i < 3; ++i) keys(k);  // one press held for three frames: one toggle
     EXPECT_TRUE(scene->hud().hidden);
+    keys(InputSnapshot());
+    keys(k);  // the next press
+    keys(k);
+    EXPECT_FALSE(scene->hud().hidden);
+    keys(InputSnapshot());
+
+    // F pressed while Return holds the palette open: flying switches once, when the palette
+    // no longer skips the step, and not again while F stays down.
     k = InputSnapshot();
     k.keyF = 1;
+    k.keyReturn = 1;
     keys(k);
     keys(k);
     EXPECT_FALSE(scene->movement().flying);
+    EXPECT_TRUE(scene->paletteOpen);
+    k.keyReturn = 0;
+    for (int i = 0; i < 4; ++i) keys(k);
+    EXPECT_TRUE(scene->movement().flying);
+    keys(InputSnapshot());
+    keys(k);
+    EXPECT_FALSE(scene->movement().flying);
+
+    // Return held keeps clearing the palette's choice: a level, frame after frame.
+    scene->paletteChosen = true;
+    k = InputSnapshot();
+    k.keyReturn = 1;
+    keys(k);
+    EXPECT_FALSE(scene->paletteChosen);
+    scene->paletteChosen = true;
+    keys(k);
+    EXPECT_FALSE(scene->paletteChosen);
 
     k = InputSnapshot();
     k.keyA = 1;

@@ -11,6 +11,16 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e")]
 from harness import Game, run_test  # noqa: E402
 from world_walk_e2e import H, W, open_palette_and_pick, readout, set_pitch, start_flat_world  # noqa: E402
+from walk_support import leave_world  # noqa: E402
+
+VIEW = (100, 90, 580, 400)  # the middle of the view, clear of the read-out and the held item
+
+
+def is_explosive(p):
+    """The explosive block's red, on its lit top and its shaded sides (the ground is green or
+    brown, the sky blue)."""
+    r, gr, b = p
+    return r > 90 and r > 2 * gr and r > 2 * b
 
 
 def main(t):
@@ -21,21 +31,37 @@ def main(t):
         set_pitch(g, t, 30)  # the ground two or three cells ahead
         open_palette_and_pick(g, t, 160 + 6 * 60 + 30, 5 * 60 + 30, "explosive")  # item 46
         g.press(3)
-        time.sleep(0.4)
-        before = g.screenshot("explosive-placed")
+        placed = g.wait_state(lambda s: s.count(is_explosive, VIEW, step=2) > 100, "explosive-placed")
+        t.check(placed is not None, "the explosive block shows on the ground")
         open_palette_and_pick(g, t, 160 + 5 * 60 + 30, 5 * 60 + 30, "igniter")  # item 45
+        # The crosshair onto the block's face, well inside its extent on screen: the view turns
+        # by pixels times the frame time, so it is turned a pixel at a time and looked at.
+        aimed = None
+        for _ in range(80):
+            shot = g.screenshot()
+            rows = [y for y in range(60, 420, 2) if shot.count(is_explosive, (385, y, 415, y + 1)) >= 10]
+            if not rows:
+                break
+            top, bottom = rows[0], rows[-1]
+            if top + 8 <= H // 2 <= bottom - 8:
+                aimed = shot
+                break
+            g.move_relative(0, -1 if H // 2 > bottom - 8 else 1)  # the block lower on screen, or higher
+            time.sleep(0.05)
+        t.check(aimed is not None, "the crosshair rests on the explosive block")
+        before = g.screenshot("aimed")
         g.press(3)
-        lit = time.time()
-        shots = []
-        while time.time() - lit < 2.5:
-            shots.append(g.screenshot("fuse"))
-            time.sleep(0.1)
-        after = g.screenshot("after-blast")
-        # The fragments are small squares in the explosive's colours over the view; the crater
-        # changes the picture for good.
-        t.check(after.difference(before) > 0.02 * W * H, "the blast changed the view")
-        g.key("o")
-        time.sleep(1.5)
+        # A second later the block goes off; its fragments fly and fall. Waited for: the block
+        # gone from the view, which has changed (the crater) and come to rest again.
+        seen = {"last": before}
+
+        def blasted(s):
+            last, seen["last"] = seen["last"], s
+            return s.count(is_explosive, VIEW, step=2) < 10 and s.difference(before) > 0.02 * W * H and \
+                s.difference(last) < 0.005 * W * H
+        after = g.wait_state(blasted, "after-blast", interval=0.2)
+        t.check(after is not None, "the blast took the block away and changed the view")
+        leave_world(g)
         t.check(g.close() == 0, "the game exits with 0")
 
         image = gzip.decompress(open(g.path("World1.dump.gz"), "rb").read())

@@ -15,8 +15,9 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e")]
+sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e"), os.path.join(HERE, "..", "gameplay")]
 from harness import Game, run_test  # noqa: E402
+import walk_support  # noqa: E402
 
 W, H = 800, 480
 WHITE = (255, 255, 255)
@@ -87,17 +88,22 @@ def tap(g, key, seconds=0.03):
 
 
 def step_to_cell_middle(g, t):
-    """Short steps forward until the z read-out changes: it rounds, so the eye has just passed
-    the middle of a cell, well away from the cell's edges."""
+    """Short sneaking steps forward until the z read-out changes: it rounds, so the eye has
+    just passed the middle of a cell, well away from the cell's edges (sneaking, even a long
+    frame of a busy machine moves the eye only a quarter as far)."""
     z0 = readout(g.screenshot(), "z")
     z, seconds = z0, 0.03
-    for _ in range(60):
-        tap(g, "w", seconds)
-        before, z = z, readout(g.screenshot(), "z")
-        if z != z0:
-            return True
-        if z == before:
-            seconds = min(0.1, seconds + 0.01)  # the tap fell between frames
+    g.key_down("shift")
+    try:
+        for _ in range(120):
+            tap(g, "w", seconds)
+            before, z = z, readout(g.screenshot(), "z")
+            if z != z0:
+                return True
+            if z == before:
+                seconds = min(0.15, seconds + 0.01)  # the tap fell between frames
+    finally:
+        g.key_up("shift")
     return t.check(False, "short steps reach the middle of a cell")
 
 
@@ -108,7 +114,6 @@ def step_until_fall(g, t, high_y):
     for _ in range(40):
         tap(g, "w", seconds)
         if readout(g.screenshot(), "y") != high_y:
-            time.sleep(0.8)
             return True
         seconds = min(0.1, seconds + 0.01)
     return t.check(False, "short steps lead off the edge")
@@ -131,51 +136,86 @@ def distance_to_face(shot, row=300):
 
 
 def open_palette_and_pick(g, t, x, y, name):
+    """Return, the palette waited for, the click, the closed palette waited for; returns the
+    palette's screenshot and the view after the pick."""
+    before = g.screenshot()
     g.key("Return")
-    time.sleep(0.4)
-    shot = g.screenshot("palette-" + name)
+    shot = g.wait_state(walk_support.palette_open(before), "palette-" + name) or g.screenshot("palette-" + name)
     g.click_at(x, y)
-    time.sleep(0.4)
-    after = g.screenshot("held-" + name)
+    after = g.wait_state(walk_support.palette_open(shot), "held-" + name) or g.screenshot("held-" + name)
     return shot, after
 
 
-# Tap lengths to try in turn: a tap shorter than a frame is missed, a longer one may be seen in
-# two frames (two toggles); which is which depends on the frame time of the moment.
-TAPS = [0.03, 0.05, 0.08, 0.12, 0.04, 0.06, 0.1, 0.16, 0.22, 0.03, 0.07, 0.3]
+FONT = None
 
 
-def toggle_flying_until(g, t, want_flying, rest_y):
-    """F is read as a level, once per frame. Tap it and watch the height read-out until flying
-    is in the wanted state."""
-    for seconds in TAPS:
-        tap(g, "f", seconds)
-        if want_flying:
-            before = readout(g.screenshot(), "y")
-            g.hold(["w"], 1.5)  # looking up: only a flying player rises
-            if readout(g.screenshot(), "y") != before:
-                return True
-        else:
-            time.sleep(2.5)  # a player who stops flying falls back to the ground
-            if readout(g.screenshot(), "y") == rest_y:
-                return True
-    return False
+def position(shot):
+    """(x, y, z) of the eye from the read-out, rounded to whole units (None where unreadable)."""
+    global FONT
+    FONT = FONT or walk_support.Font()
+    return walk_support.readout_position(FONT, shot)
+
+
+def axis_at_least(axis, value):
+    return lambda s: position(s)[axis] is not None and position(s)[axis] >= value
+
+
+def reads(axis, pixels):
+    """The read-out line `axis` shows exactly these white pixels."""
+    return lambda s: readout(s, axis) == pixels
+
+
+def reads_not(axis, pixels):
+    return lambda s: len(readout(s, axis)) > 0 and readout(s, axis) != pixels
+
+
+def settled(g, quiet=0.005):
+    """A predicate for wait_state: the view has stopped changing between two looks (the frame
+    rate read-out changes a few pixels at most)."""
+    seen = {"last": None}
+
+    def still(s):
+        last, seen["last"] = seen["last"], s
+        return last is not None and s.difference(last) < quiet * W * H
+    return still
+
+
+def hold_until_stopped(g, keys, axis, quiet=2.0):
+    """Holds keys until the read-out of `axis` has not changed for `quiet` seconds (the player
+    walked into something); returns the last screenshot."""
+    for k in keys:
+        g.key_down(k)
+    try:
+        last, since, deadline = None, time.time(), time.time() + quiet + 90
+        while time.time() < deadline:
+            shot = g.screenshot()
+            value = position(shot)[axis]
+            if value != last or value is None:
+                last, since = value, time.time()
+            elif time.time() - since >= quiet:
+                return shot
+            time.sleep(0.05)
+        return None
+    finally:
+        for k in reversed(keys):
+            g.key_up(k)
 
 
 def start_flat_world(g):
-    """Splash, main page, "New World", "Flat", "Conservative"; returns the first view once the
-    eye has landed."""
-    g.wait_window()
-    time.sleep(2.3)
-    g.key("Return")  # splash -> main page
-    time.sleep(0.8)
-    g.click_at(360, 114)  # "New World"
-    time.sleep(0.6)
-    g.click_at(400, 266)  # "Flat"
-    time.sleep(0.6)
-    g.click_at(400, 114)  # "Conservative"
-    time.sleep(2.5)
-    return g.screenshot("start")
+    """Splash, main page, "New World", "Flat", "Conservative", each page waited for as
+    predicted; returns the first view once the eye has landed (the height read-out has come
+    down from five above the ground and stands still)."""
+    font = walk_support.Font()
+    shot = walk_support.new_flat_world(g, font)
+    seen = {"last": readout(shot, "y"), "same": 0}
+
+    def landed(s):
+        y = readout(s, "y")
+        high = walk_support.readout_position(font, s)[1]
+        seen["same"] = seen["same"] + 1 if y == seen["last"] else 0
+        seen["last"] = y
+        return high is not None and high <= 4 and seen["same"] >= 3
+    return g.wait_state(landed, "start", interval=0.2) or g.screenshot("start")
 
 
 def decompress(g, name):
@@ -197,29 +237,36 @@ def main(t):
 
         # --- walking -----------------------------------------------------------------------
         z0 = readout(start, "z")
-        g.hold(["w"], 1.0)
-        z1 = readout(g.screenshot("walked-forward"), "z")
-        g.hold(["s"], 0.5)
-        z2 = readout(g.screenshot("walked-back"), "z")
+        firsts = []
+
+        def two_steps_on(s):
+            z = readout(s, "z")
+            if z != z0 and z not in firsts:
+                firsts.append(z)
+            return len(firsts) >= 2
+        walked = g.hold_until(["w"], two_steps_on, "walked-forward")
+        z1 = readout(walked, "z") if walked is not None else z0
+        back = g.hold_until(["s"], reads_not("z", z1), "walked-back")
+        z2 = readout(back, "z") if back is not None else z1
         t.check(z1 != z0 and z2 != z1 and z2 != z0, "W and S move the eye along z")
         t.check(readout(g.screenshot(), "x") == readout(start, "x"), "walking along the view keeps x")
 
         # --- jumping -----------------------------------------------------------------------
-        tap(g, "space", 0.15)
-        in_air = [readout(g.screenshot("jump"), "y") for _ in range(6)]
-        time.sleep(1.5)
-        landed = readout(g.screenshot("jump-landed"), "y")
-        t.check(any(y != rest_y for y in in_air), "a jump lifts the eye")
-        t.check(landed == rest_y, "the jump lands back on the ground")
+        g.key("space")
+        t.check(g.wait_state(reads_not("y", rest_y), "jump") is not None, "a jump lifts the eye")
+        t.check(g.wait_state(reads("y", rest_y), "jump-landed") is not None, "the jump lands back on the ground")
 
         # --- flying up and landing --------------------------------------------------------
         look(g, -20, 5)  # look up about 25 degrees
-        t.check(toggle_flying_until(g, t, True, rest_y), "F starts flying: walking toward the sky rises")
-        g.hold(["w"], 2.0)
-        high = readout(g.screenshot("flying"), "y")
-        t.check(high != rest_y, "flying keeps the eye up")
-        t.check(toggle_flying_until(g, t, False, rest_y), "F again: the player falls")
-        t.check(readout(g.screenshot("flown-and-landed"), "y") == rest_y, "the fall lands on the ground")
+        g.key("f")
+        rose = g.hold_until(["w"], reads_not("y", rest_y), "flying-up")
+        t.check(rose is not None, "F starts flying: walking toward the sky rises")
+        high = readout(rose, "y") if rose is not None else rest_y
+        higher = g.hold_until(["w"], reads_not("y", high), "flying")
+        t.check(higher is not None and readout(higher, "y") != rest_y, "flying keeps the eye up")
+        g.key("f")
+        t.check(g.wait_state(reads("y", rest_y), "flown-and-landed") is not None, "F again: the player falls")
+        t.check(readout(g.screenshot(), "y") == rest_y, "the fall lands on the ground")
 
         # --- the palette ------------------------------------------------------------------
         icon_before = g.screenshot().colours((4, 4, 68, 68))
@@ -229,95 +276,105 @@ def main(t):
         t.check(held.difference(palette) > 0.3 * W * H, "the palette closes after the pick")
 
         # --- placing and removing: two pillars built under the feet -------------------------
-        # Pillar B first, then pillar A three cells further on; B later stops the player at a
-        # known distance in front of A.
+        # Pillar B first, then pillar A further on; B later stops the player at a known
+        # distance in front of A. Each right-click is followed until the read-out shows its
+        # effect.
         step_to_cell_middle(g, t)
         look(g, 20, 30)  # straight down (the pitch stops there)
         look(g, 6, 10)
-        time.sleep(0.2)
-        y_ground = readout(g.screenshot(), "y")
+        y_ground = readout(g.wait_state(settled(g)) or g.screenshot(), "y")
+        z_b = position(g.screenshot())[2]
         g.press(3)  # right button: a block under the feet lifts the player onto it
-        time.sleep(0.3)
-        y_one = readout(g.screenshot(), "y")
+        lifted = g.wait_state(reads_not("y", y_ground))
+        y_one = readout(lifted, "y") if lifted is not None else y_ground
         g.press(3)
-        time.sleep(0.3)
-        highlight = g.screenshot("highlight")
-        y_two = readout(highlight, "y")
+        highlight = g.wait_state(lambda s: readout(s, "y") not in (y_ground, y_one), "highlight")
+        y_two = readout(highlight, "y") if highlight is not None else y_one
         t.check(len({y_ground, y_one, y_two}) == 3, "each block put under the feet lifts the eye")
         g.press(1)  # left button: the top block goes
         cloud = g.screenshot("removal-cloud")
-        time.sleep(1.0)
-        after_cloud = g.screenshot("removal-done")
-        t.check(readout(after_cloud, "y") == y_one, "removing the block underfoot drops the eye by one")
+        dropped = g.wait_state(reads("y", y_one))
+        t.check(dropped is not None, "removing the block underfoot drops the eye by one")
+        after_cloud = g.wait_state(settled(g), "removal-done") or g.screenshot("removal-done")
         t.check(cloud.difference(after_cloud) > 0, "the removal shows a cloud that then vanishes")
         g.press(3)
-        time.sleep(0.3)
-        t.check(readout(g.screenshot(), "y") == y_two, "the block is put back")
+        t.check(g.wait_state(reads("y", y_two)) is not None, "the block is put back")
 
-        g.hold(["w"], 0.7)  # off the front of B, a few cells on
-        time.sleep(0.8)
-        t.check(readout(g.screenshot(), "y") == rest_y, "down on the ground beyond pillar B")
+        # Off the front of B (let go as the fall begins, so the fall carries the player no
+        # further) and on until A's cell lies two beyond the cell in front of B: walking back,
+        # B then stops the player about 1.7 units from A's face.
+        t.check(g.hold_until(["w"], reads_not("y", y_two)) is not None, "walking off pillar B")
+        t.check(g.wait_state(reads("y", rest_y)) is not None, "down on the ground beyond pillar B")
+        # Sneaking: a long frame of a busy machine carries the player a quarter as far.
+        g.hold_until(["shift", "w"], axis_at_least(2, (z_b or 0) + 2))
         step_to_cell_middle(g, t)
+        z_a = position(g.screenshot())[2]  # just past the middle of A's cell: A's z + 1
         g.press(3)
-        time.sleep(0.3)
+        g.wait_state(reads_not("y", rest_y))
         g.press(3)
-        time.sleep(0.3)
-        t.check(readout(g.screenshot("pillar-a"), "y") == y_two, "standing on pillar A")
-        # A second column right behind A makes its top two cells deep.
+        t.check(g.wait_state(reads("y", y_two), "pillar-a") is not None, "standing on pillar A")
+        # A second column right behind A makes its top two cells deep: off A's front, then back
+        # until A stops the player, in the cell in front of A (the read-out shows A's z + 1).
         step_until_fall(g, t, y_two)
-        step_to_cell_middle(g, t)
+        g.wait_state(reads("y", rest_y))
+        g.hold_until(["shift", "s"], lambda s: position(s)[2] is not None and position(s)[2] <= (z_a or 0))
         g.press(3)
-        time.sleep(0.3)
+        g.wait_state(reads_not("y", rest_y))
         g.press(3)
-        time.sleep(0.3)
-        t.check(readout(g.screenshot("pillar-a2"), "y") == y_two, "standing on the second column of A")
+        t.check(g.wait_state(reads("y", y_two), "pillar-a2") is not None, "standing on the second column of A")
 
         # --- a ladder on pillar A, climbed ----------------------------------------------------
-        g.hold(["s"], 1.3)  # over A, off its back and on until B stops the player
-        time.sleep(0.5)
-        t.check(readout(g.screenshot(), "y") == rest_y, "on the ground between the pillars")
+        # Back over A, off its back and on until B stops the player.
+        g.hold_until(["s"], reads("y", rest_y))
+        stopped = hold_until_stopped(g, ["s"], 2)
+        t.check(stopped is not None and readout(stopped, "y") == rest_y, "on the ground between the pillars")
         # The level view meets A's upper block; a ray one unit lower at A's face its lower one.
         open_palette_and_pick(g, t, 773, 135, "ladder")  # item 64
         set_pitch(g, t, 0, tolerance=3)
         d = distance_to_face(g.screenshot("facing-a"))
         print("distance to pillar A: %s" % d)
         t.check(d is not None and 1.0 < d < 4.5, "pillar A stands a few units ahead")
+        before = g.screenshot()
         g.press(3)
-        time.sleep(0.3)
+        g.wait_state(lambda s: s.difference(before) > 200)
         set_pitch(g, t, math.degrees(math.atan(1.0 / (d or 2.0))), tolerance=4)
+        before = g.screenshot()
         g.press(3)
-        time.sleep(0.3)
-        g.screenshot("ladders")
-        # Walk into the ladder (it is grabbed) and begin to climb; then climb on, hop off the
-        # top and sneak over the two-cell top, releasing well before its far edge.
-        g.hold(["w"], ((d or 2.0) - 0.3) / 3.75 + 0.08)
-        g.hold(["shift", "w"], 1.9)
-        time.sleep(1.5)
-        on_top = readout(g.screenshot("on-the-pillar"), "y")
-        t.check(on_top == y_two, "the ladder leads onto the top of the pillar")
+        g.wait_state(lambda s: s.difference(before) > 200, "ladders")
+        # Walk into the ladder (it is grabbed) and climb; off the top, sneak onto the two-cell
+        # top: sneaking stops at its far edge.
+        climbing = g.hold_until(["w"], reads_not("y", rest_y), "climbing")
+        t.check(climbing is not None, "walking into the ladder climbs it")
+        # On the top, a cell on from the ladder (the sneak keeps the player from the far edge).
+        z_ladder = position(climbing)[2] if climbing is not None else None
+
+        def held_on_top(s):
+            z = position(s)[2]
+            return readout(s, "y") == y_two and z is not None and z_ladder is not None and z >= z_ladder + 1
+        on_top = g.hold_until(["shift", "w"], held_on_top, "on-the-pillar")
+        t.check(on_top is not None, "the ladder leads onto the top of the pillar")
 
         # --- a door: placed, closed against the player, opened and walked through ------------
-        g.hold(["w"], 0.6)  # off the far side
-        time.sleep(0.8)
-        g.hold(["w"], 0.6)
+        g.hold_until(["w"], reads("y", rest_y))  # off the far side
+        z_off = position(g.screenshot())[2]
+        g.hold_until(["w"], axis_at_least(2, (z_off or 0) + 2))
         set_pitch(g, t, 30)  # the ground two or three cells ahead
         open_palette_and_pick(g, t, 773, 20, "door")  # item 70
+        before = g.screenshot()
         g.press(3)
-        time.sleep(0.3)
-        g.screenshot("door-closed")
-        g.hold(["w"], 1.2)
-        zc = readout(g.screenshot(), "z")
-        g.hold(["w"], 0.6)
+        g.wait_state(lambda s: s.difference(before) > 200, "door-closed")
+        stopped = hold_until_stopped(g, ["w"], 2)
+        zc = readout(stopped or g.screenshot(), "z")
+        g.hold(["w"], 0.6)  # pushing on changes nothing
         t.check(readout(g.screenshot(), "z") == zc, "the closed door stops the player")
+        before = g.screenshot()
         g.press(3)  # toggle it open
-        time.sleep(0.3)
-        g.screenshot("door-open")
-        g.hold(["w"], 1.2)
-        t.check(readout(g.screenshot("through-the-door"), "z") != zc, "the open door lets the player through")
+        g.wait_state(lambda s: s.difference(before) > 200, "door-open")
+        z_door = position(g.screenshot())[2]
+        through = g.hold_until(["w"], axis_at_least(2, (z_door or 0) + 2), "through-the-door")
+        t.check(through is not None and readout(through, "z") != zc, "the open door lets the player through")
 
-        g.key("o")
-        time.sleep(1.5)
-        g.screenshot("menu-after")
+        walk_support.leave_world(g)
         rc = g.close()
         t.check(rc == 0, "the game exits with 0 (got %r)" % rc)
 

@@ -19,7 +19,6 @@ The sources run side by side (each game has its own virtual X server).
 
 import gzip
 import os
-import subprocess
 import sys
 import threading
 import time
@@ -27,7 +26,7 @@ import traceback
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e"), os.path.join(HERE, "..", "menu")]
-from harness import Game, parse_ppm, run_test  # noqa: E402
+from harness import DEADLINE, Game, run_test  # noqa: E402
 import menu_views as mv  # noqa: E402
 
 W, H = 800, 480
@@ -151,9 +150,7 @@ class Player:
 
     def grab(self):
         """A screenshot kept in memory only (the harness saves each one it takes)."""
-        r = subprocess.run(["import", "-window", str(self.g.window), "-depth", "8", "ppm:-"], env=self.g.env,
-                           capture_output=True, timeout=20)
-        return parse_ppm(r.stdout) if r.returncode == 0 and r.stdout else None
+        return self.g.grab()
 
     def wait(self, predicate, timeout):
         deadline = time.time() + timeout
@@ -164,7 +161,7 @@ class Player:
             time.sleep(0.15)
         return None
 
-    def expect(self, page, what, timeout=15):
+    def expect(self, page, what, timeout=DEADLINE):
         shot = self.wait(lambda s: shows(s, page), timeout)
         if shot is None:
             self.g.screenshot(what + "-missing")
