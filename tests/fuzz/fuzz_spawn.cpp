@@ -32,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (fileExists("World1.dump.spawnpos")) {
         const bool whole = readSpawn("World1.dump", x, y, z);
         if (!whole) fuzz::require(x == -1 && y == -1 && z == -1, "a short spawn file gives no spawn");
+        if (x != -1 && y != -1 && z != -1) clampSpawn(x, y, z);  // as the game does on loading
         if (x != -1 && y != -1 && z != -1)
             camera.position = Vec3(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
     }

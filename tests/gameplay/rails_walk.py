@@ -169,7 +169,15 @@ def main(t):
                 if (p[0], p[2]) != seated:
                     break
             time.sleep(2.0)
-        final = readout_position(font, g.screenshot("off-the-cart"))
+        # A held Space may have jumped the player off the cart: wait until the eye has come to
+        # rest (the same read-out three looks in a row) before leaving, so the spawn is the rest point.
+        seen = []
+
+        def at_rest(s):
+            seen.append(readout_position(font, s))
+            return len(seen) >= 3 and None not in seen[-1] and seen[-1] == seen[-2] == seen[-3]
+        g.wait_state(at_rest, "off-the-cart")
+        final = seen[-1]
         t.check((final[0], final[2]) != seated, "off the cart, beside its seat (%r)" % (final,))
 
         leave_world(g)
