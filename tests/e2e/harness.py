@@ -602,16 +602,26 @@ class Game:
 
     # --- screenshots ---------------------------------------------------------------------------
 
-    def screenshot(self, name=None):
-        """Captures the window; saves it as <out>/<label>-<n>-<name>.png; returns a Screenshot."""
+    def capture(self):
+        """The window as it shows now, kept in memory only; None when it cannot be read (the
+        window gone, or the X server busy past the timeout)."""
         r = subprocess.run(["import", "-window", str(self.window), "-depth", "8", "ppm:-"], env=self.env,
                            capture_output=True, timeout=20)
-        if r.returncode != 0:
-            raise RuntimeError("import failed: %s" % r.stderr.decode())
-        shot = parse_ppm(r.stdout)
+        self._capture_error = r.stderr.decode(errors="replace")
+        return parse_ppm(r.stdout) if r.returncode == 0 and r.stdout else None
+
+    def _keep(self, shot, name):
+        """Saves a capture as <out>/<label>-<n>-<name>.png."""
         self._shots += 1
         fname = "%s-%02d%s.png" % (self.label, self._shots, "-" + name if name else "")
         shot.save_png(os.path.join(self.t.out_dir, fname))
+
+    def screenshot(self, name=None):
+        """Captures the window and keeps it on disk; returns a Screenshot."""
+        shot = self.capture()
+        if shot is None:
+            raise RuntimeError("import failed: %s" % self._capture_error)
+        self._keep(shot, name)
         return shot
 
     def wait_screenshot(self, predicate, name=None, timeout=10, interval=0.1):
@@ -619,14 +629,10 @@ class Game:
         one is kept on disk either way)."""
         deadline = time.time() + timeout
         while True:
-            r = subprocess.run(["import", "-window", str(self.window), "-depth", "8", "ppm:-"], env=self.env,
-                               capture_output=True, timeout=20)
-            shot = parse_ppm(r.stdout) if r.returncode == 0 else None
+            shot = self.capture()
             done = shot is not None and predicate(shot)
             if done or time.time() >= deadline or not self.running():
                 if shot is not None:
-                    self._shots += 1
-                    fname = "%s-%02d%s.png" % (self.label, self._shots, "-" + name if name else "")
-                    shot.save_png(os.path.join(self.t.out_dir, fname))
+                    self._keep(shot, name)
                 return shot if done else None
             time.sleep(interval)

@@ -6,13 +6,12 @@ and the Space quick start. Every page is judged against the picture predicted fr
 import gzip
 import os
 import struct
-import subprocess
 import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e")]
-from harness import Game, parse_ppm, run_test  # noqa: E402
+from harness import Game, run_test  # noqa: E402
 import menu_views as mv  # noqa: E402
 
 W, H = 800, 480
@@ -74,9 +73,7 @@ class Walk:
                 s.count(lambda p: p != (0, 0, 0), box, step=2) > 0
         # Grab as fast as possible: the message shows only while the world is being built.
         while time.time() < deadline and caught is None:
-            r = subprocess.run(["import", "-window", str(self.g.window), "-depth", "8", "ppm:-"], env=self.g.env,
-                               capture_output=True, timeout=20)
-            shot = parse_ppm(r.stdout) if r.returncode == 0 and r.stdout else None
+            shot = self.g.capture()
             if shot is not None and is_message(shot):
                 caught = shot
                 shot.save_png(os.path.join(self.t.out_dir, "%s-message-%s.png" % (self.g.label, name)))

@@ -6,16 +6,15 @@ side returns the other to its menu. Both then hold the same world in their saved
 
 import gzip
 import os
-import subprocess
 import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-import lan_e2e as lan  # noqa: E402
+import lan_support as lan  # noqa: E402
 
 lan.require_namespace()
-from harness import Display, Game, parse_ppm, run_test  # noqa: E402
+from harness import Display, Game, run_test  # noqa: E402
 import menu_views as mv  # noqa: E402
 
 W, H = lan.W, lan.H
@@ -135,9 +134,7 @@ def catch_message(player, page, key, message):
     frame = mv.message_frame(W, H, message)
     deadline, caught = time.time() + 6, None
     while time.time() < deadline and caught is None:
-        r = subprocess.run(["import", "-window", str(g.window), "-depth", "8", "ppm:-"], env=g.env,
-                           capture_output=True, timeout=20)
-        shot = parse_ppm(r.stdout) if r.returncode == 0 and r.stdout else None
+        shot = g.capture()
         if shot is not None and shot.pixel(5, 5) == (0, 0, 0) and mv.matches(shot, frame, player.atlas):
             caught = shot
             shot.save_png(os.path.join(player.t.out_dir, "%s-message.png" % g.label))

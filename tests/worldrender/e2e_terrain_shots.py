@@ -19,7 +19,6 @@ The sources run side by side (each game has its own virtual X server).
 
 import gzip
 import os
-import subprocess
 import sys
 import threading
 import time
@@ -27,7 +26,7 @@ import traceback
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e"), os.path.join(HERE, "..", "menu")]
-from harness import Game, parse_ppm, run_test  # noqa: E402
+from harness import Game, run_test  # noqa: E402
 import menu_views as mv  # noqa: E402
 
 W, H = 800, 480
@@ -149,16 +148,10 @@ class Player:
     def __init__(self, t, name, g):
         self.t, self.name, self.g = t, name, g
 
-    def grab(self):
-        """A screenshot kept in memory only (the harness saves each one it takes)."""
-        r = subprocess.run(["import", "-window", str(self.g.window), "-depth", "8", "ppm:-"], env=self.g.env,
-                           capture_output=True, timeout=20)
-        return parse_ppm(r.stdout) if r.returncode == 0 and r.stdout else None
-
     def wait(self, predicate, timeout):
         deadline = time.time() + timeout
         while time.time() < deadline and self.g.running():
-            shot = self.grab()
+            shot = self.g.capture()
             if shot is not None and predicate(shot):
                 return shot
             time.sleep(0.15)
@@ -177,7 +170,7 @@ class Player:
         box = region or (0, 0, W, H)
         skip = [] if region else page.skip
         for _ in range(4):
-            before = self.grab()
+            before = self.g.capture()
             self.g.click_at(*page.centre_of(key), hold=self.HOLD)
             if self.wait(lambda s: changed(before, s, box, skip), 3) is not None:
                 return
@@ -198,7 +191,7 @@ class Player:
         deadline = time.time() + timeout
         last, since, shot = None, None, None
         while time.time() < deadline:
-            previous, shot = shot, self.grab()
+            previous, shot = shot, self.g.capture()
             if shot is None or not self.g.running():
                 return None
             ready = in_world(shot)
