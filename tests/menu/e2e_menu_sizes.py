@@ -6,6 +6,7 @@ real clicks and judged against the pictures predicted from the atlas."""
 import gzip
 import os
 import sys
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e")]
@@ -21,7 +22,6 @@ def walk(t, w, h, atlas):
               files={"World3.dump.gz": gzip.compress(b"\0" * 16)}) as g:
         g.wait_window()
         t.check(g.geometry() == (w, h), "%dx%d: window size %s" % (w, h, g.geometry()))
-        g.key("Return")
 
         def expect(page, name):
             shot = g.wait_screenshot(lambda s: mv.matches(s, page, atlas), name, timeout=6)
@@ -35,6 +35,13 @@ def walk(t, w, h, atlas):
             g.click_at(*page.centre_of(key))
 
         main = mv.main_page(w, h, load_button=True)
+        # The splash takes Return only once its title screen is up, and on a busy machine the
+        # presenter line before it can outlast a press: Return again until the main page shows.
+        deadline = time.time() + 60
+        while time.time() < deadline and g.running():
+            g.key("Return")
+            if g.wait_screenshot(lambda s: mv.matches(s, main, atlas), timeout=4) is not None:
+                break
         expect(main, "main")
         click(main, "newWorld")
         new_world = mv.new_world_page(w, h)
