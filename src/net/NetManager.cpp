@@ -4,8 +4,8 @@
 #include <Poco/Net/DatagramSocket.h>
 #include <Poco/Net/IPAddress.h>
 #include <Poco/Net/ServerSocket.h>
+#include <Poco/Net/SocketImpl.h>
 #include <Poco/Net/SocketAddress.h>
-#include <Poco/Net/SocketStream.h>
 #include <Poco/Net/StreamSocket.h>
 #include <Poco/Thread.h>
 #include <Poco/Timespan.h>
@@ -15,13 +15,12 @@
 #include <exception>
 #include <string>
 
-#include "core/ByteOrder.h"
 #include "core/Clock.h"
 #include "net/AcceptRunner.h"
 #include "net/LocalAddress.h"
 #include "net/NetMessages.h"
+#include "net/WorldTransfer.h"
 #include "render/math/Camera.h"
-#include "world/EntityRecord.h"
 #include "world/Terrain.h"
 
 namespace tov {
@@ -31,7 +30,6 @@ using Poco::Net::IPAddress;
 using Poco::Net::ServerSocket;
 using Poco::Net::Socket;
 using Poco::Net::SocketAddress;
-using Poco::Net::SocketStream;
 using Poco::Net::StreamSocket;
 using Poco::Timespan;
 
@@ -40,8 +38,11 @@ namespace {
 const Timespan kSocketTimeout(10, 0);  // every send and receive of the world transfer
 const Timespan kNoWait(0);
 const Timespan kPollStep(0, 5000);  // 5 ms between looks at the discovery socket
-// A well-behaved peer sends two messages per exchange; this only bounds a flood.
-constexpr int kMaxMessagesPerExchange = 1024;
+// A well-behaved peer sends two messages per exchange. A flood is met with two bounds per
+// exchange: the datagrams read at all, and the other player's messages acted on (the rest wait
+// in the socket, whose buffer drops what does not fit), so a frame's network work stays small.
+constexpr int kMaxReadsPerExchange = 1024;
+constexpr int kMaxMessagesPerExchange = 32;
 
 }  // namespace
 
@@ -52,7 +53,6 @@ public:
     bool hasPeer = false;
     std::unique_ptr<StreamSocket> streamSocket;
     std::unique_ptr<ServerSocket> serverSocket;
-    std::unique_ptr<SocketStream> stream;
     std::unique_ptr<DatagramSocket> dataSocket;
     std::unique_ptr<DatagramSocket> discoverySocket;
 
@@ -62,10 +62,8 @@ public:
         discoverySocket.reset();
     }
 
-    // The transfer's objects go first (the stream writes through its socket), then the UDP
-    // sockets.
+    // The transfer's sockets go first, then the UDP sockets.
     ~NetConnection() {
-        stream.reset();
         streamSocket.reset();
         serverSocket.reset();
         try {
@@ -93,8 +91,10 @@ NetManager::NetManager(Terrain* terrain, bool isHost, Camera* camera)
         c.discoverySocket = std::make_unique<DatagramSocket>(
             SocketAddress(IPAddress(), isHost ? kDiscoveryPort : kDiscoveryReplyPort));
     } catch (const Poco::Exception& e) {
-        // No usable address or a port already taken (another copy of the game): no LAN game.
+        // No usable address or a port already taken (another copy of the game): no LAN game,
+        // and a joining player has no world to keep.
         reportError("Network setup failed!", e.displayText().c_str());
+        setupFailed_ = true;
         return;
     }
     if (!isHost) joinGame();
@@ -105,14 +105,15 @@ void NetManager::joinGame() {
     NetConnection& c = *connection_;
     try {
         const SocketAddress hostTcp(c.peerAddress.host(), kHostPort);
+        // The host takes the connection only from the address named in the request, so it
+        // leaves from that address, whichever the kernel would pick on a machine with several.
         c.streamSocket = std::make_unique<StreamSocket>(SocketAddress::IPv4);
+        c.streamSocket->impl()->bind(SocketAddress(c.ownAddress, 0));
+        const uint32_t start = ticks();
         c.streamSocket->connect(hostTcp, kSocketTimeout);
         c.streamSocket->setSendTimeout(kSocketTimeout);
         c.streamSocket->setReceiveTimeout(kSocketTimeout);
-        c.stream = std::make_unique<SocketStream>(*c.streamSocket);
-        c.stream->exceptions(std::ios::badbit);  // socket errors reach the guards below
-        receiveWorld();
-        c.stream.reset();
+        receiveWorld(start);
         c.streamSocket.reset();
     } catch (const Poco::Exception& e) {
         reportError("Receive terrain failed!", e.displayText().c_str());
@@ -203,14 +204,12 @@ bool NetManager::serveJoiningPlayer() {
             reportError("Server terrain send failed!", runner.error.c_str());
             return true;
         }
+        const uint32_t start = ticks();
         c.streamSocket = std::move(runner.accepted);
         c.streamSocket->setSendTimeout(kSocketTimeout);
         c.streamSocket->setReceiveTimeout(kSocketTimeout);
-        c.stream = std::make_unique<SocketStream>(*c.streamSocket);
-        c.stream->exceptions(std::ios::badbit);
         c.closeDiscovery();  // no further player can find this host
-        sendWorld();
-        c.stream.reset();
+        sendWorld(start);
         c.streamSocket.reset();
         c.serverSocket.reset();
         clientServed_ = true;
@@ -222,64 +221,21 @@ bool NetManager::serveJoiningPlayer() {
     return true;
 }
 
-// World image on the TCP connection (host to joining player, once, raw, little-endian):
-//   0          4,194,304 bytes  the terrain's cells, index x * 16384 + y * 256 + z
-//   4,194,304  4 bytes          n, the number of entity records (int32)
-//   4,194,308  20 * n bytes     the records in list order: int32 x, y, z, kind, face
-void NetManager::sendWorld() {
-    writeBlocked(terrain_->blocks.data(), Terrain::kCellCount);
-    uint8_t count[4];
-    putInt32(count, static_cast<int32_t>(terrain_->entities.size()));
-    writeBlocked(count, 4);
-    const std::vector<uint8_t> records = packEntities(terrain_->entities);
-    if (!records.empty()) writeBlocked(records.data(), static_cast<long>(records.size()));
+// The world image and its limits are WorldTransfer's; every failure ends the game here.
+void NetManager::sendWorld(uint32_t start) {
+    WorldTransfer transfer(*connection_->streamSocket, start, WorldTransfer::kTimeLimit,
+                           [this](const char* context, const std::string& message) {
+                               reportError(context, message.c_str());
+                           });
+    transfer.send(*terrain_);
 }
 
-void NetManager::receiveWorld() {
-    // Straight into the cells: nothing observes the terrain yet.
-    readBlocked(terrain_->blocks.data(), Terrain::kCellCount);
-    terrain_->cellsReplaced();
-    uint8_t count[4];
-    const int32_t n = readBlocked(count, 4) ? getInt32(count) : 0;
-    // Only whole records that arrive are taken; a short or failed read ends the list, so a
-    // count larger than what the connection delivers never keeps the loop waiting.
-    for (int32_t i = 0; i < n; ++i) {
-        uint8_t record[kEntityRecordSize];
-        if (!readBlocked(record, kEntityRecordSize)) break;
-        const TerrainEntity e = getEntity(record);
-        if (validEntity(e)) terrain_->addEntity(e);
-    }
-}
-
-bool NetManager::writeBlocked(const void* data, long size) {
-    SocketStream& s = *connection_->stream;
-    try {
-        s.clear();
-        s.write(static_cast<const char*>(data), size);
-        s.flush();
-        return true;
-    } catch (const Poco::Exception& e) {
-        reportError("Failed to send blocked!", e.displayText().c_str());
-    } catch (const std::exception& e) {
-        reportError("Failed to send blocked!", e.what());
-    }
-    return false;
-}
-
-// True when all `size` bytes arrived; a connection that closed early delivers fewer and
-// reports nothing.
-bool NetManager::readBlocked(void* data, long size) {
-    SocketStream& s = *connection_->stream;
-    try {
-        s.clear();
-        s.read(static_cast<char*>(data), size);
-        return s.gcount() == size;
-    } catch (const Poco::Exception& e) {
-        reportError("Failed to receive blocked!", e.displayText().c_str());
-    } catch (const std::exception& e) {
-        reportError("Failed to receive blocked!", e.what());
-    }
-    return false;
+void NetManager::receiveWorld(uint32_t start) {
+    WorldTransfer transfer(*connection_->streamSocket, start, WorldTransfer::kTimeLimit,
+                           [this](const char* context, const std::string& message) {
+                               reportError(context, message.c_str());
+                           });
+    transfer.receive(*terrain_);
 }
 
 bool NetManager::exchange() {
@@ -296,7 +252,8 @@ bool NetManager::exchange() {
 void NetManager::receiveAll() {
     NetConnection& c = *connection_;
     if (!c.dataSocket) return;
-    for (int i = 0; i < kMaxMessagesPerExchange && !ended_; ++i) {
+    int handled = 0;
+    for (int i = 0; i < kMaxReadsPerExchange && handled < kMaxMessagesPerExchange && !ended_; ++i) {
         Message message{};
         SocketAddress from;
         int n = 0;
@@ -309,6 +266,7 @@ void NetManager::receiveAll() {
         }
         if (!c.hasPeer || !(from == c.peerAddress)) continue;  // only the other player speaks here
         if (n < kMessageSize) continue;
+        ++handled;
         handleMessage(message.data());
     }
 }
@@ -323,7 +281,9 @@ void NetManager::handleMessage(const uint8_t* message) {
         }
         case entityAddMessage: {
             TerrainEntity e;
-            if (readEntityAddMessage(payload, e)) terrain_->addEntity(e);
+            // A world holds at most kMaxEntities records; a flood of adds stops there.
+            if (terrain_->entities.size() < static_cast<size_t>(kMaxEntities) && readEntityAddMessage(payload, e))
+                terrain_->addEntity(e);
             break;
         }
         case entityRemoveMessage: {

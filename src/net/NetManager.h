@@ -38,6 +38,8 @@ public:
     bool isHost() const { return isHost_; }
     bool ended() const { return ended_; }
     bool hostNotFound() const { return hostNotFound_; }
+    // The sockets could not be bound ("Network setup failed!"): nothing was ever exchanged.
+    bool setupFailed() const { return setupFailed_; }
     bool clientServed() const { return clientServed_; }
     const float* remotePosition() const { return remotePosition_; }
     float remoteYaw() const { return remoteYaw_; }
@@ -56,10 +58,8 @@ private:
     void sendTick();
     void handleMessage(const uint8_t* message);
     void sendMessage(const uint8_t* message);
-    void sendWorld();
-    void receiveWorld();
-    bool writeBlocked(const void* data, long size);
-    bool readBlocked(void* data, long size);
+    void sendWorld(uint32_t start);
+    void receiveWorld(uint32_t start);
     void reportError(const char* context, const char* message);
 
     bool isHost_ = false;
@@ -75,6 +75,7 @@ private:
     std::unique_ptr<NetConnection> connection_;
     bool clientServed_ = false;
     bool hostNotFound_ = false;
+    bool setupFailed_ = false;
 };
 
 }  // namespace tov

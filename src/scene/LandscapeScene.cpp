@@ -190,8 +190,12 @@ void LandscapeScene::leaveToMenu() {
     manager->setState(StateManager::screens().menu(manager, true));
 }
 
+// A joining player who found no host, or whose sockets could not even be set up, has no world
+// to keep: nothing is written into the slot.
 void LandscapeScene::save() {
-    if (!(netManager_ && netManager_->hostNotFound())) saveWorld();
+    const bool noWorld = netManager_ && !netManager_->isHost() &&
+                         (netManager_->hostNotFound() || netManager_->setupFailed());
+    if (!noWorld) saveWorld();
 }
 
 void LandscapeScene::handleKeys(const InputSnapshot& keys, unsigned modifiers, unsigned dt) {

@@ -52,6 +52,10 @@ void Terrain::cellsReplaced() {
     index_->rebuildLights(entities);
 }
 
+void Terrain::slabsReplaced(int xFrom, int xTo) {
+    index_->rebuildColumns(blocks.data(), std::max(xFrom, 0), std::min(xTo, kSizeX));
+}
+
 void Terrain::queuePending(BlockPos p) { pending.push_back(p); }
 
 void Terrain::flushPending() {

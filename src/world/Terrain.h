@@ -45,6 +45,9 @@ public:
     // Cells written directly (generators, loaders, the network transfer) bypass setBlock and
     // notify nobody; call this afterwards so the lookup structures match the cells again.
     void cellsReplaced();
+    // The same when only the slabs xFrom <= x < xTo were written (the entities are unchanged),
+    // so a reader can keep up slab by slab as the cells arrive.
+    void slabsReplaced(int xFrom, int xTo);
 
     void queuePending(BlockPos p);
     void flushPending();

@@ -18,4 +18,7 @@ static_assert(sizeof(TerrainEntity) == 20, "entity records are 20 bytes on disk 
 // Passed as kind to findEntities or as face to removeEntities: matches every record.
 constexpr int32_t kAnyEntity = 23;
 
+// The most entity records one world holds; files, the world transfer and peers are cut there.
+inline constexpr int kMaxEntities = 65536;
+
 }  // namespace tov

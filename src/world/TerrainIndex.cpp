@@ -29,11 +29,13 @@ inline uint64_t opaqueBytes(uint64_t cells) {
 
 }  // namespace
 
-void TerrainIndex::rebuildColumns(const uint8_t* blocks) {
+void TerrainIndex::rebuildColumns(const uint8_t* blocks) { rebuildColumns(blocks, 0, Terrain::kSizeX); }
+
+void TerrainIndex::rebuildColumns(const uint8_t* blocks, int xFrom, int xTo) {
     // Walk the cells in memory order: per x slab, heights upward, eight z at a time, so the
     // last opaque height written into a column is its highest.
     static_assert(Terrain::kSizeZ % 8 == 0, "rows are whole words");
-    for (int x = 0; x < Terrain::kSizeX; ++x) {
+    for (int x = xFrom; x < xTo; ++x) {
         uint64_t top[Terrain::kSizeZ / 8];
         std::fill(std::begin(top), std::end(top), ~0ull);  // -1 in every column
         for (int y = 0; y < Terrain::kSizeY; ++y) {

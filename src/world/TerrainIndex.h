@@ -39,6 +39,8 @@ public:
 
     // --- highest opaque cell per column --------------------------------------------------
     void rebuildColumns(const uint8_t* blocks);
+    // The same for the slabs xFrom <= x < xTo only.
+    void rebuildColumns(const uint8_t* blocks, int xFrom, int xTo);
     // The cell (x, y, z) now holds `id` (already written to `blocks`).
     void cellChanged(const uint8_t* blocks, int x, int y, int z, uint8_t id);
     // Whether an opaque cell lies above (x, y, z); the position must be inside the world.

@@ -253,3 +253,52 @@ TEST_F(LanTest, JoiningPlayerExchangesWithTheHostsGamePortOnly) {
     ASSERT_EQ(quit.size(), 1u);
     EXPECT_EQ(quit[0], lan::message(4));
 }
+
+TEST_F(ServedHostTest, EntityAddsStopAtTheBoundOfAWorld) {
+    // A world a few records short of the bound.
+    const int32_t have = tov::kMaxEntities - 3;
+    for (int32_t i = 0; i < have; ++i) terrain.addEntity({i % 256, (i / 256) % 64, i / 16384, 2, 5});
+    ASSERT_EQ(terrain.entities.size(), static_cast<size_t>(have));
+    for (int32_t i = 0; i < 10; ++i) send(entityAddMsg(i, 63, 200, 1, 0));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    lan::advance(66);
+    EXPECT_FALSE(net->update());
+    ASSERT_EQ(terrain.entities.size(), static_cast<size_t>(tov::kMaxEntities));
+    EXPECT_EQ(terrain.entities.back().x, 2) << "the first adds fill the world, the rest are refused";
+
+    // The bound is on what the world holds: after a removal there is room for one more.
+    send(entityRemoveMsg(0, 63, 200));
+    send(entityAddMsg(7, 62, 200, 1, 0));
+    send(entityAddMsg(8, 62, 200, 1, 0));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    lan::advance(66);
+    EXPECT_FALSE(net->update());
+    ASSERT_EQ(terrain.entities.size(), static_cast<size_t>(tov::kMaxEntities));
+    EXPECT_EQ(terrain.entities.back().x, 7);
+    EXPECT_EQ(terrain.entities.back().y, 62);
+}
+
+// A flood costs each exchange a bounded amount of work: at most 32 of the other player's
+// messages are acted on (strangers' datagrams do not count), the rest wait for later exchanges.
+TEST_F(ServedHostTest, EachExchangeActsOnABoundedShareOfAFlood) {
+    DatagramSocket stranger(SocketAddress("127.0.0.1", 0));
+    for (int i = 0; i < 40; ++i) {
+        const Bytes noise = blockMsg(i, 10, 10, 4);
+        stranger.sendTo(noise.data(), 65, hostGame());
+        send(blockMsg(i, 20, 20, 3));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto applied = [&] {
+        int n = 0;
+        for (int i = 0; i < 40; ++i) n += terrain.getBlock(i, 20, 20) == 3;
+        return n;
+    };
+    lan::advance(66);
+    EXPECT_FALSE(net->update());
+    EXPECT_EQ(applied(), 32);
+    EXPECT_EQ(terrain.getBlock(31, 20, 20), 3) << "the first 32, in the order sent";
+    lan::advance(66);
+    EXPECT_FALSE(net->update());
+    EXPECT_EQ(applied(), 40) << "the rest follow in the next exchange, in order";
+    EXPECT_EQ(terrain.getBlock(5, 10, 10), 0) << "strangers are never heard";
+}

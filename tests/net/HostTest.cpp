@@ -130,3 +130,20 @@ TEST_F(LanTest, HostWithoutConnectionEndsAfterFourSecondsAndStopsListening) {
                  Poco::Net::ConnectionRefusedException)
         << "the listening socket is closed";
 }
+
+// A player that takes the world too slowly cannot hold the host past the transfer's time limit.
+TEST_F(LanTest, HostEndsATransferThatOutlastsItsTimeLimit) {
+    NetManager net(&terrain, true, &camera);
+    lan::ScriptedJoiner joiner;
+    joiner.clockStepPerRead = 100;  // 4 KiB per 100 ms of game time: the world would take 100 s
+    testing::internal::CaptureStdout();
+    joiner.start();
+    runFrames(net, 60);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    joiner.finish();
+
+    EXPECT_TRUE(net.ended());
+    EXPECT_TRUE(net.update()) << "the scene goes back to the menu";
+    EXPECT_EQ(printed, "Exception: Failed to send blocked!\nTimeout: the world transfer took longer than 20 seconds\n");
+    EXPECT_LT(joiner.world.size(), 4194308u) << "the host stopped before the whole image";
+}

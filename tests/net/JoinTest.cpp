@@ -1,8 +1,13 @@
 // The joining side: discovery by broadcast, the 2000 ms wait, the world transfer and its checks.
 #include <gtest/gtest.h>
 
+#include <Poco/Net/ServerSocket.h>
+#include <Poco/Net/StreamSocket.h>
+
+#include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "NetTestSupport.h"
 #include "net/NetManager.h"
@@ -16,9 +21,32 @@ namespace {
 
 Bytes emptyCells() { return Bytes(Terrain::kCellCount, 0); }
 
+// The source the kernel gives a connection to `address` when the program leaves it open.
+std::string kernelChosenSource(const std::string& address) {
+    Poco::Net::ServerSocket listener(Poco::Net::SocketAddress(address, 0), 4);
+    Poco::Net::StreamSocket client;
+    client.connect(listener.address(), Poco::Timespan(5, 0));
+    Poco::Net::SocketAddress from;
+    listener.acceptConnection(from);
+    return from.host().toString();
+}
+
+// Record number i of an endless stream: all distinct and valid.
+Bytes streamedRecord(int32_t i) {
+    Bytes r(20, 0);
+    lan::putI32(r, 0, i % 256);
+    lan::putI32(r, 4, (i / 256) % 64);
+    lan::putI32(r, 8, (i / 16384) % 256);
+    lan::putI32(r, 12, 2);
+    lan::putI32(r, 16, 5);
+    return r;
+}
+
 }  // namespace
 
 TEST_F(LanTest, JoiningPlayerAsksByBroadcastAndTakesTheWorldTheHostSends) {
+    ASSERT_NE(kernelChosenSource(lan::ownAddress()), lan::ownAddress())
+        << "the namespace has a second address that the kernel prefers as the source";
     lan::ScriptedHost host;
     Bytes cells = emptyCells();
     cells[Terrain::index(0, 0, 0)] = 1;
@@ -39,6 +67,7 @@ TEST_F(LanTest, JoiningPlayerAsksByBroadcastAndTakesTheWorldTheHostSends) {
 
     EXPECT_EQ(host.request, lan::discovery(lan::ownAddress())) << "512 bytes: own address, terminator, zeros";
     EXPECT_TRUE(host.connected);
+    EXPECT_EQ(host.connectedFrom, lan::ownAddress()) << "the connection leaves from the address the request named";
     EXPECT_FALSE(net.ended());
     EXPECT_FALSE(net.hostNotFound());
     EXPECT_TRUE(terrain.blocks == cells) << "the cells arrive byte for byte in index order";
@@ -99,6 +128,7 @@ TEST_F(LanTest, WorldTransferTakesOnlyWholeValidRecordsThatArrive) {
         {"count beyond the int range of records", 0x7fffffff, {}, 0, 0},
         {"record cut in the middle", 2, {good, {9, 9, 9, 2, 1}}, Terrain::kCellCount + 4 + 30, 1},
         {"cells cut short", 1, {good}, 1000, 0},
+        {"cells cut inside a slab", 1, {good}, Terrain::index(1, 20, 0), 0},
         {"records outside the world or with bad kind or face",
          7,
          {{256, 4, 5, 2, 1}, {3, -1, 5, 2, 1}, {3, 64, 5, 2, 1}, {3, 4, 5, -1, 1}, {3, 4, 5, 10, 1},
@@ -130,5 +160,88 @@ TEST_F(LanTest, WorldTransferTakesOnlyWholeValidRecordsThatArrive) {
         const size_t delivered = c.cut && c.cut < cells.size() ? c.cut : cells.size();
         EXPECT_TRUE(std::equal(cells.begin(), cells.begin() + delivered, fresh.blocks.begin()));
         EXPECT_TRUE(std::all_of(fresh.blocks.begin() + delivered, fresh.blocks.end(), [](uint8_t b) { return b == 0; }));
+        // The lookup columns follow every cell that arrived, also in a slab cut short.
+        int disagree = 0;
+        for (int x = 0; x < 3; ++x)
+            for (int z = 0; z < 256; ++z)
+                for (int y = 0; y < 64; ++y) disagree += fresh.isShaded(x, y, z) != fresh.isShadedByScan(x, y, z);
+        EXPECT_EQ(disagree, 0);
     }
+}
+
+// A bad host cannot hold the joining player: records stop at the bound of a world, and the
+// whole transfer ends at its time limit, each time with a message and the game over.
+TEST_F(LanTest, WorldTransferEndsABadHostWithAMessage) {
+    struct Case {
+        const char* name;
+        int32_t count;
+        uint32_t clockStepPerRecord;  // driven ms that pass with each record the host sends
+        const char* message;
+        size_t expectedEntities;  // 0: fewer than the bound, at least one
+    };
+    const Case cases[] = {
+        {"claims 2^31-1 records and streams them", 0x7fffffff, 0,
+         "Exception: Receive terrain failed!\nThe host claims 2147483647 entity records; a world holds at most 65536\n",
+         static_cast<size_t>(tov::kMaxEntities)},
+        {"trickles its records one a second", 1000, 1000,
+         "Exception: Failed to receive blocked!\nTimeout: the world transfer took longer than 20 seconds\n", 0},
+    };
+    const int32_t kStreamEnd = 64 * tov::kMaxEntities;  // 80 MB of records
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lan::setNow(1000);
+        Terrain fresh(0, 0);
+        lan::ScriptedHost host;
+        host.replies = {lan::discovery(lan::ownAddress())};
+        std::atomic<int32_t> sent{0};
+        host.serve = [&](Poco::Net::StreamSocket& connection) {
+            Bytes head = lan::worldImage(emptyCells(), c.count, {});
+            connection.sendBytes(head.data(), static_cast<int>(head.size()));
+            // Goes on until the player hangs up (the send then fails), or far past what any
+            // socket buffer holds.
+            const int32_t batch = c.clockStepPerRecord ? 1 : 1024;
+            for (int32_t i = 0; i < kStreamEnd; i += batch) {
+                Bytes records;
+                for (int32_t k = i; k < i + batch; ++k) {
+                    const Bytes r = streamedRecord(k);
+                    records.insert(records.end(), r.begin(), r.end());
+                }
+                connection.sendBytes(records.data(), static_cast<int>(records.size()));
+                sent = i + batch;
+                if (c.clockStepPerRecord) {
+                    lan::advance(c.clockStepPerRecord);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                }
+            }
+        };
+        host.start();
+        testing::internal::CaptureStdout();
+        NetManager net(&fresh, false, &camera);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        host.finish();
+
+        EXPECT_TRUE(net.ended());
+        EXPECT_FALSE(net.hostNotFound());
+        EXPECT_EQ(printed, c.message);
+        EXPECT_LT(sent.load(), kStreamEnd) << "the player hung up while the host still streamed";
+        if (c.expectedEntities) {
+            EXPECT_EQ(fresh.entities.size(), c.expectedEntities);
+        } else {
+            EXPECT_GE(fresh.entities.size(), 1u);
+            EXPECT_LT(fresh.entities.size(), 1000u);
+        }
+        EXPECT_TRUE(net.update()) << "the scene goes back to the menu";
+    }
+}
+
+TEST_F(LanTest, JoiningPlayerWhoseGamePortIsTakenHasNoWorld) {
+    Poco::Net::DatagramSocket holder(Poco::Net::SocketAddress(lan::ownAddress(), 1101));  // another program
+    testing::internal::CaptureStdout();
+    NetManager net(&terrain, false, &camera);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed.rfind("Exception: Network setup failed!\n", 0), 0u) << printed;
+    EXPECT_TRUE(net.setupFailed()) << "the scene stores no world for this join";
+    EXPECT_TRUE(net.ended());
+    EXPECT_FALSE(net.hostNotFound());
+    EXPECT_TRUE(net.update());
 }

@@ -1,5 +1,6 @@
 #include "LanPeer.h"
 
+#include <Poco/Net/SocketImpl.h>
 #include <Poco/Net/StreamSocket.h>
 #include <Poco/Timespan.h>
 
@@ -152,10 +153,16 @@ void ScriptedHost::start() {
                 afterReplies();
             }
             if (!listener_.poll(ms(acceptWaitMs), Socket::SELECT_READ)) return;
-            StreamSocket connection = listener_.acceptConnection();
+            SocketAddress source;
+            StreamSocket connection = listener_.acceptConnection(source);
+            connectedFrom = source.host().toString();
             connected = true;
             connection.setSendTimeout(Timespan(10, 0));
-            connection.sendBytes(world.data(), static_cast<int>(world.size()));
+            if (serve) {
+                serve(connection);
+            } else {
+                connection.sendBytes(world.data(), static_cast<int>(world.size()));
+            }
             connection.shutdownSend();
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             connection.close();
@@ -201,9 +208,24 @@ void ScriptedJoiner::start() {
                 bool closed = false;
                 strayClosed = readToEnd(stray, &closed).empty() && closed;
             }
-            StreamSocket connection;
+            // Like the game, the connection leaves from the address the request named.
+            StreamSocket connection(SocketAddress::IPv4);
+            connection.impl()->bind(SocketAddress(own, 0));
+            if (clockStepPerRead) connection.setReceiveBufferSize(4096);  // a small window: the host waits on us
             connection.connect(SocketAddress(own, 1100), Timespan(5, 0));
-            world = readToEnd(connection);
+            if (!clockStepPerRead) {
+                world = readToEnd(connection);
+                return;
+            }
+            connection.setReceiveTimeout(Timespan(10, 0));
+            std::vector<uint8_t> piece(4096);
+            for (;;) {
+                const int n = connection.receiveBytes(piece.data(), static_cast<int>(piece.size()));
+                if (n <= 0) break;
+                world.insert(world.end(), piece.begin(), piece.begin() + n);
+                advance(clockStepPerRead);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
         } catch (const Poco::Exception& e) {
             std::printf("scripted joiner: %s\n", e.displayText().c_str());
         }

@@ -5,6 +5,7 @@
 #include <Poco/Net/DatagramSocket.h>
 #include <Poco/Net/ServerSocket.h>
 #include <Poco/Net/SocketAddress.h>
+#include <Poco/Net/StreamSocket.h>
 
 #include <atomic>
 #include <cstdint>
@@ -56,10 +57,12 @@ public:
     std::function<void()> beforeReplies;  // runs once the player waits for the reply
     std::function<void()> afterReplies;   // runs after the last reply went out
     Bytes world;                          // sent over the accepted connection, then closed
+    std::function<void(Poco::Net::StreamSocket&)> serve;  // sends instead of `world` when set
     int acceptWaitMs = 5000;              // how long a connection is waited for
 
     Bytes request;  // what arrived at port 14242
     bool connected = false;
+    std::string connectedFrom;  // the source address of the accepted connection
 
     ScriptedHost();
     ~ScriptedHost();
@@ -82,6 +85,7 @@ public:
     bool askFromLoopback = false;    // send the request from 127.0.0.1 straight to the host
     bool connect = true;
     bool strayConnectionFirst = false;  // first connect from 127.0.0.1, which must be refused
+    uint32_t clockStepPerRead = 0;      // when set: reads the world slowly, advancing the driven clock
 
     Bytes reply;
     bool repliedEarly = false;  // a reply came to a bad request

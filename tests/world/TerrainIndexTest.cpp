@@ -93,6 +93,13 @@ TEST_P(IndexedQueries, AgreeWithTheScansUnderRandomEdits) {
     t.cellsReplaced();
     expectAgree(t, "after cellsReplaced");
 
+    // Whole slabs written directly as they arrive over the network, announced slab by slab.
+    for (int x = 58; x < 72; ++x)
+        for (int i = 0; i < 3000; ++i) t.blocks[Terrain::index(x, uniform(0, 63), uniform(0, 255))] = randomId();
+    t.slabsReplaced(58, 65);
+    t.slabsReplaced(65, 72);
+    expectAgree(t, "after slabsReplaced");
+
     // A list emptied and refilled by hand (as a loader does) is noticed on the next query.
     t.entities.clear();
     expectAgree(t, "after clear");
