@@ -75,87 +75,117 @@ void BlockActions::useTarget(const BlockPos* target, int face, bool removeMode) 
     }
 }
 
+namespace {
+
+// Ladders hang on walls; plants, rails and new doors stand on a top face; a light is never put
+// against a bottom face.
+bool faceAllows(int kind, int face, bool newDoor) {
+    if (kind == kKindLadder && (face == kFaceBottom || face == kFaceTop)) return false;
+    if ((kind == kKindPlantA || kind == kKindPlantB || kind == kKindRail || newDoor) && face != kFaceTop) return false;
+    if (kind == kKindLight && face == kFaceBottom) return false;
+    return true;
+}
+
+// Cubes, plants, new doors and lights stood on a top face fill the neighbour cell, and their
+// record sits there; the other entities lie on the face of the clicked cell.
+bool fillsNeighbour(int kind, int face, bool newDoor) {
+    return kind == kKindCube || kind == kKindPlantA || kind == kKindPlantB ||
+           (kind == kKindLight && face == kFaceTop) || newDoor;
+}
+
+TerrainEntity record(const BlockPos& cell, int kind, int face) {
+    TerrainEntity e;
+    e.x = cell.x;
+    e.y = cell.y;
+    e.z = cell.z;
+    e.kind = kind;
+    e.face = face;
+    return e;
+}
+
+}  // namespace
+
+bool BlockActions::makeRoomForBody(int item, int x, int y, int z) {
+    const Vec3 eye = camera->position;
+    const int ex = trunc(eye.x), ey = trunc(eye.y), ez = trunc(eye.z);
+    const bool bodyItem = item < kItemFirstEntity || (item >= 65 && item <= 68) || item == kItemPost;
+    if (!bodyItem || ex != x || ez != z) return true;
+    if (y == ey - 1) {
+        if (!terrain->isPassable(ex, trunc(eye.y + 1.0f), ez)) return false;
+        camera->setPosition(Vec3(eye.x, eye.y + 1.0f, eye.z));
+    } else if (y == ey) {
+        return false;
+    }
+    return true;
+}
+
+void BlockActions::toggleDoor(const BlockPos& target, int face) {
+    Terrain& t = *terrain;
+    // The door's record sits at its lower cell, which is the clicked cell or the one below it.
+    const std::vector<TerrainEntity> a = t.findEntities(target.x, target.y, target.z, kAnyEntity);
+    const std::vector<TerrainEntity> b = t.findEntities(target.x, target.y - 1, target.z, kAnyEntity);
+    const TerrainEntity* doorA = nullptr;
+    const TerrainEntity* doorB = nullptr;
+    for (const TerrainEntity& e : a)
+        if (!doorA && isDoorKind(e.kind)) doorA = &e;
+    for (const TerrainEntity& e : b)
+        if (!doorB && isDoorKind(e.kind)) doorB = &e;
+    if (!doorA && !doorB) return;  // a door cell without its door: nothing to toggle
+    const int kind = toggledDoorKind(doorB ? doorB->kind : doorA->kind);
+    const BlockPos cell = doorA ? target : BlockPos{target.x, target.y - 1, target.z};
+    t.removeEntities(cell.x, cell.y, cell.z, kAnyEntity);
+    announceEntityRemoved(cell.x, cell.y, cell.z);
+    const TerrainEntity e = record(cell, kind, face);
+    if (t.addEntity(e) && lan) lan->entityAdded(e);
+}
+
+bool BlockActions::placeEntity(const BlockPos& target, int item, int x, int y, int z, int face) {
+    Terrain& t = *terrain;
+    const bool newDoor = item == kItemDoor;
+    int kind = item - kItemFirstEntity;
+    if (newDoor) {
+        // Its orientation follows the axis along which the player stands further off.
+        const Vec3 eye = camera->position;
+        kind = std::abs(trunc(eye.x) - x) <= std::abs(trunc(eye.z) - z) ? kKindDoorClosedB : kKindDoorClosed;
+    }
+    if (!faceAllows(kind, face, newDoor)) return false;
+
+    const bool neighbour = fillsNeighbour(kind, face, newDoor);
+    const BlockPos cell = neighbour ? BlockPos{x, y, z} : target;
+    if (kind == kKindRail && rails) rails->addRail(cell.x, cell.y, cell.z);
+    const TerrainEntity e = record(cell, kind, face);
+    if (!t.addEntity(e)) return false;
+    if (lan) lan->entityAdded(e);
+
+    if (newDoor) {
+        t.setBlock(x, y, z, kBlockDoorCell);
+        announceBlock(x, y, z);
+        t.setBlock(x, y + 1, z, kBlockDoorCell);
+        announceBlock(x, y + 1, z);
+    } else if (neighbour) {
+        t.setBlock(x, y, z, kBlockEntityCell);
+        announceBlock(x, y, z);
+    }
+    return true;
+}
+
 void BlockActions::placeItem(const BlockPos& target, int x, int y, int z, int face) {
     Terrain& t = *terrain;
     const bool doorCell = Terrain::inside(target.x, target.y, target.z) &&
                           t.getBlock(target.x, target.y, target.z) == kBlockDoorCell;
     if (!Terrain::inside(x, y, z) || t.getBlock(x, y, z) != kBlockEmpty) return;
+    if (!makeRoomForBody(*selectedItem, x, y, z)) return;
 
-    // Body check: a block never goes into the player's head; one put into the feet lifts the
-    // player onto it when there is room above the head.
-    const int item = *selectedItem;
-    const Vec3 eye = camera->position;
-    const int ex = trunc(eye.x), ey = trunc(eye.y), ez = trunc(eye.z);
-    const bool bodyItem = item < kItemFirstEntity || (item >= 65 && item <= 68) || item == kItemPost;
-    if (bodyItem && ex == x && ez == z) {
-        if (y == ey - 1) {
-            if (!t.isPassable(ex, trunc(eye.y + 1.0f), ez)) return;
-            camera->setPosition(Vec3(eye.x, eye.y + 1.0f, eye.z));
-        } else if (y == ey) {
-            return;
-        }
+    // A click on a door toggles it whatever is held, and the door becomes the held item; the
+    // toggle changes no block and gives no feedback.
+    if (doorCell) {
+        *selectedItem = static_cast<uint8_t>(kItemDoor);
+        toggleDoor(target, face);
+        return;
     }
-
-    if (doorCell) *selectedItem = static_cast<uint8_t>(kItemDoor);
     const int chosen = *selectedItem;
-
     if (chosen >= kItemFirstEntity && chosen <= kItemDoor) {
-        int kind = chosen - kItemFirstEntity;
-        BlockPos cell{x, y, z};
-        const bool newDoor = chosen == kItemDoor && !doorCell;
-        if (chosen == kItemDoor && doorCell) {
-            // Toggle: the door's record sits at its lower cell, which is the clicked cell or
-            // the one below it.
-            const std::vector<TerrainEntity> a = t.findEntities(target.x, target.y, target.z, kAnyEntity);
-            const std::vector<TerrainEntity> b = t.findEntities(target.x, target.y - 1, target.z, kAnyEntity);
-            const TerrainEntity* doorA = nullptr;
-            const TerrainEntity* doorB = nullptr;
-            for (const TerrainEntity& e : a)
-                if (!doorA && isDoorKind(e.kind)) doorA = &e;
-            for (const TerrainEntity& e : b)
-                if (!doorB && isDoorKind(e.kind)) doorB = &e;
-            if (!doorA && !doorB) return;  // a door cell without its door: nothing to toggle
-            kind = toggledDoorKind(doorB ? doorB->kind : doorA->kind);
-            cell = doorA ? target : BlockPos{target.x, target.y - 1, target.z};
-            t.removeEntities(cell.x, cell.y, cell.z, kAnyEntity);
-            announceEntityRemoved(cell.x, cell.y, cell.z);
-        } else if (newDoor) {
-            kind = std::abs(ex - x) <= std::abs(ez - z) ? kKindDoorClosedB : kKindDoorClosed;
-        }
-
-        // Face rules.
-        if (kind == kKindLadder && (face == 4 || face == 5)) return;
-        if ((kind == kKindPlantA || kind == kKindPlantB || kind == kKindRail || newDoor) && face != kFaceTop) return;
-        if (kind == kKindLight && face == 4) return;
-
-        // The cell the record belongs to.
-        if (!doorCell) {
-            const bool inNeighbour = kind == kKindCube || kind == kKindPlantA || kind == kKindPlantB ||
-                                     (kind == kKindLight && face == kFaceTop) || newDoor;
-            cell = inNeighbour ? BlockPos{x, y, z} : target;
-        }
-
-        if (kind == kKindRail && rails) rails->addRail(cell.x, cell.y, cell.z);
-        TerrainEntity e;
-        e.x = cell.x;
-        e.y = cell.y;
-        e.z = cell.z;
-        e.kind = kind;
-        e.face = face;
-        if (!t.addEntity(e)) return;
-        if (lan) lan->entityAdded(e);
-        if (doorCell) return;  // a toggle changes no block and gives no feedback
-
-        if (newDoor) {
-            t.setBlock(x, y, z, kBlockDoorCell);
-            announceBlock(x, y, z);
-            t.setBlock(x, y + 1, z, kBlockDoorCell);
-            announceBlock(x, y + 1, z);
-        } else if (kind == kKindCube || kind == kKindPlantA || kind == kKindPlantB ||
-                   (kind == kKindLight && face == kFaceTop)) {
-            t.setBlock(x, y, z, kBlockEntityCell);
-            announceBlock(x, y, z);
-        }
+        if (!placeEntity(target, chosen, x, y, z, face)) return;
     } else if (chosen == kItemIgniter) {
         if (!lan) {
             addCloud(x, y, z, kItemIgniter, t.groundHeight(x, y, z));

@@ -69,6 +69,14 @@ public:
     LanChanges* lan = nullptr;  // set only in a LAN game
 
 private:
+    // False when the item may not go into (x, y, z) because the player stands there: never into
+    // the head; into the feet only with room above the head, and the player is lifted onto it.
+    bool makeRoomForBody(int item, int x, int y, int z);
+    // Opens or closes the door whose cell was clicked.
+    void toggleDoor(const BlockPos& target, int face);
+    // Puts an entity item (64..70) against `face`; false when its face rule or the terrain
+    // refuses it.
+    bool placeEntity(const BlockPos& target, int item, int x, int y, int z, int face);
     void addCloud(int x, int y, int z, int item, int groundRow);
     void placeFeedback();
     void announceBlock(int x, int y, int z);

@@ -77,13 +77,12 @@ LandscapeScene::LandscapeScene(const char* worldName, StateManager* stateManager
 
 void LandscapeScene::setUp(bool newWorld, int seed, int terrainSource, const char* worldName, bool networked,
                            bool host) {
-    // 1. The eye.
+    // The eye, where a stored camera file puts it.
     camera_ = std::make_unique<Camera>(40.0f, kStartPosition, Vec3(0.0f, 0.0f, 1.0f), Vec3(0.0f, 1.0f, 0.0f));
     loadCamera(*camera_);
-    // 2. Fields (initialised in the class).
     candidates_.eye = camera_->position;
     candidates_.forward = camera_->forward;
-    // 3. The terrain.
+    // The terrain: generated for a new world, read with its spawn point for a stored one.
     if (newWorld) {
         terrain_ = std::make_unique<Terrain>(terrainSource, seed);
         worldNumber = firstFreeSlot();
@@ -105,29 +104,23 @@ void LandscapeScene::setUp(bool newWorld, int seed, int terrainSource, const cha
                 camera_->position = Vec3(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
         }
     }
-    // 4. The LAN game (a joining player's terrain arrives inside this constructor).
+    // The LAN game (a joining player's terrain arrives inside this constructor).
     if (networked) {
         netManager_ = std::make_unique<NetManager>(terrain_.get(), host, camera_.get());
         lanChanges_ = std::make_unique<NetChanges>(netManager_.get());
     }
-    // 5.-7.
     animals_ = std::make_unique<AnimalManager>(camera_.get(), terrain_.get());
     if (!newWorld) animals_->load(worldName);
     rails_ = std::make_unique<RailManager>(terrain_.get());
     movement_ = std::make_unique<Movement>(camera_.get(), terrain_.get(), rails_.get());
-    // 8. The renderer observes the terrain.
+    // The renderer observes the terrain.
     renderer_ = std::make_unique<LandscapeRenderer>(camera_.get(), terrain_.get(), rails_.get());
     terrain_->attach(renderer_.get());
-    // 9.
     hud_ = std::make_unique<HudRenderer>(terrain_.get(), animals_.get(), camera_.get());
     candidates_.dirty = true;
-    // 10.
     explosives_ = std::make_unique<ExplosiveList>(renderer_->explosions(), terrain_.get());
-    // 11.
     glClearColor(0.6289f, 0.6953f, 0.9f, 1.0f);
-    // 12.
     inputMethod_ = createInputMethod(settings.inputMethod, this, movement_.get(), hud_.get());
-    // 13.
     hud_->setup();
     hud_->selectItem(selectedItem);
 
@@ -139,14 +132,13 @@ void LandscapeScene::setUp(bool newWorld, int seed, int terrainSource, const cha
     actions_->hud = hud_.get();
     actions_->lan = lanChanges_.get();
 
-    // 14. A new world puts the eye five above the ground and brings its animals.
+    // A new world puts the eye five above the ground and brings its animals.
     if (newWorld) {
         const Vec3 p = camera_->position;
         const int ground = terrain_->groundHeight(static_cast<int>(p.x), static_cast<int>(p.y), static_cast<int>(p.z));
         camera_->position.y = static_cast<float>(ground) + 5.0f;
         animals_->spawnAround();
     }
-    // 15.
     sneak = false;
 }
 

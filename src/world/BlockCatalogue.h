@@ -58,6 +58,7 @@ constexpr int toggledDoorKind(int kind) {
 }
 // Faces of a record: 0 +z, 1 -z, 2 -x, 3 +x, 4 bottom, 5 top.
 constexpr int32_t kFaceCount = 6;
+constexpr int32_t kFaceBottom = 4;
 constexpr int32_t kFaceTop = 5;
 
 // --- palette items (the HUD's selectedItem) -------------------------------------------------

@@ -23,7 +23,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-import lan_e2e as lan  # noqa: E402
+import lan_support as lan  # noqa: E402
 
 lan.require_namespace()
 from harness import Display, Game, TestRun  # noqa: E402

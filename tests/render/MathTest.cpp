@@ -69,6 +69,36 @@ TEST(Mat4, SingularMatrixIsLeftUnchanged) {
     for (int i = 0; i < 16; ++i) EXPECT_EQ(m[i], before[i]);
 }
 
+// Matrices whose diagonal holds zeros until rows are swapped, and the crosshair's case of an
+// eye far from the origin beside a near plane of 0.01: each times its inverse is the identity.
+TEST(Mat4, InverseSwapsRowsAndKeepsFarEyesExact) {
+    struct Case {
+        const char* what;
+        double m[16];
+        double tolerance;
+    };
+    const Case cases[] = {
+        {"axes exchanged, translated", {0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 5, -2, 9, 1}, 1e-12},
+        {"upper-left entry zero", {0, 2, 0, 0, 3, 1, 0, 0, 0, 0, 4, 0, 0, 0, 0, 1}, 1e-12},
+        {"projection x view near 128",
+         {1.19175, 0, 0, 0, 0, 1.58900, 0, 0, 0, 0, -1.00002, -1, -152.544, -206.749, 128.0, 128.2},
+         1e-9},
+    };
+    for (const Case& c : cases) {
+        double inv[16];
+        ASSERT_TRUE(invert(c.m, inv)) << c.what;
+        for (int col = 0; col < 4; ++col)
+            for (int r = 0; r < 4; ++r) {
+                double sum = 0.0;
+                for (int k = 0; k < 4; ++k) sum += c.m[4 * k + r] * inv[4 * col + k];
+                EXPECT_NEAR(sum, r == col ? 1.0 : 0.0, c.tolerance) << c.what << " element " << r << "," << col;
+            }
+    }
+    const double flat[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 7, 0, 0, 1};
+    double out[16];
+    EXPECT_FALSE(invert(flat, out));
+}
+
 TEST_F(DefaultWindow, PerspectiveAndOrthographicProjections) {
     Camera cam = sceneCamera();
     const Mat4& p = cam.projection;

@@ -1,7 +1,6 @@
 #include "render/math/Camera.h"
 
 #include <cmath>
-#include <utility>
 
 #include "core/Settings.h"
 
@@ -17,34 +16,6 @@ float windowHeight() { return static_cast<float>(settings.screenHeight); }
 Plane normalised(float a, float b, float c, float d) {
     float len = std::sqrt(a * a + b * b + c * c);
     return {a / len, b / len, c / len, d / len};
-}
-
-// The inverse of the 4 x 4 column-major matrix m (element (r, c) at 4c + r), by Gauss-Jordan
-// elimination with partial pivoting, in double. False when m is singular.
-bool invertDouble(const double m[16], double out[16]) {
-    double a[4][8];
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) {
-            a[r][c] = m[4 * c + r];
-            a[r][4 + c] = r == c ? 1.0 : 0.0;
-        }
-    for (int p = 0; p < 4; ++p) {
-        int pivot = p;
-        for (int r = p + 1; r < 4; ++r)
-            if (std::fabs(a[r][p]) > std::fabs(a[pivot][p])) pivot = r;
-        if (a[pivot][p] == 0.0) return false;
-        for (int k = 0; k < 8; ++k) std::swap(a[p][k], a[pivot][k]);
-        const double inv = 1.0 / a[p][p];
-        for (int k = 0; k < 8; ++k) a[p][k] *= inv;
-        for (int r = 0; r < 4; ++r) {
-            if (r == p || a[r][p] == 0.0) continue;
-            const double f = a[r][p];
-            for (int k = 0; k < 8; ++k) a[r][k] -= f * a[p][k];
-        }
-    }
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) out[4 * c + r] = a[r][4 + c];
-    return true;
 }
 
 }  // namespace
@@ -187,7 +158,7 @@ bool inverseProjectionView(const BaseCamera& camera, double inv[16]) {
                        static_cast<double>(camera.view.m[4 * col + k]);
             c[4 * col + r] = sum;
         }
-    return invertDouble(c, inv);
+    return invert(c, inv);
 }
 
 bool unprojectWith(const double inv[16], float wx, float wy, float depth, Vec3& out) {

@@ -29,8 +29,12 @@ Vec4 transform(const Mat4& m, float x, float y, float z, float w);
 // The upper-left 3 x 3 part of m times v (no translation).
 Vec3 transformDirection(const Mat4& m, const Vec3& v);
 
-// Replaces m by its inverse. Returns false and leaves m unchanged when the determinant is
-// exactly 0.
+// The inverse of a column-major matrix in double precision, written to out; false when m is
+// singular (out is then undefined). The one inverse of the program: the crosshair ray needs the
+// precision, the float form below converts on the way in and out.
+bool invert(const double m[16], double out[16]);
+
+// Replaces m by its inverse. Returns false and leaves m unchanged when m is singular.
 bool invert(Mat4& m);
 
 // Rotation about the axis (taken as unit length, not normalised) by angle radians.

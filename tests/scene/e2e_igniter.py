@@ -10,7 +10,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e")]
 from harness import Game, run_test  # noqa: E402
-from world_walk_e2e import H, W, open_palette_and_pick, readout, set_pitch, start_flat_world  # noqa: E402
+from e2e_world_walk import H, W, open_palette_and_pick, readout, set_pitch, start_flat_world  # noqa: E402
 from walk_support import leave_world  # noqa: E402
 
 VIEW = (100, 90, 580, 400)  # the middle of the view, clear of the read-out and the held item

@@ -198,10 +198,10 @@ bool plainPick(const Terrain& t, const Ray& ray, const std::vector<BlockPos>& ca
 }
 
 TEST_F(Pick, NamesTheSideTheRayEntersThrough) {
-    // The side is the one the ray comes in by, wherever on it the hit lies: close to the cell's
-    // x edges it used to be read as a side face, so a click on the ground or on a wall ahead of
-    // an eye on whole-number x put nothing anywhere. Rays that meet an edge exactly take one
-    // of the sides they touch, always the same.
+    // The side is the one the ray comes in by, wherever on it the hit lies, even close to the
+    // cell's x edges: a hit there read as a side face would make a click on the ground or on a
+    // wall ahead of an eye on whole-number x put nothing anywhere. Rays that meet an edge
+    // exactly take one of the sides they touch, always the same.
     Terrain t(6, 0);  // ground in rows 0 and 1
     for (int x = 120; x <= 136; ++x)
         for (int y = 2; y <= 5; ++y) t.setBlock(x, y, 131, 3);  // a wall across z = 131
