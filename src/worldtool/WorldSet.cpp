@@ -17,7 +17,7 @@ const char* const kWorldCompanions[5] = {".edescr", ".entities", ".spawnpos", ".
 WorldSet::WorldSet(const std::string& folder, int slot)
     : slot_(slot), base_((folder.empty() ? std::string() : folder + "/") + worldBaseName(slot)) {}
 
-bool WorldSet::occupied() const { return fileExists(base_.c_str()); }
+bool WorldSet::occupied() const { return nameTaken(base_.c_str()); }
 
 std::string shownName(const std::string& name) {
     const std::string stored = storedFileName(name.c_str());

@@ -17,7 +17,8 @@ public:
     // "World3.dump" in the folder, the name the game's file helpers take.
     const std::string& base() const { return base_; }
     std::string companion(const char* suffix) const { return base_ + suffix; }
-    // Whether the world image exists: the game's rule for an occupied slot.
+    // Whether anything stands under the image's name (a folder too): the game's rule for an
+    // occupied slot.
     bool occupied() const;
 
 private:

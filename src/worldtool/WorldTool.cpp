@@ -187,16 +187,17 @@ int mapCommand(const Arguments& a, const ToolSetting& setting, std::ostream& out
     return 0;
 }
 
-// The stored bytes of one file, whole (the set has passed its check, so they are all there).
-bool copyFile(const std::string& from, const std::string& to, std::ostream& err) {
+// The stored bytes of one file, whole (the set has passed its check, so they are all there),
+// handed to the set being written.
+bool addCopy(StoredSetWriter& set, const std::string& from, const std::string& to, std::ostream& err) {
     const StoredStream s = probeStored(from, kCopiedFileLimit);
     std::vector<uint8_t> bytes(s.size);
     if (readCompressed(from.c_str(), bytes.data(), bytes.size()) != bytes.size()) {
         err << "tovarine-world: cannot read " << shownName(from) << "\n";
         return false;
     }
-    if (!writeCompressed(to.c_str(), bytes.data(), bytes.size())) {
-        err << "tovarine-world: cannot write " << shownName(to) << "\n";
+    if (!set.add(to.c_str(), bytes.data(), bytes.size())) {
+        err << "tovarine-world: cannot write " << shownName(set.failedFile()) << ": " << set.reason() << "\n";
         return false;
     }
     return true;
@@ -225,13 +226,18 @@ int copyCommand(const Arguments& a, std::ostream& out, std::ostream& err) {
     }
     if (!checkedOrSay(from, err)) return 1;
 
-    // The companions first and the image last: until the image is there the target slot is
-    // not a world, so a copy cut short is no world at all rather than half of one.
+    // The whole set is written as the game saves a world: every file to a temporary first, then
+    // all replaced together, so a copy cut short leaves the old target (or none) and never a mix.
+    StoredSetWriter set(to.base());
     for (const char* suffix : kWorldCompanions) {
         const std::string source = from.companion(suffix);
-        if (fileExists(source.c_str()) && !copyFile(source, to.companion(suffix), err)) return 1;
+        if (fileExists(source.c_str()) && !addCopy(set, source, to.companion(suffix), err)) return 1;
     }
-    if (!copyFile(from.base(), to.base(), err)) return 1;
+    if (!addCopy(set, from.base(), to.base(), err)) return 1;
+    if (!set.commit()) {
+        err << "tovarine-world: cannot write " << shownName(set.failedFile()) << ": " << set.reason() << "\n";
+        return 1;
+    }
     // Companions of a replaced world that the source does not have would load with the copy.
     for (const char* suffix : kWorldCompanions) {
         const std::string target = to.companion(suffix);

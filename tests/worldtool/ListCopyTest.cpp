@@ -1,5 +1,6 @@
 // `list` of a folder of worlds, `copy` loading in the game exactly like its source, and the
 // messages for bad input that leave the folder as it was.
+#include <sys/stat.h>
 #include <sys/time.h>
 
 #include <regex>
@@ -192,6 +193,20 @@ TEST_F(ListCopyTest, CopyReplacesAWorldOnlyWhenForced) {
     EXPECT_FALSE(fileExists((base(5) + ".adescr").c_str())) << "the replaced world's animals go";
     EXPECT_FALSE(fileExists((base(5) + ".animals").c_str()));
     expectSameLoad(loadSlot(base(1)), loadSlot(base(5)));
+}
+
+TEST_F(ListCopyTest, AFolderUnderAWorldsNameTakesTheSlot) {
+    saveBusyWorld(1);
+    ASSERT_EQ(::mkdir((base(5) + ".gz").c_str(), 0755), 0);
+    const auto refused = runTool({"copy", "1", "5", folder});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_NE(refused.err.find("slot 5 holds a world already"), std::string::npos) << refused.err;
+    // Forced, the set cannot replace a folder: it says so and leaves no file of slot 5 behind.
+    const auto forced = runTool({"copy", "1", "5", folder, "--force"});
+    EXPECT_EQ(forced.code, 1);
+    EXPECT_NE(forced.err.find("cannot write"), std::string::npos) << forced.err;
+    EXPECT_FALSE(fileExists((base(5) + ".edescr").c_str()));
+    EXPECT_FALSE(fileExists((base(5) + ".entities").c_str()));
 }
 
 TEST_F(ListCopyTest, BadInputGetsAMessageAndChangesNothing) {
