@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # Frame times of the real game: starts it under a virtual X server in a new landscape world at
 # every view distance, in both memory modes, walks and turns for a while, and prints the median
-# working time per frame (the pacing sleep left out), frames per second and peak memory.
+# working time per frame (the pacing sleep left out) with its ratio to the nearest view distance
+# of the same mode (the baseline), frames per second, peak memory, and the slowest frame and the
+# frames over 50 ms from five seconds after the click that started the world.
 # Then it starts new worlds again and again without walking, in performance mode with
 # conservative mode as the baseline, and prints the time from the click that starts a world to
 # its first frame on the screen (generation, meshing and upload of the world, the first draw).
 #
 #   bash scripts/frame-bench.sh [seconds per run, default 12; 0 skips the frame times]
-#                               [build folder, default build/] [starts per mode, default 12]
+#                               [build folder, default build/] [starts per mode, default 12;
+#                               0 skips the click-to-first-frame figure]
 #
 # The working time of a frame is measured by a small preloaded library: the time from one
-# buffer swap to the next, minus the time spent inside SDL_Delay in between.
+# buffer swap to the next, minus the time spent inside SDL_Delay in between. It also counts the
+# vertices handed to glDrawArrays in each frame: the frame work at the far view follows them.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-12}
@@ -35,6 +39,14 @@ static double now_ms(void) {
 }
 static double last_swap = 0, slept = 0;
 static FILE* out = NULL;
+static long vertices = 0;
+
+void glDrawArrays(unsigned mode, int first, int count) {
+    static void (*real)(unsigned, int, int) = NULL;
+    if (!real) real = (void (*)(unsigned, int, int))dlsym(RTLD_NEXT, "glDrawArrays");
+    vertices += count;
+    real(mode, first, count);
+}
 
 void SDL_Delay(unsigned ms) {
     static void (*real)(unsigned) = NULL;
@@ -68,9 +80,10 @@ void SDL_GL_SwapBuffers(void) {
         const char* path = getenv("FRAME_LOG");
         out = fopen(path ? path : "frames.txt", "w");
     }
-    if (last_swap > 0 && out) fprintf(out, "%.3f %.3f\n", t, t - last_swap - slept);
+    if (last_swap > 0 && out) fprintf(out, "%.3f %.3f %ld\n", t, t - last_swap - slept, vertices);
     last_swap = t;
     slept = 0;
+    vertices = 0;
 }
 EOF
 cc -shared -fPIC -O2 -o "$work/frametimes.so" "$work/frametimes.c" -ldl
@@ -110,6 +123,7 @@ for mode in ("conservative", "performance") if seconds > 0 else ():  # 0 s: firs
         click(g, mv.settings_page(W, H, vd), "back")
         click(g, main, "newWorld")
         click(g, mv.new_world_page(W, H), "perlinNoise")
+        clicked = time.monotonic() * 1000.0  # the same clock as the frame log's stamps
         click(g, mv.memory_page(W, H), mode)
         time.sleep(4.0)  # generation and, in performance mode, the whole world's meshes
         start = time.monotonic()
@@ -127,19 +141,32 @@ for mode in ("conservative", "performance") if seconds > 0 else ():  # 0 s: firs
         frames = []
         with open(log) as f:
             for line in f:
-                stamp, busy = map(float, line.split())
-                frames.append((stamp, busy))
+                stamp, busy, drawn = map(float, line.split())
+                frames.append((stamp, busy, drawn))
         end = frames[-1][0] if frames else 0
-        window = [b for s, b in frames if end - s <= seconds * 1000 - 1000 and end - s >= 1000]
+        window = [b for s, b, v in frames if end - s <= seconds * 1000 - 1000 and end - s >= 1000]
+        vertices = statistics.median(v for s, b, v in frames if 1000 <= end - s <= seconds * 1000 - 1000) \
+            if window else float("nan")
         fps = len(window) / max(seconds - 2, 1)
         median = statistics.median(window) if window else float("nan")
-        rows.append((mode, NAMES[vd], median, fps, peak))
-        print("%-12s %-9s %7.2f ms %6.1f fps %6d MiB" % rows[-1], flush=True)
+        settled = [b for s, b, v in frames if s - clicked >= 5000]
+        slowest = max(settled) if settled else float("nan")
+        over = sum(1 for b in settled if b > 50)
+        nearest = next((r[2] for r in rows if r[0] == mode), median)  # veryLow runs first
+        ratio = median / nearest if nearest > 0 else float("nan")
+        rows.append((mode, NAMES[vd], median, ratio, vertices / 1000, fps, peak, slowest, over))
+        print("%-12s %-9s %7.2f ms (%.2f x veryLow) %6.0f k vertices %6.1f fps %6d MiB, slowest %.1f ms, "
+              "%d over 50 ms" % rows[-1], flush=True)
 print()
-print("| memory mode | view distance | median working time per frame | frames per second | peak memory |")
-print("|---|---|---|---|---|")
+print("| memory mode | view distance | median working time per frame | ratio to veryLow (baseline) "
+      "| median vertices per frame | frames per second | peak memory | slowest frame after 5 s "
+      "| frames over 50 ms after 5 s |")
+print("|---|---|---|---|---|---|---|---|---|")
 for r in rows:
-    print("| %s | %s | %.2f ms | %.1f | %d MiB |" % r)
+    print("| %s | %s | %.2f ms | %.2f | %.0f k | %.1f | %d MiB | %.1f ms | %d |" % r)
+if rows:
+    print("goal: every ratio <= 2.00 (worst %.2f), no frame over 50 ms after 5 s (%d in all)"
+          % (max(r[3] for r in rows), sum(r[8] for r in rows)))
 
 # --- click to first frame ----------------------------------------------------------------------
 # From the press on the memory mode's button to the buffer swap that first shows the world. The
@@ -187,6 +214,9 @@ def first_frame_ms(mode, n):
     # The figure, and within it the frame that builds the world and the first world frame.
     return shown[1][0] - pressed, shown[0][1], shown[1][1]
 
+if starts <= 0:  # frame times only
+    t.cleanup()
+    sys.exit(0)
 figures = {"performance": [], "conservative": []}
 parts = {"performance": [], "conservative": []}
 for n in range(starts):
