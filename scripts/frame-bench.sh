@@ -241,16 +241,19 @@ def autosave_frames(period):
     worst_busy = max(b for b, _ in frames) if frames else float("nan")
     worst_gap = max(d for _, d in frames) if frames else float("nan")
     over = sum(1 for b, _ in frames if b > 50.0)
-    return len(frames), saves, worst_busy, worst_gap, over
+    busy = sorted(b for b, _ in frames)
+    p99 = busy[int(0.99 * (len(busy) - 1))] if busy else float("nan")
+    median = statistics.median(busy) if busy else float("nan")
+    return len(frames), saves, median, p99, worst_busy, worst_gap, over
 
 if autosave_seconds > 0:
     print()
-    print("| autosave period | frames judged | saves written | longest working time | longest swap to swap | frames over 50 ms |")
-    print("|---|---|---|---|---|---|")
+    print("| autosave period | frames judged | saves written | median working time | 99th percentile | longest working time | longest swap to swap | frames over 50 ms |")
+    print("|---|---|---|---|---|---|---|---|")
     for period in (2, 0):
-        n, saves, busy, gap, over = autosave_frames(period)
-        print("| %s | %d | %d | %.1f ms | %.1f ms | %d |" % ("%d s" % period if period else "off", n, saves, busy, gap, over),
-              flush=True)
+        n, saves, median, p99, busy, gap, over = autosave_frames(period)
+        print("| %s | %d | %d | %.1f ms | %.1f ms | %.1f ms | %.1f ms | %d |"
+              % (("%d s" % period if period else "off"), n, saves, median, p99, busy, gap, over), flush=True)
 
 figures = {"performance": [], "conservative": []}
 parts = {"performance": [], "conservative": []}
