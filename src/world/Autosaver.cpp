@@ -4,6 +4,10 @@
 #include <Poco/Runnable.h>
 #include <Poco/Thread.h>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <utility>
 
 namespace tov {
@@ -13,6 +17,9 @@ public:
     explicit Worker(SaveFunction save) : save_(std::move(save)) {}
 
     void run() override {
+        // Compressing yields to the frame when the cores are busy (a thread's nice value is
+        // its own on Linux); if the system refuses, the save just runs at the usual priority.
+        setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
         const SaveResult result = save_(snapshot_);
         snapshot_ = WorldSnapshot();  // the 4 MiB copy is not kept until the next save
         Poco::FastMutex::ScopedLock lock(mutex_);
