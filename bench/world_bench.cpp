@@ -3,7 +3,8 @@
 //    rand() calls in a plain loop (goal: at most 1.3 times the floor).
 //  - Saving and loading a full world (image, entity files, spawn) through the game's files,
 //    beside zlib itself doing the same compression (deflate, default level, gzip wrapper) and
-//    inflation of the same bytes in memory, in the same run.
+//    inflation of the same bytes in memory, in the same run; and the copy of the world that an
+//    autosave takes within a frame before the worker compresses and writes it.
 //  - The meshing queries, indexed and by plain scan.
 //  - Loading entity files far beyond what a world holds: many valid distinct records, and a
 //    "zero bomb" (2 MB of compressed zeros claiming 2^31 - 1 records), with the loader's peak
@@ -149,6 +150,13 @@ void BM_SaveWorld(benchmark::State& state) {
     for (auto _ : state) saveWorldFiles("BenchWorld.dump", t, 128, 40, 128);
 }
 BENCHMARK(BM_SaveWorld)->Unit(benchmark::kMillisecond);
+
+// The part of an autosave that runs in a frame: copying the world for the worker.
+void BM_TakeSnapshot(benchmark::State& state) {
+    const Terrain& t = sampleWorld();
+    for (auto _ : state) benchmark::DoNotOptimize(takeWorldSnapshot("BenchWorld.dump", t, 128, 40, 128).blocks.data());
+}
+BENCHMARK(BM_TakeSnapshot)->Unit(benchmark::kMillisecond);
 
 void BM_ZlibDeflateSameBytes(benchmark::State& state) {
     const auto files = sampleFileContents();

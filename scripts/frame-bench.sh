@@ -8,9 +8,13 @@
 # conservative mode as the baseline, and prints the time from the click that starts a world to
 # its first frame on the screen (generation, meshing and upload of the world, the first draw).
 #
+# Last it plays a new world standing still with an autosave every 2 seconds, and once without,
+# and prints the longest frames of both and how many saves were written meanwhile.
+#
 #   bash scripts/frame-bench.sh [seconds per run, default 12; 0 skips the frame times]
 #                               [build folder, default build/] [starts per mode, default 12;
 #                               0 skips the click-to-first-frame figure]
+#                               [seconds of the autosave runs, default 20; 0 skips them]
 #
 # The working time of a frame is measured by a small preloaded library: the time from one
 # buffer swap to the next, minus the time spent inside SDL_Delay in between. It also counts the
@@ -20,6 +24,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-12}
 build=${2:-$root/build}
 starts=${3:-12}
+autosave=${4:-20}
 [ -x "$build/tovarine" ] || bash "$root/scripts/build.sh" "$build"
 build=$(cd "$build" && pwd)
 work=$(mktemp -d)
@@ -91,6 +96,7 @@ cc -shared -fPIC -O2 -o "$work/frametimes.so" "$work/frametimes.c" -ldl
 cat > "$work/bench.py" <<'EOF'
 import os, statistics, sys, time
 root, work, seconds, starts = sys.argv[1], sys.argv[2], float(sys.argv[3]), int(sys.argv[4])
+autosave_seconds = float(sys.argv[5])
 sys.path.insert(0, os.path.join(root, "tests", "e2e"))
 sys.path.insert(0, os.path.join(root, "tests", "menu"))
 from harness import Display, Game, TestRun  # noqa: E402
@@ -214,6 +220,68 @@ def first_frame_ms(mode, n):
     # The figure, and within it the frame that builds the world and the first world frame.
     return shown[1][0] - pressed, shown[0][1], shown[1][1]
 
+# --- frames while the world autosaves ------------------------------------------------------------
+# A new world, the player standing still; the image file is polled to count the saves. Every
+# frame from two seconds after the world showed up to the end is judged: its working time (the
+# pacing sleep left out) and the time from the swap before it (what the player sees).
+def autosave_frames(period):
+    label = "autosave-%d" % period
+    log = os.path.join(work, "frames-%s.txt" % label)
+    conf = ("autosave.seconds = %d\n" % period).encode()
+    g = Game(t, label=label, display=display, files={"tovarine.conf": conf},
+             env={"LD_PRELOAD": os.path.join(work, "frametimes.so"), "FRAME_LOG": log})
+    g.start()
+    g.wait_window()
+    time.sleep(1.0)
+    g.key("Return")
+    time.sleep(1.0)
+    main = mv.main_page(W, H, load_button=False)
+    click(g, main, "newWorld")
+    click(g, mv.new_world_page(W, H), "perlinNoise")
+    click(g, mv.memory_page(W, H), "conservative")
+    image = g.path("World1.dump.gz")
+    while not os.path.exists(g.path("World1.dump.gz")) and period > 0 and g.running():
+        time.sleep(0.05)  # the first save: the world is running
+    if period == 0:
+        time.sleep(4.0)
+    begin = time.monotonic() * 1000.0 + 2000.0
+    saves, last = 0, None
+    end = time.monotonic() + autosave_seconds
+    while time.monotonic() < end:
+        try:
+            stamp = os.stat(image).st_mtime_ns
+        except FileNotFoundError:
+            stamp = None
+        if stamp is not None and stamp != last:
+            saves += last is not None
+            last = stamp
+        time.sleep(0.05)
+    g.close()
+    frames = []
+    with open(log) as f:
+        previous = None
+        for line in f:
+            at, busy = map(float, line.split())
+            if at >= begin and previous is not None:
+                frames.append((busy, at - previous))
+            previous = at
+    worst_busy = max(b for b, _ in frames) if frames else float("nan")
+    worst_gap = max(d for _, d in frames) if frames else float("nan")
+    over = sum(1 for b, _ in frames if b > 50.0)
+    busy = sorted(b for b, _ in frames)
+    p99 = busy[int(0.99 * (len(busy) - 1))] if busy else float("nan")
+    median = statistics.median(busy) if busy else float("nan")
+    return len(frames), saves, median, p99, worst_busy, worst_gap, over
+
+if autosave_seconds > 0:
+    print()
+    print("| autosave period | frames judged | saves written | median working time | 99th percentile | longest working time | longest swap to swap | frames over 50 ms |")
+    print("|---|---|---|---|---|---|---|---|")
+    for period in (2, 0):
+        n, saves, median, p99, busy, gap, over = autosave_frames(period)
+        print("| %s | %d | %d | %.1f ms | %.1f ms | %.1f ms | %.1f ms | %d |"
+              % (("%d s" % period if period else "off"), n, saves, median, p99, busy, gap, over), flush=True)
+
 if starts <= 0:  # frame times only
     t.cleanup()
     sys.exit(0)
@@ -229,6 +297,8 @@ for n in range(starts):
           % ((n + 1, figures["performance"][-1]) + parts["performance"][-1] +
              (figures["conservative"][-1],) + parts["conservative"][-1]), flush=True)
 t.cleanup()
+if starts == 0:
+    sys.exit(0)
 
 perf, cons = figures["performance"], figures["conservative"]
 mp, mc = statistics.median(perf), statistics.median(cons)
@@ -244,4 +314,4 @@ for mode in ("performance", "conservative"):
 print("goal: every performance start under 300 ms, median under 150 ms")
 EOF
 TOV_BIN="$build/tovarine" TOV_DATA_DIR="$build/data" TOV_OUT_DIR="$work/out" \
-  python3 "$work/bench.py" "$root" "$work" "$seconds" "$starts"
+  python3 "$work/bench.py" "$root" "$work" "$seconds" "$starts" "$autosave"

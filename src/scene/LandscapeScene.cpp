@@ -18,6 +18,7 @@
 #include "render/CameraGl.h"
 #include "render/math/Camera.h"
 #include "scene/InputMethod.h"
+#include "world/Autosaver.h"
 #include "world/Terrain.h"
 #include "world/WorldFiles.h"
 #include "world/WorldSlots.h"
@@ -140,10 +141,12 @@ void LandscapeScene::setUp(bool newWorld, int seed, int terrainSource, const cha
         animals_->spawnAround();
     }
     sneak = false;
+    autosaver_ = std::make_unique<Autosaver>(settings.autosaveSeconds);
 }
 
 LandscapeScene::~LandscapeScene() {
     save();
+    autosaver_.reset();
     actions_.reset();
     inputMethod_.reset();
     lanChanges_.reset();
@@ -171,6 +174,7 @@ WorldSnapshot LandscapeScene::takeSnapshot() {
 }
 
 bool LandscapeScene::saveWorld() {
+    if (autosaver_) autosaver_->finish();  // never two saves of one world at once
     const SaveResult result = saveWorldSnapshot(takeSnapshot());
     if (!result.ok && hud_) hud_->showMessage("SAVE FAILED");
     return result.ok;
@@ -293,6 +297,7 @@ void LandscapeScene::updateAndDraw(unsigned dt) {
         leaveToMenu(false);
         return;  // this scene is gone
     }
+    autosave();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     camera_->updateView();
     loadCamera(*camera_);
@@ -310,6 +315,11 @@ void LandscapeScene::updateAndDraw(unsigned dt) {
         animals_->drawAvatar(p[0], p[1], p[2], netManager_->remoteYaw());
     }
     if (!hud_->hidden) hud_->draw(paletteOpen);
+}
+
+void LandscapeScene::autosave() {
+    if (autosaver_->takeFailure()) hud_->showMessage("SAVE FAILED");
+    if (autosaver_->update(ticks()) && worldToKeep()) autosaver_->start(takeSnapshot());
 }
 
 void LandscapeScene::drawWorld() {

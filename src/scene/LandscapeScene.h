@@ -16,6 +16,7 @@
 namespace tov {
 
 class AnimalManager;
+class Autosaver;
 class Camera;
 class ExplosiveList;
 class HudRenderer;
@@ -43,8 +44,8 @@ public:
 
     // Writes the world image, the entity files, the spawn cell (the eye truncated) and the
     // animal files of this world's slot, all or nothing: a snapshot of the world taken now,
-    // then compressed and written. A failure is printed and shown in the heads-up display.
-    // Returns whether the set was stored.
+    // then compressed and written (after a running autosave has finished). A failure is
+    // printed and shown in the heads-up display. Returns whether the set was stored.
     bool saveWorld();
     // What saveWorld writes, copied from the world at this moment (cheap; safe to hand to
     // another thread, which then calls saveWorldSnapshot).
@@ -100,6 +101,9 @@ private:
     // The world pass: chunks, the animals standing in the drawn chunks, entity batches; after a
     // daylight step the held item and the animal models take the new light first.
     void drawWorld();
+    // Every autosave.seconds of play: a snapshot now, written on the autosave thread; a failed
+    // autosave shows in the heads-up display like a failed save.
+    void autosave();
 
     bool savedForLeaving_ = false;  // the leaving save ran; the destructor does not repeat it
     bool leaveRefused_ = false;     // a failed save already held the player once
@@ -123,6 +127,7 @@ private:
     PickCandidates candidates_;
     KeyToggle hudKey_;  // P
     KeyToggle flyKey_;  // F
+    std::unique_ptr<Autosaver> autosaver_;
 };
 
 }  // namespace tov

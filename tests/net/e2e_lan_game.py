@@ -2,7 +2,9 @@
 flat world ("Serv", "Flat", "Conservative"; its message names its address), the other joins
 through "Connect" and "Conservative" and receives the world. Blocks placed and removed on
 either side show on the other, each side draws the other's figure, and leaving with O on one
-side returns the other to its menu. Both then hold the same world in their saved files."""
+side returns the other to its menu. Both then hold the same world in their saved files. Both
+autosave every three seconds ("autosave.seconds = 3" in tovarine.conf): while the game still
+runs, each side's files already hold the shared world with its changes."""
 
 import gzip
 import os
@@ -147,15 +149,39 @@ def world_image(g):
         return f.read()
 
 
+def built_cells(image):
+    """Cells near the middle that differ from a column nobody touched."""
+    flat = bytes(image[10 * 16384 + y * 256 + 10] for y in range(64))
+    return [(x, y, z) for x in range(112, 145) for z in range(112, 145) for y in range(64)
+            if image[x * 16384 + y * 256 + z] != flat[y]]
+
+
+def autosaved(games, timeout=60):
+    """Waits until the running games' own files hold one and the same world with two built
+    cells; returns those cells, or None."""
+    deadline = time.time() + timeout
+    while time.time() < deadline and all(g.running() for g in games):
+        try:
+            images = [world_image(g) for g in games]
+            cells = built_cells(images[0])
+            if len(cells) == 2 and all(i == images[0] for i in images):
+                return cells
+        except (OSError, EOFError):
+            pass  # not written yet
+        time.sleep(0.2)
+    return None
+
+
 def main(t):
     display = Display()
     t.on_cleanup(display.stop)
     # Two windows on one display: SDL takes relative motion from the pointer events of the
     # window that holds the grab (not from the raw device, which both copies would hear).
     env = {"SDL_MOUSE_RELATIVE_MODE_WARP": "1"}
-    host_game = Game(t, label="host", args=lan.ARGS, display=display, files=lan.STILL, env=env).start()
+    files = dict(lan.STILL, **{"tovarine.conf": b"autosave.seconds = 3\n"})
+    host_game = Game(t, label="host", args=lan.ARGS, display=display, files=files, env=env).start()
     host_game.wait_window()
-    join_game = Game(t, label="join", args=lan.ARGS, display=display, files=lan.STILL, env=env).start()
+    join_game = Game(t, label="join", args=lan.ARGS, display=display, files=files, env=env).start()
     join_game.wait_window(focus=False)
     host, join = lan.Player(t, host_game, 0), lan.Player(t, join_game, JOIN_Y)
     join.place_window()
@@ -229,6 +255,10 @@ def main(t):
         t.check(figure_shift(seen, moved) > 8, "%s sees the figure of %s and its step aside (%r)"
                 % (watcher.label, walker.label, figure_shift(seen, moved)))
 
+    # Both sides autosave the shared world while it runs, changes included.
+    live = autosaved((host_game, join_game))
+    t.check(live is not None, "while both run, their autosaves hold the same world with its two blocks")
+
     # The host leaves with O: it returns to its menu, and so does the joining player.
     hands.use(host_game)
     host_game.key("o")
@@ -243,11 +273,9 @@ def main(t):
     if "World1.dump.gz" in host_game.files() and "World1.dump.gz" in join_game.files():
         a, b = world_image(host_game), world_image(join_game)
         t.check(len(a) == 4194304 and a == b, "host and joining player hold the same world")
-        flat = bytes(a[10 * 16384 + y * 256 + 10] for y in range(64))  # a column nobody touched
-        built_cells = [(x, y, z) for x in range(112, 145) for z in range(112, 145) for y in range(64)
-                       if a[x * 16384 + y * 256 + z] != flat[y]]
-        t.check(len(built_cells) == 2, "two blocks stand where they were put, the removed one is gone: %r"
-                % built_cells)
+        built = built_cells(a)
+        t.check(len(built) == 2 and built == live,
+                "two blocks stand where they were put (as autosaved), the removed one is gone: %r" % built)
     for g in (host_game, join_game):
         t.check("Exception" not in g.output(), "%s printed no network error" % g.label)
         t.check(g.close() == 0, "%s ends normally" % g.label)
