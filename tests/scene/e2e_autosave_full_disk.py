@@ -15,7 +15,7 @@ sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e"), os.path.join(HERE, "..", 
 from harness import Game, run_test  # noqa: E402
 import menu_views as mv  # noqa: E402
 import route  # noqa: E402
-from save_full_disk_e2e import SET, SKIP, SKY, W, H, fill, message_pixels, near, old_world, shows_message, snapshot  # noqa: E402
+from e2e_save_full_disk import SET, SKIP, SKY, W, H, fill, message_pixels, near, old_world, shows_message, snapshot  # noqa: E402
 
 CONF = b"autosave.seconds = 2\n"
 IMAGE = "World1.dump.gz"
