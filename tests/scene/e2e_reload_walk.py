@@ -7,6 +7,7 @@ two loads must agree pixel for pixel outside the frame-rate line.
 import gzip
 import os
 import sys
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e"), os.path.join(HERE, "..", "gameplay")]
@@ -34,6 +35,15 @@ def load_once(t, atlas, n):
         main = route.to_main_page(t, g, atlas, load_button=True)
         memory = route.load_world(t, g, atlas, main)
         shot = route.settled(g, "settled", leaving=lambda s: mv.matches(s, memory, atlas) or s.pixel(5, 5) == (0, 0, 0))
+        # Far chunks keep arriving for a while after the eye has come to rest (slowly on a busy
+        # machine or under the sanitizers): the picture counts once it holds over three seconds.
+        deadline = time.monotonic() + 90
+        while shot is not None and time.monotonic() < deadline:
+            time.sleep(3.0)
+            again = g.screenshot("held")
+            if route.same_outside(shot, again):
+                break
+            shot = again
         t.check(shot is not None, "load %d: the stored world shows and its picture settles" % n)
         t.check(g.close() == 0, "load %d: closing the window exits with 0" % n)
         return shot
