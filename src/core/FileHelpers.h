@@ -51,10 +51,10 @@ std::string temporaryFileName(const char* name);
 
 // Stores a set of files all-or-nothing: either every file of the set is replaced or none is,
 // whatever fails and wherever the process is killed.
-//   1. add() compresses each file to its temporary file and syncs it;
-//   2. commit() writes a small journal naming every temporary and its target, then renames the
-//      temporaries over the targets and removes the journal.
-// A start-up that finds a journal (the process died inside step 2) completes the renames
+// add() compresses each file to its temporary file and syncs it; commit() writes a small
+// journal naming every temporary and its target, then renames the temporaries over the targets
+// and removes the journal. A start-up that finds a journal (the process died while committing)
+// completes the renames
 // (recoverStoredSets). A file system that cannot sync still stores; a failure to write (a full
 // disk, a folder that refuses files, a folder standing where a file should go) leaves the old
 // set as it was, the temporaries removed, and says which file failed and why.
