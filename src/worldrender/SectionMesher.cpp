@@ -321,8 +321,11 @@ uint32_t SectionMesher::candidates(int px, int py) const {
 }
 
 void SectionMesher::openFaces(int px, int py, uint32_t open[kFaceCount]) const {
+    uint32_t across[kFaceCount];  // every row read before the first write
 #pragma GCC unroll 6
-    for (int f = 0; f < kFaceCount; ++f) open[f] = ~alignAcross(opaque(rowAcrossX(px, f), rowAcrossY(py, f)), f);
+    for (int f = 0; f < kFaceCount; ++f) across[f] = opaque(rowAcrossX(px, f), rowAcrossY(py, f));
+#pragma GCC unroll 6
+    for (int f = 0; f < kFaceCount; ++f) open[f] = ~alignAcross(across[f], f);
 }
 
 int SectionMesher::countFloats() {
@@ -382,14 +385,15 @@ float SectionMesher::scanBrightness(float base, float x, float y, float z) const
 float* SectionMesher::writeCube(float* o, int px, int py, int pz, const uint32_t open[6]) const {
     const int x = minX_ - 1 + px, y = y0_ - 1 + py, z = minZ_ - 1 + pz;
     const uint8_t id = terrain_.blocks[Terrain::index(x, y, z)];
-    uint32_t shadeAcross[kFaceCount];  // bit pz: the neighbour across the face is shaded
-#pragma GCC unroll 6
-    for (int f = 0; f < kFaceCount; ++f) shadeAcross[f] = alignAcross(shaded(rowAcrossX(px, f), rowAcrossY(py, f)), f);
     const bool topOpen = (open[FaceTop] >> pz) & 1u;
     const float fx = static_cast<float>(x), fy = static_cast<float>(y), fz = static_cast<float>(z);
     const int corner = ((px - 1) * kLattice + (py - 1)) * kLattice + (pz - 1);  // the cell's (0, 0, 0) corner
     const CubeTiles tiles = cubeTiles(id, topOpen);
-    auto base = [&](int f) { return daylight * (faceFactor[f] * (((shadeAcross[f] >> pz) & 1u) ? 0.5f : 1.0f)); };
+    // A face is drawn darker when the neighbour across it lies in shade.
+    auto base = [&](int f) {
+        const bool shadedAcross = (alignAcross(shaded(rowAcrossX(px, f), rowAcrossY(py, f)), f) >> pz) & 1u;
+        return daylight * (faceFactor[f] * (shadedAcross ? 0.5f : 1.0f));
+    };
     if ((open[0] >> pz) & 1u) o = writeFace<0>(o, fx, fy, fz, tiles[0], base(0), corner);
     if ((open[1] >> pz) & 1u) o = writeFace<1>(o, fx, fy, fz, tiles[1], base(1), corner);
     if ((open[2] >> pz) & 1u) o = writeFace<2>(o, fx, fy, fz, tiles[2], base(2), corner);
