@@ -1,5 +1,6 @@
 #include "gameplay/Movement.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/Settings.h"
@@ -215,7 +216,13 @@ void Movement::update(unsigned dt, bool sneak) {
 }
 
 void Movement::look(int dx, int dy, unsigned dt) {
-    // The player's sensitivity scales both turns; at 1 the angles are exactly the plain ones.
+    // The turn grows with the frame time, but a frame's mouse motion grows with it already: on
+    // a slow machine (or the 2000 ms frame after loading) one pixel turned degrees, and a long
+    // motion past straight up or down was refused whole. Frames up to 20 ms turn as they always
+    // did; longer ones turn as a 20 ms frame. The player's sensitivity scales both turns; at 1
+    // the angles are exactly the plain ones.
+    constexpr unsigned kLongestLookFrame = 20;
+    dt = std::min(dt, kLongestLookFrame);
     const float factor = settings.mouseSensitivity;
     if (settings.mouseInvert) dy = -dy;
     if (dx != 0) camera->rotate(kWorldUp, -static_cast<float>(dx) * 0.00025f * static_cast<float>(dt) * factor);

@@ -224,6 +224,25 @@ TEST_F(MovementTest, MousePitchStopsAtStraightUpAndDown) {
     EXPECT_FLOAT_EQ(camera->yaw - yaw, -0.25f);
 }
 
+// The same mouse motion turns as far on a slow frame as on a 20 ms one: a frame's motion grows
+// with its time already. Up to 20 ms the turn follows the frame time as it always did.
+TEST_F(MovementTest, LongFramesDoNotMultiplyTheMouseTurn) {
+    const struct {
+        unsigned dt;
+        float yawTurn;  // radians for 10 pixels right
+    } cases[] = {{12, -0.03f}, {20, -0.05f}, {100, -0.05f}, {2000, -0.05f}};
+    for (const auto& c : cases) {
+        Camera fresh(40.0f, eye(), Vec3(0, 0, 1), Vec3(0, 1, 0));
+        Movement m(&fresh, terrain.get(), rails.get());
+        m.look(10, 0, c.dt);
+        EXPECT_FLOAT_EQ(fresh.yaw, c.yawTurn) << c.dt;
+        // Straight down by small motions at 250 ms frames: every one is taken, none refused.
+        const float before = fresh.forward.y;
+        m.look(0, 10, 250);
+        EXPECT_NEAR(std::asin(fresh.forward.y) - std::asin(before), -0.05f, 1e-3f) << c.dt;
+    }
+}
+
 // The player's mouse settings: the sensitivity scales yaw and pitch, inverting flips only the
 // pitch. Each case turns a fresh camera by the same motion.
 TEST_F(MovementTest, MouseSensitivityScalesTheLookAndInvertFlipsThePitch) {
