@@ -322,6 +322,41 @@ def new_flat_world(g, font=None):
     return wait_in_world(g, font)
 
 
+def strafe_into_column(g, font, key, column, name="strafed"):
+    """Holds `key` (a strafe) until the read-out's x shows `column`; the keys stay down while
+    the look is taken, so a strafe against a wall ends at the wall. Returns that view."""
+    shot = g.hold_until([key], lambda s: readout_position(font, s)[0] == column, name)
+    if shot is None:
+        raise RuntimeError("the strafe never reached x %d" % column)
+    return shot
+
+
+SKY_BLUE = 229  # the clear colour's blue; fogged ground is bluish too, but less
+
+
+def horizon(shot, x=620):
+    """The first row from the top in column x that is not sky."""
+    for y in range(shot.height):
+        p = shot.pixel(x, y)
+        if not (p[2] >= SKY_BLUE - 2 and p[0] < 180):
+            return y
+    return shot.height
+
+
+def tilt_down_to(g, row):
+    """Small pointer moves down until the horizon stands at `row` from the top or above; each
+    move is followed until the view has answered it. Returns the horizon's row."""
+    h = horizon(g.screenshot())
+    for _ in range(120):
+        if h <= row:
+            break
+        g.move_relative(0, 2)
+        seen = g.wait_state(lambda s: horizon(s) != h, timeout=5)
+        if seen is not None:
+            h = horizon(seen)
+    return horizon(g.screenshot("tilted"))
+
+
 def leave_world(g):
     """O leaves the world; the main page (with "Load World") shows once the world is saved."""
     g.key("o")
