@@ -228,15 +228,18 @@ class Font:
         return out
 
 
-def readout(font, shot):
+READOUT_X = 82  # the read-out's left edge at 800 x 480 (64 at 512 x 360)
+
+
+def readout(font, shot, x0=READOUT_X):
     """The HUD's read-out: {"fps": text, "x": text, "y": text, "z": text}."""
-    return {key: font.read(shot, 82, top, 10) for key, top in
+    return {key: font.read(shot, x0, top, 10) for key, top in
             (("fps", 10), ("x", 30), ("y", 50), ("z", 70))}
 
 
-def readout_position(font, shot):
+def readout_position(font, shot, x0=READOUT_X):
     """(x, y, z) of the eye, rounded to whole units, from the read-out; None where unreadable."""
-    r = readout(font, shot)
+    r = readout(font, shot, x0)
     out = []
     for axis in "xyz":
         text = r[axis]
