@@ -74,10 +74,8 @@ def set_pitch(g, t, degrees_down, tolerance=6.0):
         for part in (pixels // 2, pixels - pixels // 2):  # spread over frames
             if part:
                 look(g, part, 1, pause=0.05)
-        # Measured once the view has answered the move (a few seconds at most: a move that
-        # ends at the pitch's stop changes nothing).
-        answered = g.wait_state(lambda s: measured_pitch(s) != measured, timeout=5)
-        before, measured = measured, measured_pitch(answered or g.screenshot())
+        time.sleep(0.1)
+        before, measured = measured, measured_pitch(g.screenshot())
         if abs(before) < 80 and abs(measured) < 80 and abs(measured - before) > 0.5:
             per_pixel = max(0.05, min(5.0, (measured - before) / pixels))
     return t.check(False, "the view could be turned to about %s degrees down" % degrees_down)

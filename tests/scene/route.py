@@ -137,10 +137,8 @@ def set_pitch(g, degrees_down, tolerance=3.0):
         wanted = max(-30.0, min(30.0, 0.6 * error))
         pixels = int(round(wanted / per_pixel)) or (1 if error > 0 else -1)
         look(g, pixels, 1, pause=0.05)
-        # Measured once the view has answered the move (a move against the pitch's stop
-        # changes nothing: then after a few seconds).
-        answered = g.wait_state(lambda s: measured_pitch(s) != measured, timeout=5)
-        before, measured = measured, measured_pitch(answered or g.screenshot())
+        time.sleep(0.1)
+        before, measured = measured, measured_pitch(g.screenshot())
         if abs(before) < 80 and abs(measured) < 80 and abs(measured - before) > 0.5:
             per_pixel = max(0.05, min(5.0, (measured - before) / pixels))
     return None
