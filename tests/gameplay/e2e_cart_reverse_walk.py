@@ -1,9 +1,9 @@
 """The cart reversed inside a corner: a rail line runs along x to a corner and on along z. The
 player puts the cart on the corner (the corner button, item 200, clicked on the corner's rail)
-and walks into it. A cart standing in a corner cell is already taking the corner; S drives it
-back out the way a cart running into the corner came, along the x line to its end, where it
-must stop on the last rail, on the line's centre, rather than roll off the end and be put down
-beside the corner on the z line. The seat's read-out shows where it came to rest; the spawn
+and gets in. A cart in a corner cell is taking the corner from its first frame with the player;
+S drives it back out of the corner along the x line to its end, where it must stop on the last
+rail, on the line's centre, rather than roll off the end and be put down beside the corner on
+the z line (and roll on to that line's far end). The seat's read-out shows where it came to rest; the spawn
 saved on leaving with O (the seat, truncated) says the same.
 
 Fixture: ground in rows 0 and 1; rails (kind 5, face 5) on row 1: the x line x 122..126 at
@@ -13,7 +13,7 @@ so that the view ray runs inside cell x = 127; tilted until the horizon stands n
 the window, the ray meets the corner's block.
 
 The read-out rounds half to even: the seat is half a cell off the cart's corner, so a cart at
-x = 127 reads 128, at x 122 to 123 reads 122 or 123, and the corner's z 130 reads 130 (the z
+x = 127 reads 128, one at x 122 to 124 reads 122 to 124, and the corner's z 130 reads 130 (the z
 line's first cell, 131, would read 132).
 """
 
