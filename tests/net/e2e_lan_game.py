@@ -311,10 +311,14 @@ def main(t):
     for watcher, walker, key in ((host_game, join_game, "a"), (join_game, host_game, "d")):
         level_view(hands, watcher)
         seen = steady(watcher, lambda s: figure(s)[1] > 0, "%s-sees-%s" % (watcher.label, walker.label))
-        # A step aside until the walker's read-out has moved on twice: one to two cells.
+        # A step aside until the walker's read-out has moved on twice along x or z: one to two
+        # cells (the walker may not face exactly along an axis).
         here = position(look_now(walker))
-        stepped = hands.hold_until(walker, [key], lambda s: None not in position(s) and None not in here
-                                   and abs(position(s)[0] - here[0]) >= 2, "%s-stepped" % walker.label)
+
+        def stepped_aside(s):
+            p = position(s)
+            return None not in p and None not in here and max(abs(p[0] - here[0]), abs(p[2] - here[2])) >= 2
+        stepped = hands.hold_until(walker, [key], stepped_aside, "%s-stepped" % walker.label)
         t.check(stepped is not None, "%s steps aside (from %r)" % (walker.label, here))
         level_view(hands, watcher)
         moved = steady(watcher, lambda s: figure_shift(seen, s) > 8,
