@@ -89,7 +89,9 @@ TEST_F(AnimalManagerTest, FallsAtMostJustUnderOneBlockAFrameAndLandsOnTheBlock) 
         if (now.animalFalling) {
             fell = true;
             EXPECT_GE(now.y, y - 0.9999f - 1e-4f);
-            if (frame > 0) EXPECT_NEAR(y - now.y, 0.9999f, 1e-4f);
+            if (frame > 0) {
+                EXPECT_NEAR(y - now.y, 0.9999f, 1e-4f);
+            }
         } else if (fell) {
             break;
         }
@@ -220,7 +222,9 @@ TEST_F(AnimalManagerTest, SpawnAroundPlacesSixteenAboveTheGround) {
     EXPECT_EQ(animals.animals[0].z, 128.5f + dz);
     for (size_t i = 0; i < 16; ++i) {
         EXPECT_EQ(animals.animals[i].y, 7.0f);
-        if (i < 8) EXPECT_LE(std::fabs(animals.animals[i].x - 128.5f), 16.0f);
+        if (i < 8) {
+            EXPECT_LE(std::fabs(animals.animals[i].x - 128.5f), 16.0f);
+        }
     }
 }
 

@@ -6,24 +6,40 @@ kinds, the labelled one among them.
 
 import os
 import sys
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e")]
-from harness import Game, run_test  # noqa: E402
-from walk_support import NAMES, Font, leave_world, saved_animals, to_main_page, wait_in_world  # noqa: E402
+from harness import Game, run_test, wait_until  # noqa: E402
+from walk_support import (NAMES, Font, leave_world, readout_position, saved_animals, to_main_page,  # noqa: E402
+                          wait_in_world)
 
 
-def walk_on(g, seconds=2.0):
-    """Walks on for a while, hopping now and then so that a step of the hills does not stop
-    the player, and turns a little so that the next round looks over new ground."""
-    g.key_down("w")
-    deadline = time.time() + seconds
-    while time.time() < deadline:
+def look(g):
+    return g.grab() or g.screenshot()
+
+
+def turn(g):
+    """Turns left until the view has moved on (most of the picture changed)."""
+    before = look(g)
+    g.hold_until(["Left"], lambda s: s.difference(before) > 0.5 * s.width * s.height, timeout=20)
+
+
+def walk_on(g, font, cells=4):
+    """Walks on until the read-out shows the player `cells` cells further, hopping on the way
+    so that a step of the hills does not stop the player, and turns so that the next round
+    looks over new ground. A player held up for good gives up after the deadline."""
+    start = readout_position(font, look(g))
+
+    def far():
         g.key("space")
-        time.sleep(0.3)
-    g.key_up("w")
-    g.hold(["Left"], 0.4)
+        p = readout_position(font, look(g))
+        return None not in p and None not in start and max(abs(p[0] - start[0]), abs(p[2] - start[2])) >= cells
+    g.key_down("w")
+    try:
+        wait_until(far, interval=0.1)
+    finally:
+        g.key_up("w")
+    turn(g)
 
 
 def main(t):
@@ -41,10 +57,10 @@ def main(t):
                 if seen:
                     shot.save_png(os.path.join(t.out_dir, "labels.png"))
                     break
-                g.hold(["Left"], 0.15)
+                turn(g)
             if seen:
                 break
-            walk_on(g)
+            walk_on(g, font)
         print("labels:", seen)
         t.check(bool(seen), "an animal's label \"<Name> 100\" shows")
 

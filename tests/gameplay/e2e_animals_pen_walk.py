@@ -23,7 +23,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e")]
 from harness import Game, run_test  # noqa: E402
 from walk_support import (NAMES, Font, World, grid_cell, leave_world, load_stored_world,  # noqa: E402
-                          pick_from_palette, saved_animals, saved_spawn)
+                          pick_from_palette, saved_animals, saved_spawn, strafe_into_column)
 
 PEN = [(127, 130), (128, 130)]
 
@@ -104,8 +104,7 @@ def main(t):
 
         # The spawner (palette item 63) aimed at the ground just beyond the pen, from inside
         # cell x = 127 (D strafes toward -x).
-        g.hold(["d"], 1.2)
-        gone = g.screenshot("strafed")
+        gone = strafe_into_column(g, font, "d", 127)
         before = {text for text, _, _ in font.labels(gone, healths=(100,))}
         pick_from_palette(g, *grid_cell(63), name="spawner")
         g.press(3)

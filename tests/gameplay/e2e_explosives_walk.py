@@ -16,7 +16,8 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e")]
 from harness import DEADLINE, Game, run_test  # noqa: E402
-from walk_support import World, grid_cell, leave_world, load_stored_world, pick_from_palette, saved_cells  # noqa: E402
+from walk_support import (Font, World, grid_cell, leave_world, load_stored_world, pick_from_palette,  # noqa: E402
+                          saved_cells, strafe_into_column)
 
 GROUND, EXPLOSIVE, STUB = 1, 47, 4
 WALL = [(x, y, 134) for x in range(126, 130) for y in range(3, 6)]
@@ -41,6 +42,11 @@ def red(shot):
     return shot.count(lambda p: p[0] > 60 and p[0] > 3 * p[1] and p[0] > 3 * p[2], (150, 100, 560, 380), step=2)
 
 
+def sparks(shot):
+    """Pixels of the igniter's yellow and orange sparks where the wall stands."""
+    return shot.count(lambda p: p[0] > 200 and p[1] > 100 and p[2] < 90, (150, 100, 560, 380), step=1)
+
+
 def within_reach(x, y, z):
     return any(abs(x - a) <= REACH and abs(y - b) <= REACH and abs(z - c) <= REACH for a, b, c in WALL)
 
@@ -49,16 +55,16 @@ def main(t):
     original = fixture()
     with Game(t, files=original.files()) as g:
         load_stored_world(g)
-        g.hold(["d"], 1.2)  # strafe toward -x, against the stub
-        wall = g.screenshot("wall")
+        wall = strafe_into_column(g, Font(), "d", 127, "wall")  # toward -x, against the stub
         red_wall = red(wall)
         t.check(red_wall > 1000, "the explosive wall is in view (%d red pixels)" % red_wall)
 
         pick_from_palette(g, *grid_cell(45), name="igniter")
         g.press(3)
         lit = time.time()
-        time.sleep(0.3)
-        fuse = g.screenshot("fuse")
+        # The first view with the igniter's sparks on the wall is within the fuse.
+        fuse = g.wait_state(lambda s: sparks(s) > 10, "fuse") or g.screenshot("fuse")
+        t.check(sparks(fuse) > 10, "the igniter's sparks show on the wall")
         t.check(red(fuse) > 0.8 * red_wall, "within the fuse (%.1f s) the wall still stands" % (time.time() - lit))
 
         remaining = []
@@ -79,11 +85,10 @@ def main(t):
                 "two to three and a half seconds after lighting part of the wall still stands (detonations are spaced)")
         t.check(chain[-1][1] < 0.02 * red_wall, "in the end the whole wall is gone")
 
+        level = g.screenshot()
         for _ in range(8):
             g.move_relative(0, 4)  # look down into the crater
-            time.sleep(0.1)
-        time.sleep(0.5)
-        g.screenshot("crater")
+        g.wait_state(lambda s: s.difference(level) > 0.3 * s.width * s.height, "crater")
 
         leave_world(g)
         rc = g.close()

@@ -22,13 +22,13 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e")]
 from harness import Game, run_test, wait_until  # noqa: E402
-from walk_support import (CART_BUTTON, Font, World, leave_world, load_stored_world,  # noqa: E402
-                          pick_from_palette, read_gz, readout_position, saved_spawn, side_cell)
+from walk_support import (CART_BUTTON, Font, World, horizon, leave_world, load_stored_world,  # noqa: E402
+                          pick_from_palette, read_gz, readout_position, saved_spawn, side_cell,
+                          strafe_into_column, tilt_down_to)
 
 X0, X1, Z0, Z1 = 124, 130, 129, 134
 GAP = (127, 1, 129)
 SPUR = [(129, 1, 131), (131, 1, 131), (132, 1, 131)]  # with the loop's (130, 1, 131): a crossing
-SKY_BLUE = 229  # the clear colour's blue; fogged ground is bluish too, but less
 
 
 def loop_cells():
@@ -78,33 +78,18 @@ def corners_passed(before, now):
     return {name for name, at in CORNERS.items() if 0 < (at - before) % PERIMETER <= arc}
 
 
-def horizon(shot, x=620):
-    """The first row from the top in column x that is not sky."""
-    for y in range(shot.height):
-        p = shot.pixel(x, y)
-        if not (p[2] >= SKY_BLUE - 2 and p[0] < 180):
-            return y
-    return shot.height
-
-
 def main(t):
     font = Font()
     with Game(t, files=fixture().files()) as g:
         load_stored_world(g)
-        g.hold(["d"], 1.2)  # strafe toward -x, against the stub
-        level = g.screenshot("loop")
-        # Against the stub the eye stops 0.3 to 0.7 inside cell x = 127 (read as 127 or 128).
+        # Strafe toward -x until the eye is inside cell x = 127 (the stub stops it there).
+        level = strafe_into_column(g, font, "d", 127, "loop")
         start = readout_position(font, level)
-        t.check(start[0] in (127, 128) and start[1:] == (3, 128), "the strafe ended at the stub (read-out %r)" % (start,))
+        t.check(start == (127, 3, 128), "the strafe took the eye into cell x = 127 (read-out %r)" % (start,))
         print("horizon at the start:", horizon(level))
 
         # Tilt down until the horizon stands about 50 pixels from the top (about 34 degrees).
-        for _ in range(120):
-            if horizon(g.screenshot()) <= 55:
-                break
-            g.move_relative(0, 2)
-            time.sleep(0.08)
-        h = horizon(g.screenshot("tilted"))
+        h = tilt_down_to(g, 55)
         t.check(10 <= h <= 60, "the view is tilted onto the gap (horizon at row %d)" % h)
 
         # Each right-click is followed until the view shows its result (the laid rail, the cart).
@@ -121,13 +106,16 @@ def main(t):
         seat = readout_position(font, boarded) if boarded is not None else None
         t.check(seat is not None and seat[1] == 4, "walking into the cart seats the player (read-out %r)" % (seat,))
 
-        # Drive: short pushes on W, the read-out followed until the cart has been round.
+        # Drive: short pushes on W (each held until the read-out moves on), the read-out
+        # followed until the cart has been round.
         track = [seat]
         corners = set()
         along = loop_position(seat) if seat is not None else None
         done = False
         for push in range(40):
-            g.hold(["w"], 0.1)
+            here = track[-1]
+            moved = lambda s: None not in readout_position(font, s) and readout_position(font, s) != here
+            g.hold_until(["w"], moved, "push")
             for _ in range(8):
                 shot = g.screenshot("ride")
                 p = readout_position(font, shot)
@@ -188,11 +176,8 @@ def main(t):
             # Back on the seat: leave with a press short enough for one frame at most to see.
             for _ in range(20):
                 g.key("space", hold=0.008)
-                time.sleep(0.6)
-                p = readout_position(font, g.screenshot("short-space"))
-                if (p[0], p[2]) != seated:
+                if g.wait_state(got_off, "short-space", timeout=3) is not None:
                     break
-            time.sleep(2.0)
         # A held Space may have jumped the player off the cart: wait until the eye has come to
         # rest (the same read-out three looks in a row) before leaving, so the spawn is the rest point.
         seen = []

@@ -228,15 +228,18 @@ class Font:
         return out
 
 
-def readout(font, shot):
+READOUT_X = 82  # the read-out's left edge at 800 x 480 (64 at 512 x 360)
+
+
+def readout(font, shot, x0=READOUT_X):
     """The HUD's read-out: {"fps": text, "x": text, "y": text, "z": text}."""
-    return {key: font.read(shot, 82, top, 10) for key, top in
+    return {key: font.read(shot, x0, top, 10) for key, top in
             (("fps", 10), ("x", 30), ("y", 50), ("z", 70))}
 
 
-def readout_position(font, shot):
+def readout_position(font, shot, x0=READOUT_X):
     """(x, y, z) of the eye, rounded to whole units, from the read-out; None where unreadable."""
-    r = readout(font, shot)
+    r = readout(font, shot, x0)
     out = []
     for axis in "xyz":
         text = r[axis]
@@ -320,6 +323,41 @@ def new_flat_world(g, font=None):
     expect_page(g, memory, "memory-page")
     click_button(g, memory, "conservative")
     return wait_in_world(g, font)
+
+
+def strafe_into_column(g, font, key, column, name="strafed"):
+    """Holds `key` (a strafe) until the read-out's x shows `column`; the keys stay down while
+    the look is taken, so a strafe against a wall ends at the wall. Returns that view."""
+    shot = g.hold_until([key], lambda s: readout_position(font, s)[0] == column, name)
+    if shot is None:
+        raise RuntimeError("the strafe never reached x %d" % column)
+    return shot
+
+
+SKY_BLUE = 229  # the clear colour's blue; fogged ground is bluish too, but less
+
+
+def horizon(shot, x=620):
+    """The first row from the top in column x that is not sky."""
+    for y in range(shot.height):
+        p = shot.pixel(x, y)
+        if not (p[2] >= SKY_BLUE - 2 and p[0] < 180):
+            return y
+    return shot.height
+
+
+def tilt_down_to(g, row):
+    """Small pointer moves down until the horizon stands at `row` from the top or above; each
+    move is followed until the view has answered it. Returns the horizon's row."""
+    h = horizon(g.screenshot())
+    for _ in range(120):
+        if h <= row:
+            break
+        g.move_relative(0, 2)
+        seen = g.wait_state(lambda s: horizon(s) != h, timeout=5)
+        if seen is not None:
+            h = horizon(seen)
+    return horizon(g.screenshot("tilted"))
 
 
 def leave_world(g):

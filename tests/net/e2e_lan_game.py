@@ -12,15 +12,27 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
+sys.path[:0] = [HERE, os.path.join(HERE, "..", "gameplay")]
 import lan_support as lan  # noqa: E402
 
 lan.require_namespace()
-from harness import Display, Game, run_test  # noqa: E402
+from harness import Display, Game, run_test, wait_until  # noqa: E402
 import menu_views as mv  # noqa: E402
+from walk_support import Font, readout_position  # noqa: E402
 
 W, H = lan.W, lan.H
 JOIN_Y = H + 24  # the joining player's window sits below the host's
+READOUT_X = 64  # the read-out's left edge at 512 x 360
+FONT = Font()
+
+
+def position(shot):
+    """(x, y, z) of the eye from the read-out, whole units; None where unreadable."""
+    return readout_position(FONT, shot, READOUT_X)
+
+
+def look_now(g):
+    return g.grab() or g.screenshot()
 
 
 class Hands:
@@ -32,8 +44,7 @@ class Hands:
 
     def use(self, g, pointer=True):
         if self.current is not g:
-            g.focus()
-            time.sleep(0.6)
+            g.focus()  # waits until the window has the keyboard
             self.current = g
         # The pointer must be over this window for its presses and its view. In relative mode
         # SDL reads each pointer position as an offset from the window centre, so the pointer
@@ -47,9 +58,15 @@ class Hands:
             time.sleep(0.3)
         return g
 
-    def hold(self, g, keys, seconds):
+    def hold_until(self, g, keys, predicate, name=None):
+        """Holds keys in this game until its view shows what was wanted; returns that view."""
         self.use(g, pointer=False)
-        g.hold(keys, seconds, settle=0.2)
+        return g.hold_until(keys, predicate, name)
+
+    def turn(self, g, dx):
+        """A small turn by the pointer (dx > 0 turns right)."""
+        self.use(g)
+        g.move_relative(dx, 0)
 
     def look(self, g, dy, times):
         self.use(g)
@@ -65,24 +82,39 @@ class Hands:
         for n in range(1, tries + 1):
             self.look(g, 20, 35)
             self.look(g, 2, 30)  # small last steps: the view ends within a degree of straight down
-            time.sleep(0.2)
+            still_view(g)  # every step taken
             before = height_readout(g.screenshot())
             g.press(button)
-            time.sleep(0.5)
-            if height_readout(g.screenshot()) != before:
+            if g.wait_state(lambda s: height_readout(s) != before, timeout=5) is not None:
                 return n
         return 0
+
+
+def still_view(g, looks=3, name=None):
+    """Waits until the view below the read-out is the same over `looks` looks a tenth of a
+    second apart: the game has acted on every pointer move. Returns the last look."""
+    seen = []
+
+    def still(s):
+        seen.append(s.rgb[90 * W * 3:])
+        return len(seen) >= looks and all(v == seen[-1] for v in seen[-looks:])
+    return g.wait_state(still, name, interval=0.1)
+
+
+def steady(g, predicate, name):
+    """The first view that shows `predicate` and holds still over three looks (the other
+    side's changes arrive in 66 ms exchanges, a few frames apart): that one, or the last view."""
+    seen = []
+
+    def done(s):
+        seen.append((predicate(s), s.rgb[90 * W * 3:]))
+        return len(seen) >= 3 and all(ok and v == seen[-1][1] for ok, v in seen[-3:])
+    return g.wait_state(done, name, interval=0.1) or g.screenshot(name + "-last")
 
 
 def height_readout(shot):
     """The white pixels of the read-out's height line ("Y ..."), as a set of positions."""
     return frozenset((x, y) for y in range(48, 62) for x in range(60, 140) if shot.pixel(x, y) == (255, 255, 255))
-
-
-def settle(g, name, seconds=0.6):
-    """A screenshot once the other side's messages had time to arrive (66 ms exchanges)."""
-    time.sleep(seconds)
-    return g.screenshot(name)
 
 
 def earth(shot):
@@ -116,6 +148,31 @@ def figure(shot):
     xs = [x for y in range(0, H, 2) for x in range(0, W, 2)
           if (lambda p: p[0] > 190 and 90 < p[1] < 200 and p[2] > p[1])(shot.pixel(x, y))]
     return (sum(xs) / len(xs), len(xs)) if xs else (None, 0)
+
+
+def figure_in_middle(shot):
+    """The other player's figure stands in the middle half of the view (a quick look)."""
+    n = 0
+    for y in range(0, H, 3):
+        for x in range(W // 4, 3 * W // 4, 3):
+            p = shot.pixel(x, y)
+            n += p[0] > 190 and 90 < p[1] < 200 and p[2] > p[1]
+    return n >= 20
+
+
+def face(hands, g):
+    """Turns left until the other player's figure shows in the middle half of the view, then
+    by small pointer turns until it stands within 40 pixels of the middle. Returns the view."""
+    shot = hands.hold_until(g, ["Left"], figure_in_middle, "%s-turned" % g.label)
+    for _ in range(60):
+        if shot is None:
+            return None
+        x, n = figure(shot)
+        if not n or abs(x - W / 2) <= 40:
+            break
+        hands.turn(g, 3 if x > W / 2 else -3)
+        shot = g.wait_state(lambda s: figure(s)[0] != x, timeout=5) or look_now(g)
+    return shot
 
 
 def figure_shift(a, b):
@@ -216,20 +273,25 @@ def main(t):
     # under its feet. (When the pointer goes from one window to the other, the window it
     # leaves tilts its view; each view is levelled again just before it is judged.)
     hands = Hands()
-    hands.hold(host_game, ["w"], 1.2)
-    hands.hold(host_game, ["Left"], 1.26)
+    start = position(look_now(host_game))
+    walked = hands.hold_until(host_game, ["w"], lambda s: None not in position(s) and None not in start
+                              and position(s)[2] >= start[2] + 4, "host-walked")
+    t.check(walked is not None, "the host walks four cells along +z (from %r)" % (start,))
+    level_view(hands, host_game)
+    faced = face(hands, host_game)
+    t.check(faced is not None and abs(figure(faced)[0] - W / 2) <= 40, "the host turns round to face the joining player")
     t.check(level_view(hands, host_game), "the host's view is level")
-    before = settle(host_game, "host-before-join-builds")
+    before = host_game.screenshot("host-before-join-builds")
 
     # The joining player looks straight down, puts two blocks under its feet and takes the
     # top one away again: their earth-brown sides show in the host's view, then shrink to one.
     presses = [hands.build(join_game, 3), hands.build(join_game, 3)]
     t.check(level_view(hands, host_game), "the host's view is level again")
-    built = settle(host_game, "host-sees-join-blocks")
+    built = steady(host_game, lambda s: earth(s) > earth(before) + 20, "host-sees-join-blocks")
     presses.append(hands.build(join_game, 1))
     t.check(all(presses), "the joining player's presses changed its own world (presses needed: %r)" % presses)
     level_view(hands, host_game)
-    removed = settle(host_game, "host-sees-join-removal", 1.5)
+    removed = steady(host_game, lambda s: earth(s) < earth(built), "host-sees-join-removal")
     t.check(earth(before) + 20 < earth(removed) < earth(built),
             "the host sees the joining player's two blocks appear and one go again (%d, %d, %d)"
             % (earth(before), earth(built), earth(removed)))
@@ -237,21 +299,30 @@ def main(t):
     # The host looks straight down and puts a block under its feet: the joining player,
     # looking across, sees it appear.
     t.check(level_view(hands, join_game), "the joining player's view is level")
-    before = settle(join_game, "join-before-host-builds")
+    before = join_game.screenshot("join-before-host-builds")
     presses = hands.build(host_game, 3)
     t.check(presses, "the host's press changed its own world (presses needed: %r)" % presses)
     level_view(hands, join_game)
-    after = settle(join_game, "join-sees-host-block")
+    after = steady(join_game, lambda s: earth(s) > earth(before) + 20, "join-sees-host-block")
     t.check(earth(before) + 20 < earth(after), "the joining player sees the host's block appear (%d, %d)"
             % (earth(before), earth(after)))
 
     # Each side draws the other's figure where the other stands.
     for watcher, walker, key in ((host_game, join_game, "a"), (join_game, host_game, "d")):
         level_view(hands, watcher)
-        seen = settle(watcher, "%s-sees-%s" % (watcher.label, walker.label))
-        hands.hold(walker, [key], 0.4)
+        seen = steady(watcher, lambda s: figure(s)[1] > 0, "%s-sees-%s" % (watcher.label, walker.label))
+        # A step aside until the walker's read-out has moved on twice along x or z: one to two
+        # cells (the walker may not face exactly along an axis).
+        here = position(look_now(walker))
+
+        def stepped_aside(s):
+            p = position(s)
+            return None not in p and None not in here and max(abs(p[0] - here[0]), abs(p[2] - here[2])) >= 2
+        stepped = hands.hold_until(walker, [key], stepped_aside, "%s-stepped" % walker.label)
+        t.check(stepped is not None, "%s steps aside (from %r)" % (walker.label, here))
         level_view(hands, watcher)
-        moved = settle(watcher, "%s-sees-%s-step-aside" % (watcher.label, walker.label))
+        moved = steady(watcher, lambda s: figure_shift(seen, s) > 8,
+                       "%s-sees-%s-step-aside" % (watcher.label, walker.label))
         t.check(figure_shift(seen, moved) > 8, "%s sees the figure of %s and its step aside (%r)"
                 % (watcher.label, walker.label, figure_shift(seen, moved)))
 

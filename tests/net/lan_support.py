@@ -10,6 +10,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e"), os.path.join(HERE, "..", "menu")]
 import menu_views as mv  # noqa: E402
+from harness import wait_until  # noqa: E402
 
 W, H = 512, 360  # two windows one above the other on the 1024 x 768 virtual screen
 ARGS = ["scrW", str(W), "scrH", str(H)]
@@ -61,9 +62,15 @@ class Player:
         self.atlas = mv.Atlas()
 
     def place_window(self):
-        """Puts the window back in its half of the screen (entering a world centres it)."""
+        """Puts the window back in its half of the screen (entering a world centres it) and
+        waits until the X server has it there."""
         self.g.xdotool("windowmove", self.g.window, 0, self.y)
-        time.sleep(0.3)
+
+        def placed():
+            text = self.g.xdotool("getwindowgeometry", "--shell", self.g.window)
+            values = dict(line.split("=", 1) for line in text.splitlines() if "=" in line)
+            return values.get("X") == "0" and values.get("Y") == str(self.y)
+        wait_until(placed, timeout=10)
 
     def expect(self, page, name, timeout=None):
         shot = self.g.wait_state(lambda s: mv.matches(s, page, self.atlas), name, timeout=timeout)
@@ -73,10 +80,9 @@ class Player:
         return shot
 
     def focus(self):
-        """Gives this window the keyboard; the other window's world lets go of the pointer
-        once it has noticed (SDL acts on a focus change a little later)."""
+        """Gives this window the keyboard (waited for); the other window's world lets go of
+        the pointer once it has noticed, which point_at waits for."""
         self.g.focus()
-        time.sleep(0.3)
 
     def point_at(self, x, y, timeout=5):
         """Moves the pointer into this window at (x, y) and waits until it is really there:

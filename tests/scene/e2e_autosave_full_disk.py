@@ -6,27 +6,23 @@ autosaves that follow, and the world goes on; no temporary is left at the end. N
 
 import gzip
 import os
-import subprocess
 import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e"), os.path.join(HERE, "..", "menu")]
-from harness import Game, run_test  # noqa: E402
+from harness import Game  # noqa: E402
 import menu_views as mv  # noqa: E402
 import route  # noqa: E402
-from e2e_save_full_disk import SET, SKIP, SKY, W, H, fill, message_pixels, near, old_world, shows_message, snapshot  # noqa: E402
+from full_disk import (SET, SKY, H, W, fill, message_pixels, near, old_world, run_as_root,  # noqa: E402
+                       shows_message, small_disk, snapshot)
 
 CONF = b"autosave.seconds = 2\n"
 IMAGE = "World1.dump.gz"
 
 
 def main(t):
-    disk = os.path.join(t.out_dir, "disk")
-    os.makedirs(disk)
-    if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=12m", "tmpfs", disk]).returncode != 0:
-        raise RuntimeError("could not mount a tmpfs")
-    t.on_cleanup(lambda: subprocess.run(["umount", "-l", disk]))
+    disk = small_disk(t)
     atlas = mv.Atlas()
     ink, box = message_pixels(atlas)
     toggles = gzip.compress(bytes([1, 1, 0]))  # night and animals off: a steady sky, four files
@@ -71,8 +67,4 @@ def main(t):
                 "no temporary is left behind: %r" % left)
 
 
-if __name__ == "__main__":
-    if os.geteuid() != 0:
-        print("skipped: mounting a small tmpfs needs root")
-        sys.exit(SKIP)
-    run_test(main)
+run_as_root(main)

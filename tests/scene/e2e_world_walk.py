@@ -16,14 +16,15 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e"), os.path.join(HERE, "..", "gameplay")]
-from harness import Game, run_test  # noqa: E402
+from harness import Game, run_test, wait_until  # noqa: E402
 import walk_support  # noqa: E402
 
 W, H = 800, 480
 WHITE = (255, 255, 255)
 
 # Read-out lines (window pixels, origin top-left): 10 pixels high, from x = 82.
-READOUT = {"x": (82, 30, 160, 40), "y": (82, 50, 160, 60), "z": (82, 70, 160, 80)}
+READOUT = {"x": (82, 30, 160, 40), "y": (82, 50, 160, 60), "z": (82, 70, 160, 80),
+           "fps": (82, 10, 160, 20)}
 
 
 def readout(shot, axis):
@@ -186,25 +187,33 @@ def settled(g, quiet=0.005):
     return still
 
 
-def hold_until_stopped(g, keys, axis, quiet=2.0):
-    """Holds keys until the read-out of `axis` has not changed for `quiet` seconds (the player
-    walked into something); returns the last screenshot."""
-    for k in keys:
-        g.key_down(k)
-    try:
-        last, since, deadline = None, time.time(), time.time() + quiet + 90
-        while time.time() < deadline:
-            shot = g.screenshot()
-            value = position(shot)[axis]
-            if value != last or value is None:
-                last, since = value, time.time()
-            elif time.time() - since >= quiet:
-                return shot
-            time.sleep(0.05)
-        return None
-    finally:
-        for k in reversed(keys):
-            g.key_up(k)
+def hold_until_stopped(g, keys, axis, quiet=20):
+    """Holds keys until the read-out of `axis` has stood still over `quiet` frames (each seen
+    by a change of the FPS line: a frame of a busy machine is long, and walking on it would
+    move the eye the further), so the player walked into something; returns that view."""
+    state = {"last": None, "fps": None, "frames": 0}
+
+    def stopped(shot):
+        value, fps = position(shot)[axis], readout(shot, "fps")
+        if value != state["last"] or value is None:
+            state.update(last=value, fps=fps, frames=0)
+        elif fps != state["fps"]:
+            state.update(fps=fps, frames=state["frames"] + 1)
+        return state["frames"] >= quiet
+    return g.hold_until(keys, stopped)
+
+
+def frames_pass(g, frames=20):
+    """Waits until the game has drawn `frames` more frames, each seen by a change of the FPS
+    line; True when it did."""
+    state = {"fps": None, "frames": -1}
+
+    def counted():
+        fps = readout(g.grab() or g.screenshot(), "fps")
+        if fps != state["fps"]:
+            state.update(fps=fps, frames=state["frames"] + 1)
+        return state["frames"] >= frames
+    return wait_until(counted, interval=0.02) is not None
 
 
 def start_flat_world(g):
@@ -371,8 +380,12 @@ def main(t):
         g.wait_state(lambda s: s.difference(before) > 200, "door-closed")
         stopped = hold_until_stopped(g, ["w"], 2)
         zc = readout(stopped or g.screenshot(), "z")
-        g.hold(["w"], 0.6)  # pushing on changes nothing
-        t.check(readout(g.screenshot(), "z") == zc, "the closed door stops the player")
+        g.key_down("w")  # pushing on over many frames changes nothing
+        try:
+            pushed = frames_pass(g)
+        finally:
+            g.key_up("w")
+        t.check(pushed and readout(g.screenshot(), "z") == zc, "the closed door stops the player")
         before = g.screenshot()
         g.press(3)  # toggle it open
         g.wait_state(lambda s: s.difference(before) > 200, "door-open")

@@ -271,7 +271,9 @@ TEST_F(Pick, FromAnEyeOnACellCornerTheTargetIsNeverLost) {
                         const std::string view = "eye " + std::to_string(x) + " " + std::to_string(y) + " " +
                                                  std::to_string(z) + " yaw " + std::to_string(yaw) + " pitch " +
                                                  std::to_string(pitch);
-                        if (plainFound) ASSERT_TRUE(r.found) << view;
+                        if (plainFound) {
+                            ASSERT_TRUE(r.found) << view;
+                        }
                         if (!r.found) continue;
                         ASSERT_NE(t.getBlock(r.cell.x, r.cell.y, r.cell.z), 0) << view;
                         if (!enters || nearEdge) continue;
@@ -280,10 +282,11 @@ TEST_F(Pick, FromAnEyeOnACellCornerTheTargetIsNeverLost) {
                                              std::abs(truth.z - z) <= t.pickRadius;
                         if (!inReach) continue;
                         ASSERT_EQ(r.cell, truth) << view;
-                        if (plainFound)  // the plain pick's cell lies on the walk at or after it
+                        if (plainFound) {  // the plain pick's cell lies on the walk at or after it
                             ASSERT_TRUE(std::find(path.begin(), path.end(), plain) == path.end() ||
                                         plain == truth)
                                 << view;
+                        }
                     }
             }
     EXPECT_GT(fromInside, 0) << "no view started inside a block";
