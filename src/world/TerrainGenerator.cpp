@@ -222,57 +222,68 @@ private:
     int cellsU_ = 0, cellsV_ = 0;
 };
 
-// The ground height of every column, x-major: the five octaves plus the detail layer, clamped
-// to 1 .. 32. Draws no random numbers.
-void landscapeHeights(int noiseSeed, float noiseScale, float persistence, std::vector<uint8_t>& heights) {
-    float amplitude[kOctaves];
-    float scale[kOctaves];
-    amplitude[0] = 1.0f;
-    scale[0] = 1.0f;
-    for (int j = 1; j < kOctaves; ++j) {
-        amplitude[j] = amplitude[j - 1] * persistence;
-        scale[j] = scale[j - 1] * 2.0f;
-    }
-    // Octave j samples (x * 2^j / noiseScale, z / noiseScale * 2^j); the detail layer samples
-    // (x * 4 / 60, z / 60 * 4).
-    NoiseAxis axisX[Terrain::kSizeX][kOctaves + 1];
-    NoiseAxis axisZ[Terrain::kSizeZ][kOctaves + 1];
-    for (int i = 0; i < 256; ++i) {
-        const float f = static_cast<float>(i);
-        for (int j = 0; j < kOctaves; ++j) {
-            axisX[i][j] = noiseAxis(f * scale[j] / noiseScale);
-            axisZ[i][j] = noiseAxis(f / noiseScale * scale[j]);
+// The ground height of the columns of one slab at a time: the five octaves plus the detail
+// layer, clamped to 1 .. 32. Draws no random numbers.
+class LandscapeHeights {
+public:
+    LandscapeHeights(int noiseSeed, float noiseScale, float persistence) {
+        amplitude_[0] = 1.0f;
+        float scale[kOctaves];
+        scale[0] = 1.0f;
+        for (int j = 1; j < kOctaves; ++j) {
+            amplitude_[j] = amplitude_[j - 1] * persistence;
+            scale[j] = scale[j - 1] * 2.0f;
         }
-        axisX[i][kOctaves] = noiseAxis(f * 4.0f / 60.0f);
-        axisZ[i][kOctaves] = noiseAxis(f / 60.0f * 4.0f);
+        // Octave j samples (x * 2^j / noiseScale, z / noiseScale * 2^j); the detail layer
+        // samples (x * 4 / 60, z / 60 * 4).
+        for (int i = 0; i < 256; ++i) {
+            const float f = static_cast<float>(i);
+            for (int j = 0; j < kOctaves; ++j) {
+                axisX_[i][j] = noiseAxis(f * scale[j] / noiseScale);
+                axisZ_[i][j] = noiseAxis(f / noiseScale * scale[j]);
+            }
+            axisX_[i][kOctaves] = noiseAxis(f * 4.0f / 60.0f);
+            axisZ_[i][kOctaves] = noiseAxis(f / 60.0f * 4.0f);
+        }
+        layers_.reserve(kOctaves + 1);
+        for (int j = 0; j <= kOctaves; ++j)
+            layers_.emplace_back(j < kOctaves ? noiseSeed : detailSeed, &axisX_[0][j], &axisZ_[0][j], kOctaves + 1);
     }
-    std::vector<NoiseLayer> layers;
-    layers.reserve(kOctaves + 1);
-    for (int j = 0; j <= kOctaves; ++j)
-        layers.emplace_back(j < kOctaves ? noiseSeed : detailSeed, &axisX[0][j], &axisZ[0][j], kOctaves + 1);
 
-    heights.resize(Terrain::kSizeX * Terrain::kSizeZ);
-    float samples[kOctaves + 1][Terrain::kSizeZ];
-    for (int x = 0; x < Terrain::kSizeX; ++x) {
+    // The heights of the columns (x, 0) .. (x, 255).
+    void slab(int x, uint8_t out[Terrain::kSizeZ]) {
         for (int j = 0; j <= kOctaves; ++j) {
-            layers[j].startColumn(x);
-            for (int z = 0; z < Terrain::kSizeZ; ++z) samples[j][z] = layers[j].sample(z);
+            layers_[j].startColumn(x);
+            for (int z = 0; z < Terrain::kSizeZ; ++z) samples_[j][z] = layers_[j].sample(z);
         }
-        uint8_t* out = &heights[x * Terrain::kSizeZ];
         for (int z = 0; z < Terrain::kSizeZ; ++z) {
             float sum = 0.0f;
-            for (int j = 0; j < kOctaves; ++j) sum += amplitude[j] * samples[j][z];
+            for (int j = 0; j < kOctaves; ++j) sum += amplitude_[j] * samples_[j][z];
             int height = static_cast<int>(sum * 16.0f + 16.0f);
-            height += static_cast<int>(8.0f * samples[kOctaves][z]);
+            height += static_cast<int>(8.0f * samples_[kOctaves][z]);
             if (height > 32) height = 32;
             if (height <= 0) height = 1;
             out[z] = static_cast<uint8_t>(height);
         }
     }
-}
 
+private:
+    float amplitude_[kOctaves];
+    NoiseAxis axisX_[Terrain::kSizeX][kOctaves + 1];
+    NoiseAxis axisZ_[Terrain::kSizeZ][kOctaves + 1];
+    std::vector<NoiseLayer> layers_;
+    float samples_[kOctaves + 1][Terrain::kSizeZ];
+};
+
+// A tree's leaves reach two slabs beside its trunk's.
+constexpr int kTreeReach = 2;
+constexpr size_t kSlabBytes = Terrain::kSizeY * Terrain::kSizeZ;
+
+// Fills the landscape slab by slab (x), columns in z order within it. Each slab is cleared just
+// before the slabs of trees that can reach it are filled, and its column index is rebuilt once
+// no later tree can reach it, so cells are written and read while they are in the cache rather
+// than in three passes over the whole world. Afterwards every column of the world is indexed.
 void generateLandscape(Terrain& t) {
-    clearCells(t);
     std::srand(static_cast<unsigned>(t.seed));
     const int noiseSeed = std::rand();
     const int v = noiseSeed % 10;
@@ -283,14 +294,20 @@ void generateLandscape(Terrain& t) {
         detailSeedDrawn = true;
     }
 
-    // The heights need no random numbers: all of them first, then the cells in their draw order.
-    std::vector<uint8_t> heights;
-    landscapeHeights(noiseSeed, noiseScale, persistence, heights);
-
+    // The heights need no random numbers: a slab's heights first, then its cells in their draw
+    // order.
+    LandscapeHeights landscape(noiseSeed, noiseScale, persistence);
+    uint8_t heights[Terrain::kSizeZ];
     const LayerRules& rules = layerRules();
+    auto clearSlab = [&t](int x) {
+        if (x < Terrain::kSizeX) std::memset(&t.blocks[Terrain::index(x, 0, 0)], 0, kSlabBytes);
+    };
+    for (int x = 0; x < kTreeReach; ++x) clearSlab(x);
     for (int x = 0; x < Terrain::kSizeX; ++x) {
+        clearSlab(x + kTreeReach);
+        landscape.slab(x, heights);
         for (int z = 0; z < Terrain::kSizeZ; ++z) {
-            const int height = heights[x * Terrain::kSizeZ + z];
+            const int height = heights[z];
             const LayerRule* columnRules = rules.column(height);
             uint8_t* column = &t.blocks[Terrain::index(x, 0, z)];
             // Every cell up to the surface draws its layer, then the dip draw; only the surface
@@ -311,7 +328,9 @@ void generateLandscape(Terrain& t) {
             }
             if (x % 10 == 0 && z % 10 == 0 && height >= 8 && topId != 11) plantTree(t, x, height, z);
         }
+        if (x >= kTreeReach) t.slabsReplaced(x - kTreeReach, x - kTreeReach + 1);
     }
+    t.slabsReplaced(Terrain::kSizeX - kTreeReach, Terrain::kSizeX);
 }
 
 }  // namespace
@@ -370,7 +389,7 @@ void generateTerrain(Terrain& terrain, int source) {
         case kSourceSphere: generateSphere(terrain); break;
         case kSourcePyramid: generatePyramid(terrain); break;
         case kSourceRandom: generateRandom(terrain); break;
-        case kSourceLandscape: generateLandscape(terrain); break;
+        case kSourceLandscape: generateLandscape(terrain); return;  // indexed its slabs as it went
         case kSourceFlat: fillFlat(terrain, 1); break;
         default: fatalError("Unknown terrain source!");
     }
