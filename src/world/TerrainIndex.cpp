@@ -40,10 +40,15 @@ void TerrainIndex::rebuildColumns(const uint8_t* blocks, int xFrom, int xTo) {
         std::fill(std::begin(top), std::end(top), ~0ull);  // -1 in every column
         for (int y = 0; y < Terrain::kSizeY; ++y) {
             const uint8_t* row = blocks + Terrain::index(x, y, 0);
+            uint64_t words[Terrain::kSizeZ / 8];
+            std::memcpy(words, row, sizeof words);
+            // An empty row (all the air above the ground) changes no column.
+            uint64_t any = 0;
+            for (uint64_t cells : words) any |= cells;
+            if (any == 0) continue;
             const uint64_t height = static_cast<uint64_t>(y) * kOnes;
             for (int w = 0; w < Terrain::kSizeZ / 8; ++w) {
-                uint64_t cells;
-                std::memcpy(&cells, row + 8 * w, 8);
+                const uint64_t cells = words[w];
                 const uint64_t m = opaqueBytes(cells);
                 top[w] = (top[w] & ~m) | (height & m);
             }
