@@ -154,6 +154,10 @@ private:
     LayerRule rules_[kHeights * kColumnHeights * 5];
 };
 
+// rand() % 5 for the jitter: rand() is never negative, so the unsigned remainder is the same
+// and saves the sign fix-up of a signed one.
+inline unsigned drawJitter() { return static_cast<unsigned>(std::rand()) % 5u; }
+
 const LayerRules& layerRules() {
     static const LayerRules rules;
     return rules;
@@ -315,11 +319,11 @@ void generateLandscape(Terrain& t) {
             const int top = std::min(height, 31);
             uint8_t topId = 0;
             for (int y = 0; y < top; ++y) {
-                topId = layerFromRule(t, columnRules[y * 5 + std::rand() % 5]);
+                topId = layerFromRule(t, columnRules[y * 5 + drawJitter()]);
                 column[y * 256] = topId;
                 std::rand();
             }
-            topId = layerFromRule(t, columnRules[top * 5 + std::rand() % 5]);
+            topId = layerFromRule(t, columnRules[top * 5 + drawJitter()]);
             column[top * 256] = topId;
             const bool dip = std::rand() % 20 == 0;
             if (dip && top == height && top > 1) {  // a one-cell dip in the surface
@@ -354,7 +358,7 @@ float lattice(int seed, int ix, int iz) {
 
 float valueNoise(int seed, float u, float v) { return blendNoise(seed, noiseAxis(u), noiseAxis(v)); }
 
-uint8_t layerId(Terrain& terrain, int y, int h) { return layerFromRule(terrain, layerRules().get(y, h, std::rand() % 5)); }
+uint8_t layerId(Terrain& terrain, int y, int h) { return layerFromRule(terrain, layerRules().get(y, h, drawJitter())); }
 
 void plantTree(Terrain& terrain, int x, int h, int z) {
     if (x < 1 || x > 254 || z < 1 || z > 254 || !(h + 8 < 32)) return;
