@@ -188,42 +188,62 @@ constexpr int kOctaves = 5;
 
 // One noise layer of the landscape over the whole world: the lattice values it can touch,
 // worked out once, and each column's sample blended from them. A sample depends on x alone
-// through its u axis and on z alone through its v axis, so the blend along u is done once per
-// x for every lattice row; the arithmetic is the same as valueNoise's, value for value.
+// through its u axis and on z alone through its v axis, so the v weights are worked out once
+// per z and the lattice values around each z once per lattice line of u; the arithmetic is the
+// same as valueNoise's, value for value.
 class NoiseLayer {
 public:
-    NoiseLayer(int seed, const NoiseAxis* axisU, const NoiseAxis* axisV, int stride) : axisV_(axisV), stride_(stride) {
+    NoiseLayer(int seed, const NoiseAxis* axisU, const NoiseAxis* axisV, int stride) : axisU_(axisU), stride_(stride) {
         // The coordinates only grow with x and z, so the last ones reach the farthest lattice lines.
         cellsU_ = axisU[(Terrain::kSizeX - 1) * stride].cell + 2;
         cellsV_ = axisV[(Terrain::kSizeZ - 1) * stride].cell + 2;
         lattice_.resize(static_cast<size_t>(cellsU_) * cellsV_);
         for (int iu = 0; iu < cellsU_; ++iu)
             for (int iv = 0; iv < cellsV_; ++iv) lattice_[iu * cellsV_ + iv] = lattice(seed, iu, iv);
-        rows_.resize(cellsV_);
-        axisU_ = axisU;
+        for (int z = 0; z < Terrain::kSizeZ; ++z) {
+            const NoiseAxis& v = axisV[z * stride];
+            cellV_[z] = v.cell;
+            keepV_[z] = 1.0f - v.weight;
+            weightV_[z] = v.weight;
+        }
     }
 
-    // Blends the lattice along u at column x: afterwards sample(z) answers for (x, z).
-    void startColumn(int x) {
+    // The samples (x, 0) .. (x, 255). The four lattice values around each z are gathered once
+    // per lattice line of u; each sample is then blended along u first and along v after, as
+    // valueNoise does, in a loop without lookups.
+    const float* slab(int x) {
         const NoiseAxis& u = axisU_[x * stride_];
-        const float* a = &lattice_[u.cell * cellsV_];
-        const float* b = a + cellsV_;
+        if (u.cell != gatheredU_) gather(u.cell);
         const float wu = u.weight, rest = 1.0f - u.weight;
-        for (int iv = 0; iv < cellsV_; ++iv) rows_[iv] = a[iv] * rest + b[iv] * wu;
-    }
-
-    float sample(int z) const {
-        const NoiseAxis& v = axisV_[z * stride_];
-        return rows_[v.cell] * (1.0f - v.weight) + rows_[v.cell + 1] * v.weight;
+        for (int z = 0; z < Terrain::kSizeZ; ++z)
+            samples_[z] = (a_[z] * rest + b_[z] * wu) * keepV_[z] + (c_[z] * rest + d_[z] * wu) * weightV_[z];
+        return samples_;
     }
 
 private:
+    void gather(int iu) {
+        const float* left = &lattice_[iu * cellsV_];
+        const float* right = left + cellsV_;
+        for (int z = 0; z < Terrain::kSizeZ; ++z) {
+            a_[z] = left[cellV_[z]];
+            b_[z] = right[cellV_[z]];
+            c_[z] = left[cellV_[z] + 1];
+            d_[z] = right[cellV_[z] + 1];
+        }
+        gatheredU_ = iu;
+    }
+
     std::vector<float> lattice_;  // [iu][iv]
-    std::vector<float> rows_;     // this column's blend along u, per lattice row iv
     const NoiseAxis* axisU_;
-    const NoiseAxis* axisV_;
     int stride_;
     int cellsU_ = 0, cellsV_ = 0;
+    int cellV_[Terrain::kSizeZ];
+    float keepV_[Terrain::kSizeZ], weightV_[Terrain::kSizeZ];
+    // The lattice values at (iu, iv), (iu + 1, iv), (iu, iv + 1), (iu + 1, iv + 1) for each z,
+    // with iu = gatheredU_ and iv the lattice line of z.
+    int gatheredU_ = -1;
+    float a_[Terrain::kSizeZ], b_[Terrain::kSizeZ], c_[Terrain::kSizeZ], d_[Terrain::kSizeZ];
+    float samples_[Terrain::kSizeZ];
 };
 
 // The ground height of the columns of one slab at a time: the five octaves plus the detail
@@ -256,15 +276,13 @@ public:
 
     // The heights of the columns (x, 0) .. (x, 255).
     void slab(int x, uint8_t out[Terrain::kSizeZ]) {
-        for (int j = 0; j <= kOctaves; ++j) {
-            layers_[j].startColumn(x);
-            for (int z = 0; z < Terrain::kSizeZ; ++z) samples_[j][z] = layers_[j].sample(z);
-        }
+        const float* samples[kOctaves + 1];
+        for (int j = 0; j <= kOctaves; ++j) samples[j] = layers_[j].slab(x);
         for (int z = 0; z < Terrain::kSizeZ; ++z) {
             float sum = 0.0f;
-            for (int j = 0; j < kOctaves; ++j) sum += amplitude_[j] * samples_[j][z];
+            for (int j = 0; j < kOctaves; ++j) sum += amplitude_[j] * samples[j][z];
             int height = static_cast<int>(sum * 16.0f + 16.0f);
-            height += static_cast<int>(8.0f * samples_[kOctaves][z]);
+            height += static_cast<int>(8.0f * samples[kOctaves][z]);
             if (height > 32) height = 32;
             if (height <= 0) height = 1;
             out[z] = static_cast<uint8_t>(height);
@@ -276,7 +294,6 @@ private:
     NoiseAxis axisX_[Terrain::kSizeX][kOctaves + 1];
     NoiseAxis axisZ_[Terrain::kSizeZ][kOctaves + 1];
     std::vector<NoiseLayer> layers_;
-    float samples_[kOctaves + 1][Terrain::kSizeZ];
 };
 
 // A tree's leaves reach two slabs beside its trunk's.
