@@ -273,6 +273,8 @@ public:
         for (int j = 0; j <= kOctaves; ++j)
             layers_.emplace_back(j < kOctaves ? noiseSeed : detailSeed, &axisX_[0][j], &axisZ_[0][j], kOctaves + 1);
     }
+    LandscapeHeights(const LandscapeHeights&) = delete;  // the layers point into its axes
+    LandscapeHeights& operator=(const LandscapeHeights&) = delete;
 
     // The heights of the columns (x, 0) .. (x, 255).
     void slab(int x, uint8_t out[Terrain::kSizeZ]) {
