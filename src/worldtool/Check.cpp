@@ -63,7 +63,6 @@ size_t checkRecordFile(Report& report, const std::string& name, const StoredStre
     return s.size / recordSize;
 }
 
-// The count file of a pair: returns true and the count when it holds one.
 // The count file of a pair: its stream checked, four bytes long, and the count it holds as the
 // game reads it. Returns whether a count was read.
 bool checkCountFile(Report& report, const std::string& name, int32_t& count) {
