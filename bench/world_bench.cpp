@@ -9,13 +9,17 @@
 //  - Loading entity files far beyond what a world holds: many valid distinct records, and a
 //    "zero bomb" (2 MB of compressed zeros claiming 2^31 - 1 records), with the loader's peak
 //    memory.
+// The world files are written into a scratch folder of the system's temporary folder, removed
+// when the benchmarks are done.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -308,4 +312,29 @@ BENCHMARK(BM_LoadZeroBomb)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace
 }  // namespace tov
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    const std::filesystem::path home = std::filesystem::current_path();
+    // A results file named relative to where the benchmarks were started stays there.
+    std::vector<std::string> args(argv, argv + argc);
+    const std::string outFlag = "--benchmark_out=";
+    for (std::string& a : args)
+        if (a.compare(0, outFlag.size(), outFlag) == 0 && a.size() > outFlag.size())
+            a = outFlag + std::filesystem::absolute(a.substr(outFlag.size())).string();
+    std::vector<char*> argp;
+    for (std::string& a : args) argp.push_back(&a[0]);
+    argc = static_cast<int>(argp.size());
+    benchmark::Initialize(&argc, argp.data());
+    if (benchmark::ReportUnrecognizedArguments(argc, argp.data())) return 1;
+    std::string scratch = (std::filesystem::temp_directory_path() / "tovarine-bench-XXXXXX").string();
+    if (!mkdtemp(&scratch[0])) {
+        std::perror("scratch folder");
+        return 1;
+    }
+    std::filesystem::current_path(scratch);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::filesystem::current_path(home);
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch, ignored);
+    return 0;
+}

@@ -1,11 +1,10 @@
 #include "world/AnimalRecord.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "core/ByteOrder.h"
-#include "core/FileHelpers.h"
+#include "world/CountedRecords.h"
 
 namespace tov {
 
@@ -73,22 +72,17 @@ bool unpackAnimal(const uint8_t in[kAnimalRecordSize], Animal& a) {
 }
 
 bool readAnimalFiles(const char* worldName, std::vector<Animal>& out) {
-    const std::string descrName = std::string(worldName) + ".adescr";
-    const std::string recordName = std::string(worldName) + ".animals";
-    if (!fileExists(descrName.c_str()) || !fileExists(recordName.c_str())) return false;
-
-    uint8_t count[4];
-    if (readCompressed(descrName.c_str(), count, 4) != 4) return false;
-    const int32_t n = getInt32(count);
-
+    const std::string countFile = std::string(worldName) + ".adescr";
+    const std::string recordFile = std::string(worldName) + ".animals";
     // A negative count reads as many records as the file holds, up to the limit.
-    const size_t wanted = n < 0 ? kMaxStoredAnimals : std::min(static_cast<size_t>(n), kMaxStoredAnimals);
-    const std::vector<uint8_t> records = readCompressedRecords(recordName.c_str(), kAnimalRecordSize, wanted);
+    const CountedRecords found =
+        readCountedRecords(countFile.c_str(), recordFile.c_str(), kAnimalRecordSize, kMaxStoredAnimals);
+    if (found.status != CountedRecords::Status::Counted) return false;
 
     out.clear();
-    for (size_t at = 0; at < records.size(); at += kAnimalRecordSize) {
+    for (size_t at = 0; at < found.records.size(); at += kAnimalRecordSize) {
         Animal a;
-        if (unpackAnimal(records.data() + at, a)) out.push_back(a);  // else an unknown kind
+        if (unpackAnimal(found.records.data() + at, a)) out.push_back(a);  // else an unknown kind
     }
     return true;
 }

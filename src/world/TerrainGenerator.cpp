@@ -154,6 +154,10 @@ private:
     LayerRule rules_[kHeights * kColumnHeights * 5];
 };
 
+// rand() % 5 for the jitter: rand() is never negative, so the unsigned remainder is the same
+// and saves the sign fix-up of a signed one.
+inline unsigned drawJitter() { return static_cast<unsigned>(std::rand()) % 5u; }
+
 const LayerRules& layerRules() {
     static const LayerRules rules;
     return rules;
@@ -184,84 +188,101 @@ constexpr int kOctaves = 5;
 
 // One noise layer of the landscape over the whole world: the lattice values it can touch,
 // worked out once, and each column's sample blended from them. A sample depends on x alone
-// through its u axis and on z alone through its v axis, so the blend along u is done once per
-// x for every lattice row; the arithmetic is the same as valueNoise's, value for value.
+// through its u axis and on z alone through its v axis, so the v weights are worked out once
+// per z and the lattice values around each z once per lattice line of u; the arithmetic is the
+// same as valueNoise's, value for value.
 class NoiseLayer {
 public:
-    NoiseLayer(int seed, const NoiseAxis* axisU, const NoiseAxis* axisV, int stride) : axisV_(axisV), stride_(stride) {
+    NoiseLayer(int seed, const NoiseAxis* axisU, const NoiseAxis* axisV, int stride) : axisU_(axisU), stride_(stride) {
         // The coordinates only grow with x and z, so the last ones reach the farthest lattice lines.
         cellsU_ = axisU[(Terrain::kSizeX - 1) * stride].cell + 2;
         cellsV_ = axisV[(Terrain::kSizeZ - 1) * stride].cell + 2;
         lattice_.resize(static_cast<size_t>(cellsU_) * cellsV_);
         for (int iu = 0; iu < cellsU_; ++iu)
             for (int iv = 0; iv < cellsV_; ++iv) lattice_[iu * cellsV_ + iv] = lattice(seed, iu, iv);
-        rows_.resize(cellsV_);
-        axisU_ = axisU;
+        for (int z = 0; z < Terrain::kSizeZ; ++z) {
+            const NoiseAxis& v = axisV[z * stride];
+            cellV_[z] = v.cell;
+            keepV_[z] = 1.0f - v.weight;
+            weightV_[z] = v.weight;
+        }
     }
 
-    // Blends the lattice along u at column x: afterwards sample(z) answers for (x, z).
-    void startColumn(int x) {
+    // The samples (x, 0) .. (x, 255). The four lattice values around each z are gathered once
+    // per lattice line of u; each sample is then blended along u first and along v after, as
+    // valueNoise does, in a loop without lookups.
+    const float* slab(int x) {
         const NoiseAxis& u = axisU_[x * stride_];
-        const float* a = &lattice_[u.cell * cellsV_];
-        const float* b = a + cellsV_;
+        if (u.cell != gatheredU_) gather(u.cell);
         const float wu = u.weight, rest = 1.0f - u.weight;
-        for (int iv = 0; iv < cellsV_; ++iv) rows_[iv] = a[iv] * rest + b[iv] * wu;
-    }
-
-    float sample(int z) const {
-        const NoiseAxis& v = axisV_[z * stride_];
-        return rows_[v.cell] * (1.0f - v.weight) + rows_[v.cell + 1] * v.weight;
+        for (int z = 0; z < Terrain::kSizeZ; ++z)
+            samples_[z] = (a_[z] * rest + b_[z] * wu) * keepV_[z] + (c_[z] * rest + d_[z] * wu) * weightV_[z];
+        return samples_;
     }
 
 private:
+    void gather(int iu) {
+        const float* left = &lattice_[iu * cellsV_];
+        const float* right = left + cellsV_;
+        for (int z = 0; z < Terrain::kSizeZ; ++z) {
+            a_[z] = left[cellV_[z]];
+            b_[z] = right[cellV_[z]];
+            c_[z] = left[cellV_[z] + 1];
+            d_[z] = right[cellV_[z] + 1];
+        }
+        gatheredU_ = iu;
+    }
+
     std::vector<float> lattice_;  // [iu][iv]
-    std::vector<float> rows_;     // this column's blend along u, per lattice row iv
     const NoiseAxis* axisU_;
-    const NoiseAxis* axisV_;
     int stride_;
     int cellsU_ = 0, cellsV_ = 0;
+    int cellV_[Terrain::kSizeZ];
+    float keepV_[Terrain::kSizeZ], weightV_[Terrain::kSizeZ];
+    // The lattice values at (iu, iv), (iu + 1, iv), (iu, iv + 1), (iu + 1, iv + 1) for each z,
+    // with iu = gatheredU_ and iv the lattice line of z.
+    int gatheredU_ = -1;
+    float a_[Terrain::kSizeZ], b_[Terrain::kSizeZ], c_[Terrain::kSizeZ], d_[Terrain::kSizeZ];
+    float samples_[Terrain::kSizeZ];
 };
 
-// The ground height of every column, x-major: the five octaves plus the detail layer, clamped
-// to 1 .. 32. Draws no random numbers.
-void landscapeHeights(int noiseSeed, float noiseScale, float persistence, std::vector<uint8_t>& heights) {
-    float amplitude[kOctaves];
-    float scale[kOctaves];
-    amplitude[0] = 1.0f;
-    scale[0] = 1.0f;
-    for (int j = 1; j < kOctaves; ++j) {
-        amplitude[j] = amplitude[j - 1] * persistence;
-        scale[j] = scale[j - 1] * 2.0f;
-    }
-    // Octave j samples (x * 2^j / noiseScale, z / noiseScale * 2^j); the detail layer samples
-    // (x * 4 / 60, z / 60 * 4).
-    NoiseAxis axisX[Terrain::kSizeX][kOctaves + 1];
-    NoiseAxis axisZ[Terrain::kSizeZ][kOctaves + 1];
-    for (int i = 0; i < 256; ++i) {
-        const float f = static_cast<float>(i);
-        for (int j = 0; j < kOctaves; ++j) {
-            axisX[i][j] = noiseAxis(f * scale[j] / noiseScale);
-            axisZ[i][j] = noiseAxis(f / noiseScale * scale[j]);
+// The ground height of the columns of one slab at a time: the five octaves plus the detail
+// layer, clamped to 1 .. 32. Draws no random numbers.
+class LandscapeHeights {
+public:
+    LandscapeHeights(int noiseSeed, float noiseScale, float persistence) {
+        amplitude_[0] = 1.0f;
+        float scale[kOctaves];
+        scale[0] = 1.0f;
+        for (int j = 1; j < kOctaves; ++j) {
+            amplitude_[j] = amplitude_[j - 1] * persistence;
+            scale[j] = scale[j - 1] * 2.0f;
         }
-        axisX[i][kOctaves] = noiseAxis(f * 4.0f / 60.0f);
-        axisZ[i][kOctaves] = noiseAxis(f / 60.0f * 4.0f);
+        // Octave j samples (x * 2^j / noiseScale, z / noiseScale * 2^j); the detail layer
+        // samples (x * 4 / 60, z / 60 * 4).
+        for (int i = 0; i < 256; ++i) {
+            const float f = static_cast<float>(i);
+            for (int j = 0; j < kOctaves; ++j) {
+                axisX_[i][j] = noiseAxis(f * scale[j] / noiseScale);
+                axisZ_[i][j] = noiseAxis(f / noiseScale * scale[j]);
+            }
+            axisX_[i][kOctaves] = noiseAxis(f * 4.0f / 60.0f);
+            axisZ_[i][kOctaves] = noiseAxis(f / 60.0f * 4.0f);
+        }
+        layers_.reserve(kOctaves + 1);
+        for (int j = 0; j <= kOctaves; ++j)
+            layers_.emplace_back(j < kOctaves ? noiseSeed : detailSeed, &axisX_[0][j], &axisZ_[0][j], kOctaves + 1);
     }
-    std::vector<NoiseLayer> layers;
-    layers.reserve(kOctaves + 1);
-    for (int j = 0; j <= kOctaves; ++j)
-        layers.emplace_back(j < kOctaves ? noiseSeed : detailSeed, &axisX[0][j], &axisZ[0][j], kOctaves + 1);
+    LandscapeHeights(const LandscapeHeights&) = delete;  // the layers point into its axes
+    LandscapeHeights& operator=(const LandscapeHeights&) = delete;
 
-    heights.resize(Terrain::kSizeX * Terrain::kSizeZ);
-    float samples[kOctaves + 1][Terrain::kSizeZ];
-    for (int x = 0; x < Terrain::kSizeX; ++x) {
-        for (int j = 0; j <= kOctaves; ++j) {
-            layers[j].startColumn(x);
-            for (int z = 0; z < Terrain::kSizeZ; ++z) samples[j][z] = layers[j].sample(z);
-        }
-        uint8_t* out = &heights[x * Terrain::kSizeZ];
+    // The heights of the columns (x, 0) .. (x, 255).
+    void slab(int x, uint8_t out[Terrain::kSizeZ]) {
+        const float* samples[kOctaves + 1];
+        for (int j = 0; j <= kOctaves; ++j) samples[j] = layers_[j].slab(x);
         for (int z = 0; z < Terrain::kSizeZ; ++z) {
             float sum = 0.0f;
-            for (int j = 0; j < kOctaves; ++j) sum += amplitude[j] * samples[j][z];
+            for (int j = 0; j < kOctaves; ++j) sum += amplitude_[j] * samples[j][z];
             int height = static_cast<int>(sum * 16.0f + 16.0f);
             height += static_cast<int>(8.0f * samples[kOctaves][z]);
             if (height > 32) height = 32;
@@ -269,10 +290,23 @@ void landscapeHeights(int noiseSeed, float noiseScale, float persistence, std::v
             out[z] = static_cast<uint8_t>(height);
         }
     }
-}
 
+private:
+    float amplitude_[kOctaves];
+    NoiseAxis axisX_[Terrain::kSizeX][kOctaves + 1];
+    NoiseAxis axisZ_[Terrain::kSizeZ][kOctaves + 1];
+    std::vector<NoiseLayer> layers_;
+};
+
+// A tree's leaves reach two slabs beside its trunk's.
+constexpr int kTreeReach = 2;
+constexpr size_t kSlabBytes = Terrain::kSizeY * Terrain::kSizeZ;
+
+// Fills the landscape slab by slab (x), columns in z order within it. Each slab is cleared just
+// before the slabs of trees that can reach it are filled, and its column index is rebuilt once
+// no later tree can reach it, so cells are written and read while they are in the cache rather
+// than in three passes over the whole world. Afterwards every column of the world is indexed.
 void generateLandscape(Terrain& t) {
-    clearCells(t);
     std::srand(static_cast<unsigned>(t.seed));
     const int noiseSeed = std::rand();
     const int v = noiseSeed % 10;
@@ -283,14 +317,20 @@ void generateLandscape(Terrain& t) {
         detailSeedDrawn = true;
     }
 
-    // The heights need no random numbers: all of them first, then the cells in their draw order.
-    std::vector<uint8_t> heights;
-    landscapeHeights(noiseSeed, noiseScale, persistence, heights);
-
+    // The heights need no random numbers: a slab's heights first, then its cells in their draw
+    // order.
+    LandscapeHeights landscape(noiseSeed, noiseScale, persistence);
+    uint8_t heights[Terrain::kSizeZ];
     const LayerRules& rules = layerRules();
+    auto clearSlab = [&t](int x) {
+        if (x < Terrain::kSizeX) std::memset(&t.blocks[Terrain::index(x, 0, 0)], 0, kSlabBytes);
+    };
+    for (int x = 0; x < kTreeReach; ++x) clearSlab(x);
     for (int x = 0; x < Terrain::kSizeX; ++x) {
+        clearSlab(x + kTreeReach);
+        landscape.slab(x, heights);
         for (int z = 0; z < Terrain::kSizeZ; ++z) {
-            const int height = heights[x * Terrain::kSizeZ + z];
+            const int height = heights[z];
             const LayerRule* columnRules = rules.column(height);
             uint8_t* column = &t.blocks[Terrain::index(x, 0, z)];
             // Every cell up to the surface draws its layer, then the dip draw; only the surface
@@ -298,11 +338,11 @@ void generateLandscape(Terrain& t) {
             const int top = std::min(height, 31);
             uint8_t topId = 0;
             for (int y = 0; y < top; ++y) {
-                topId = layerFromRule(t, columnRules[y * 5 + std::rand() % 5]);
+                topId = layerFromRule(t, columnRules[y * 5 + drawJitter()]);
                 column[y * 256] = topId;
                 std::rand();
             }
-            topId = layerFromRule(t, columnRules[top * 5 + std::rand() % 5]);
+            topId = layerFromRule(t, columnRules[top * 5 + drawJitter()]);
             column[top * 256] = topId;
             const bool dip = std::rand() % 20 == 0;
             if (dip && top == height && top > 1) {  // a one-cell dip in the surface
@@ -311,7 +351,9 @@ void generateLandscape(Terrain& t) {
             }
             if (x % 10 == 0 && z % 10 == 0 && height >= 8 && topId != 11) plantTree(t, x, height, z);
         }
+        if (x >= kTreeReach) t.slabsReplaced(x - kTreeReach, x - kTreeReach + 1);
     }
+    t.slabsReplaced(Terrain::kSizeX - kTreeReach, Terrain::kSizeX);
 }
 
 }  // namespace
@@ -335,7 +377,7 @@ float lattice(int seed, int ix, int iz) {
 
 float valueNoise(int seed, float u, float v) { return blendNoise(seed, noiseAxis(u), noiseAxis(v)); }
 
-uint8_t layerId(Terrain& terrain, int y, int h) { return layerFromRule(terrain, layerRules().get(y, h, std::rand() % 5)); }
+uint8_t layerId(Terrain& terrain, int y, int h) { return layerFromRule(terrain, layerRules().get(y, h, drawJitter())); }
 
 void plantTree(Terrain& terrain, int x, int h, int z) {
     if (x < 1 || x > 254 || z < 1 || z > 254 || !(h + 8 < 32)) return;
@@ -370,7 +412,7 @@ void generateTerrain(Terrain& terrain, int source) {
         case kSourceSphere: generateSphere(terrain); break;
         case kSourcePyramid: generatePyramid(terrain); break;
         case kSourceRandom: generateRandom(terrain); break;
-        case kSourceLandscape: generateLandscape(terrain); break;
+        case kSourceLandscape: generateLandscape(terrain); return;  // indexed its slabs as it went
         case kSourceFlat: fillFlat(terrain, 1); break;
         default: fatalError("Unknown terrain source!");
     }

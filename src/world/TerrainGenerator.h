@@ -1,8 +1,9 @@
 #pragma once
 // The terrain sources that fill a new world's cells, and the pieces of the landscape source
 // (value noise, layering, trees) as free functions. Generators write Terrain::blocks directly,
-// notify nobody and call cellsReplaced() when done. The C library's rand() is part of every
-// source: one seed gives one world, as long as the draws stay in their order.
+// notify nobody and keep the column index current (cellsReplaced() when done, or slab by slab
+// as the landscape does). The C library's rand() is part of every source: one seed gives one
+// world, as long as the draws stay in their order.
 #include <cstdint>
 
 namespace tov {

@@ -11,41 +11,30 @@ namespace tov {
 
 TerrainIndex::TerrainIndex() : topOpaque_(Terrain::kSizeX * Terrain::kSizeZ, -1) {}
 
-namespace {
-
-constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-constexpr uint64_t kOnes = 0x0101010101010101ull;
-
-// 0x80 in every byte of v that is zero, 0 elsewhere (exact: no borrow runs between bytes).
-inline uint64_t zeroBytes(uint64_t v) { return ~(((v & kLow7) + kLow7) | v | kLow7); }
-
-// 0xFF in every byte that holds an opaque id, 0 elsewhere: not 0, 202, 254 or 255.
-inline uint64_t opaqueBytes(uint64_t cells) {
-    const uint64_t seeThrough = zeroBytes(cells) | zeroBytes(cells ^ (0xCA * kOnes)) |
-                                zeroBytes((cells ^ (0xFE * kOnes)) & (0xFE * kOnes));
-    const uint64_t flags = ~seeThrough & (0x80 * kOnes);
-    return (flags >> 7) * 0xFF;
-}
-
-}  // namespace
 
 void TerrainIndex::rebuildColumns(const uint8_t* blocks) { rebuildColumns(blocks, 0, Terrain::kSizeX); }
 
 void TerrainIndex::rebuildColumns(const uint8_t* blocks, int xFrom, int xTo) {
-    // Walk the cells in memory order: per x slab, heights upward, eight z at a time, so the
-    // last opaque height written into a column is its highest.
-    static_assert(Terrain::kSizeZ % 8 == 0, "rows are whole words");
+    // Walk the cells in memory order: per x slab, heights upward, a whole row of z at a time, so
+    // the last opaque height met in a column is its highest. The row loops are plain byte
+    // arithmetic on a slab's own copy of the tops, which the compiler turns into vector code.
     for (int x = xFrom; x < xTo; ++x) {
-        uint64_t top[Terrain::kSizeZ / 8];
-        std::fill(std::begin(top), std::end(top), ~0ull);  // -1 in every column
+        uint8_t top[Terrain::kSizeZ];
+        std::fill(std::begin(top), std::end(top), static_cast<uint8_t>(0xFF));  // -1 in every column
         for (int y = 0; y < Terrain::kSizeY; ++y) {
             const uint8_t* row = blocks + Terrain::index(x, y, 0);
-            const uint64_t height = static_cast<uint64_t>(y) * kOnes;
-            for (int w = 0; w < Terrain::kSizeZ / 8; ++w) {
-                uint64_t cells;
-                std::memcpy(&cells, row + 8 * w, 8);
-                const uint64_t m = opaqueBytes(cells);
-                top[w] = (top[w] & ~m) | (height & m);
+            // An empty row (all the air above the ground) changes no column.
+            uint8_t any = 0;
+            for (int z = 0; z < Terrain::kSizeZ; ++z) any |= row[z];
+            if (any == 0) continue;
+            const uint8_t height = static_cast<uint8_t>(y);
+            for (int z = 0; z < Terrain::kSizeZ; ++z) {
+                const uint8_t id = row[z];
+                // 0xFF where the cell is opaque (isOpaque, without its branches).
+                const uint8_t seeThrough = static_cast<uint8_t>((id == kBlockEmpty) | (id == kBlockPost) |
+                                                                (id == kBlockEntityCell) | (id == kBlockDoorCell));
+                const uint8_t opaque = static_cast<uint8_t>(seeThrough - 1);
+                top[z] = static_cast<uint8_t>((top[z] & ~opaque) | (height & opaque));
             }
         }
         std::memcpy(&topOpaque_[x * Terrain::kSizeZ], top, sizeof top);

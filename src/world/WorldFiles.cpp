@@ -7,6 +7,7 @@
 
 #include "core/ByteOrder.h"
 #include "core/FileHelpers.h"
+#include "world/CountedRecords.h"
 #include "world/EntityRecord.h"
 #include "world/Terrain.h"
 
@@ -47,27 +48,24 @@ bool writeEntities(const char* name, const Terrain& terrain) {
 }
 
 int readEntities(const char* name, Terrain& terrain) {
-    const std::string countFile = withSuffix(name, ".edescr");
     const std::string recordFile = withSuffix(name, ".entities");
-    if (!fileExists(recordFile.c_str()) || !fileExists(countFile.c_str())) return 0;
-    uint8_t countBytes[4] = {0, 0, 0, 0};
-    const int32_t count =
-        readCompressed(countFile.c_str(), countBytes, sizeof countBytes) == sizeof countBytes ? getInt32(countBytes) : 0;
-    // Never more records than the file really holds, whatever its count says, and never more
-    // than a world may hold.
-    const size_t wanted = count > 0 ? static_cast<size_t>(count) : 0;
-    bool more = false;
-    const std::vector<uint8_t> bytes = readCompressedRecords(
-        recordFile.c_str(), kEntityRecordSize, std::min(wanted, static_cast<size_t>(kMaxEntities)), &more);
-    if (wanted > static_cast<size_t>(kMaxEntities) && more) {
+    const CountedRecords found = readCountedRecords(withSuffix(name, ".edescr").c_str(), recordFile.c_str(),
+                                                    kEntityRecordSize, static_cast<size_t>(kMaxEntities));
+    if (found.status == CountedRecords::Status::Missing) return 0;
+    // A count file too short to hold a count, or a count below 1, gives an empty list. Never
+    // more records than the file really holds, whatever its count says, and never more than a
+    // world may hold.
+    const bool counted = found.status == CountedRecords::Status::Counted && found.count > 0;
+    if (counted && found.count > kMaxEntities && found.more) {
         std::printf("%s holds more than %d entities; the rest is not loaded\n", storedFileName(recordFile.c_str()).c_str(),
                     kMaxEntities);
         std::fflush(stdout);
     }
     terrain.clearEntities();
     int added = 0;
-    for (size_t at = 0; at < bytes.size(); at += kEntityRecordSize) {
-        const TerrainEntity e = getEntity(&bytes[at]);
+    if (!counted) return added;
+    for (size_t at = 0; at < found.records.size(); at += kEntityRecordSize) {
+        const TerrainEntity e = getEntity(&found.records[at]);
         if (validEntity(e) && terrain.addEntity(e)) ++added;
     }
     return added;

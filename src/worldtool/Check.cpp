@@ -10,6 +10,7 @@
 #include "core/FileHelpers.h"
 #include "world/AnimalRecord.h"
 #include "world/BlockCatalogue.h"
+#include "world/CountedRecords.h"
 #include "world/EntityRecord.h"
 #include "world/Terrain.h"
 #include "world/TerrainEntity.h"
@@ -62,12 +63,13 @@ size_t checkRecordFile(Report& report, const std::string& name, const StoredStre
     return s.size / recordSize;
 }
 
-// The count file of a pair: returns true and the count when it holds one.
-bool readCount(const std::string& name, int32_t& count) {
-    uint8_t b[4];
-    if (readCompressed(name.c_str(), b, 4) != 4) return false;
-    count = getInt32(b);
-    return true;
+// The count file of a pair: its stream checked, four bytes long, and the count it holds as the
+// game reads it. Returns whether a count was read.
+bool checkCountFile(Report& report, const std::string& name, int32_t& count) {
+    const StoredStream stream = probeStored(name, 4);
+    if (!checkStream(report, name, stream)) return false;
+    checkFixedSize(report, name, stream, 4, "a count");
+    return readCountFile(name.c_str(), count);
 }
 
 void checkCountAgainstRecords(Report& report, const std::string& countName, int32_t count, size_t records,
@@ -132,13 +134,8 @@ void checkEntities(Report& report, const WorldSet& set, Terrain& terrain) {
     if (!pairPresent(report, countName, recordName, "the entities")) return;
     const size_t before = report.count();
 
-    const StoredStream countStream = probeStored(countName, 4);
     int32_t count = 0;
-    bool haveCount = false;
-    if (checkStream(report, countName, countStream)) {
-        checkFixedSize(report, countName, countStream, 4, "a count");
-        haveCount = readCount(countName, count);
-    }
+    const bool haveCount = checkCountFile(report, countName, count);
 
     const StoredStream recordStream = probeStored(recordName, kRecordFileLimit);
     std::vector<TerrainEntity> stored;
@@ -200,13 +197,8 @@ void checkAnimals(Report& report, const WorldSet& set) {
     if (!pairPresent(report, countName, recordName, "the animals")) return;
     const size_t before = report.count();
 
-    const StoredStream countStream = probeStored(countName, 4);
     int32_t count = 0;
-    bool haveCount = false;
-    if (checkStream(report, countName, countStream)) {
-        checkFixedSize(report, countName, countStream, 4, "a count");
-        haveCount = readCount(countName, count);
-    }
+    const bool haveCount = checkCountFile(report, countName, count);
     if (haveCount && count > 0 && static_cast<size_t>(count) > kMaxStoredAnimals)
         report.add(countName, "count " + std::to_string(count) + " is more than the " +
                                   std::to_string(kMaxStoredAnimals) + " animals a world loads");

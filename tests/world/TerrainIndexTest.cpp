@@ -108,6 +108,21 @@ TEST_P(IndexedQueries, AgreeWithTheScansUnderRandomEdits) {
     expectAgree(t, "after refill");
 }
 
+// The landscape indexes its slabs as it fills them, while trees still reach two slabs back: every
+// cell of the world must agree with the scan, the edge slabs and the trees' leaves included.
+TEST(IndexedQueries, EveryCellOfAGeneratedLandscapeAgreesWithTheScan) {
+    for (int seed : {3, 2024}) {
+        SCOPED_TRACE(seed);
+        const Terrain t(kSourceLandscape, seed);
+        int mismatches = 0;
+        for (int x = 0; x < Terrain::kSizeX; ++x)
+            for (int z = 0; z < Terrain::kSizeZ; ++z)
+                for (int y = 0; y < Terrain::kSizeY; ++y)
+                    if (t.isShaded(x, y, z) != t.isShadedByScan(x, y, z)) ++mismatches;
+        EXPECT_EQ(mismatches, 0);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Seeds, IndexedQueries, ::testing::Values(1, 2, 3, 4));
 
 }  // namespace

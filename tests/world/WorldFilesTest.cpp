@@ -12,6 +12,7 @@
 
 #include "core/FileHelpers.h"
 #include "world/BlockCatalogue.h"
+#include "world/CountedRecords.h"
 #include "world/Terrain.h"
 #include "world/TerrainGenerator.h"
 #include "world/WorldFiles.h"
@@ -204,6 +205,51 @@ TEST(WorldFiles, EntityFilesLoadOnlyWhatTheyReallyHold) {
     removeFile("Many.dump.edescr");
     EXPECT_EQ(readEntities("Many.dump", t), 0);
     EXPECT_EQ(t.entities.size(), static_cast<size_t>(prefix));
+}
+
+// The reader both pairs share: it reports what it found and leaves the rules to its callers.
+// Records of 8 bytes, bound 4; the records file holds five and a piece.
+TEST(WorldFiles, CountedRecordsReportWhatThePairHolds) {
+    const std::vector<uint8_t> five = le({1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6});
+    using Status = CountedRecords::Status;
+    struct Case {
+        const char* what;
+        bool countFile, recordFile;
+        std::vector<uint8_t> count;
+        Status status;
+        int32_t storedCount;
+        size_t records;  // whole records returned
+        bool more;
+    };
+    const Case cases[] = {
+        {"no count file", false, true, le({2}), Status::Missing, 0, 0, false},
+        {"no records file", true, false, le({2}), Status::Missing, 0, 0, false},
+        {"short count file", true, true, {2, 0, 0}, Status::ShortCount, 0, 0, false},
+        {"count within the file", true, true, le({2}), Status::Counted, 2, 2, true},
+        {"zero count", true, true, le({0}), Status::Counted, 0, 0, false},
+        {"negative count reads up to the bound", true, true, le({-7}), Status::Counted, -7, 4, true},
+        {"count past the bound", true, true, le({100}), Status::Counted, 100, 4, true},
+        {"count past the records", true, true, le({3}), Status::Counted, 3, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        removeFile("Pair.count");
+        removeFile("Pair.records");
+        if (c.countFile) store("Pair.count", c.count);
+        if (c.recordFile) store("Pair.records", five);
+        const CountedRecords found = readCountedRecords("Pair.count", "Pair.records", 8, 4);
+        EXPECT_EQ(found.status, c.status);
+        EXPECT_EQ(found.count, c.storedCount);
+        ASSERT_EQ(found.records.size(), c.records * 8);
+        EXPECT_EQ(found.more, c.more);
+        EXPECT_EQ(std::vector<uint8_t>(five.begin(), five.begin() + found.records.size()), found.records);
+    }
+    // Fewer records than asked for, and a piece after them: whole records only, and no cut.
+    store("Pair.count", le({-1}));
+    store("Pair.records", std::vector<uint8_t>(five.begin(), five.begin() + 8 * 3 + 5));
+    const CountedRecords found = readCountedRecords("Pair.count", "Pair.records", 8, 4);
+    EXPECT_EQ(found.records.size(), 3u * 8);
+    EXPECT_FALSE(found.more);
 }
 
 TEST(WorldFiles, ShortDamagedOrMissingImageLeavesTheRestEmpty) {
