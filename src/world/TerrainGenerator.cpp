@@ -175,11 +175,6 @@ inline uint8_t layerFromRule(Terrain& terrain, const LayerRule& rule) {
     return id;
 }
 
-// The detail layer's seed: drawn by the first landscape of the process, kept for every later
-// one of the same run.
-bool detailSeedDrawn = false;
-int detailSeed = 0;
-
 constexpr int kOctaves = 5;
 
 // One noise layer of the landscape over the whole world: the lattice values it can touch,
@@ -224,7 +219,8 @@ private:
 
 // The ground height of every column, x-major: the five octaves plus the detail layer, clamped
 // to 1 .. 32. Draws no random numbers.
-void landscapeHeights(int noiseSeed, float noiseScale, float persistence, std::vector<uint8_t>& heights) {
+void landscapeHeights(int noiseSeed, int detailSeed, float noiseScale, float persistence,
+                      std::vector<uint8_t>& heights) {
     float amplitude[kOctaves];
     float scale[kOctaves];
     amplitude[0] = 1.0f;
@@ -271,21 +267,21 @@ void landscapeHeights(int noiseSeed, float noiseScale, float persistence, std::v
     }
 }
 
-void generateLandscape(Terrain& t) {
+void generateLandscape(Terrain& t, DetailSeed& detail) {
     clearCells(t);
     std::srand(static_cast<unsigned>(t.seed));
     const int noiseSeed = std::rand();
     const int v = noiseSeed % 10;
     const float noiseScale = static_cast<float>(90 - v);
     const float persistence = static_cast<float>(v) * 0.01f + 0.3f;
-    if (!detailSeedDrawn) {
-        detailSeed = std::rand();
-        detailSeedDrawn = true;
+    if (!detail.drawn) {
+        detail.value = std::rand();
+        detail.drawn = true;
     }
 
     // The heights need no random numbers: all of them first, then the cells in their draw order.
     std::vector<uint8_t> heights;
-    landscapeHeights(noiseSeed, noiseScale, persistence, heights);
+    landscapeHeights(noiseSeed, detail.value, noiseScale, persistence, heights);
 
     const LayerRules& rules = layerRules();
     for (int x = 0; x < Terrain::kSizeX; ++x) {
@@ -364,13 +360,13 @@ void plantTree(Terrain& terrain, int x, int h, int z) {
     }
 }
 
-void generateTerrain(Terrain& terrain, int source) {
+void generateTerrain(Terrain& terrain, int source, DetailSeed& detail) {
     switch (source) {
         case kSourceEmpty: break;  // the cells start at 0; a loader or the network fills them
         case kSourceSphere: generateSphere(terrain); break;
         case kSourcePyramid: generatePyramid(terrain); break;
         case kSourceRandom: generateRandom(terrain); break;
-        case kSourceLandscape: generateLandscape(terrain); break;
+        case kSourceLandscape: generateLandscape(terrain, detail); break;
         case kSourceFlat: fillFlat(terrain, 1); break;
         default: fatalError("Unknown terrain source!");
     }

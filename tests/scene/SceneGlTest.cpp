@@ -62,7 +62,6 @@ protected:
         ASSERT_TRUE(context && context->ok()) << (context ? context->error() : "no context");
         removeWorlds();
         settings.animalsOff = 1;  // no random animals in the way of the rays
-        pressArmed = false;       // as at program start
     }
     void TearDown() override {
         scene.reset();
@@ -70,7 +69,7 @@ protected:
         settings.animalsOff = 0;
     }
 
-    void newFlatWorld() { scene = std::make_unique<LandscapeScene>(1, StateManager::instance(), 6, false, false); }
+    void newFlatWorld() { scene = std::make_unique<LandscapeScene>(1, StateManager::instance(), 6, false, false, session); }
 
     void frames(int n) {
         for (int i = 0; i < n; ++i) scene->updateAndDraw(16);
@@ -103,6 +102,7 @@ protected:
         return n;
     }
 
+    WorldSession session;  // a fresh run of the game for every test
     std::unique_ptr<LandscapeScene> scene;
 };
 
@@ -161,7 +161,7 @@ TEST_F(SceneTest, AStoredWorldKeepsItsCellsAndPutsTheEyeAtTheSavedCell) {
     scene->camera().position = Vec3(100.7f, 10.2f, 50.9f);
     scene.reset();  // leaving saves
 
-    scene = std::make_unique<LandscapeScene>("World1.dump", StateManager::instance(), false, false);
+    scene = std::make_unique<LandscapeScene>("World1.dump", StateManager::instance(), false, false, session);
     EXPECT_EQ(scene->worldNumber, 1);
     EXPECT_EQ(scene->camera().position, Vec3(100.0f, 10.0f, 50.0f));
     EXPECT_EQ(scene->terrain().getBlock(100, 9, 50), 7);
@@ -170,14 +170,14 @@ TEST_F(SceneTest, AStoredWorldKeepsItsCellsAndPutsTheEyeAtTheSavedCell) {
 
     // A spawn file with -1 in any coordinate is ignored as a whole.
     writeSpawn("World1.dump", 12, 40, -1);
-    scene = std::make_unique<LandscapeScene>("World1.dump", StateManager::instance(), false, false);
+    scene = std::make_unique<LandscapeScene>("World1.dump", StateManager::instance(), false, false, session);
     EXPECT_EQ(scene->camera().position, Vec3(128.5f, 69.0f, 128.5f));
     scene.reset();
 
     // Far-off coordinates are brought inside the world before the eye goes there, and the
     // first frames (chunks around the eye, the ground below it) run on the clamped values.
     writeSpawn("World1.dump", 2147483647, -2147483647 - 1, -70000);
-    scene = std::make_unique<LandscapeScene>("World1.dump", StateManager::instance(), false, false);
+    scene = std::make_unique<LandscapeScene>("World1.dump", StateManager::instance(), false, false, session);
     EXPECT_EQ(scene->camera().position, Vec3(255.0f, 0.0f, 0.0f));
     frames(3);
 }
@@ -243,14 +243,14 @@ TEST_F(SceneTest, ThePaletteOpensPicksAndClosesInTheSamePointerFrame) {
 
     pointer(false, false, 60);  // the view does not turn while the palette is open
     EXPECT_EQ(scene->camera().forward, forward);
-    EXPECT_TRUE(pressArmed);
+    EXPECT_TRUE(session.pressArmed);
 
     SDL_WarpMouse(100, 300);  // outside every region
     SDL_PumpEvents();
     pointer(true, false);
     EXPECT_TRUE(scene->paletteOpen);
     EXPECT_EQ(scene->selectedItem, 0);
-    EXPECT_FALSE(pressArmed);
+    EXPECT_FALSE(session.pressArmed);
 
     pointer(false, false);
     SDL_WarpMouse(799, 108);  // the side column's third cell: the ladder
@@ -260,7 +260,7 @@ TEST_F(SceneTest, ThePaletteOpensPicksAndClosesInTheSamePointerFrame) {
     EXPECT_TRUE(scene->paletteChosen);
     EXPECT_FALSE(scene->paletteOpen);
     EXPECT_EQ(scene->hud().currentItem, 64);
-    EXPECT_FALSE(pressArmed);  // the picking click does not also act in the world
+    EXPECT_FALSE(session.pressArmed);  // the picking click does not also act in the world
 }
 
 TEST_F(SceneTest, ADoorClickShowsTheDoorAsTheSelection) {

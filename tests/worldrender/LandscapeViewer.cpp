@@ -214,9 +214,10 @@ int main(int argc, char** argv) {
     std::printf("drawing through %s\n", buffers ? "vertex buffer objects" : "vertex arrays");
 
     bool ok = true;
+    DetailSeed run;  // the viewer is one run: its first landscape draws the detail seed
     for (const Scene& s : kScenes) {
         srand(1234);
-        const Terrain generated(s.source, 99);
+        const Terrain generated(s.source, 99, &run);
         auto main = drawScene(s, generated.blocks, !buffers, ok);
         auto arrays = drawScene(s, generated.blocks, true, ok);
         ok &= notBlank(main, s.name);
