@@ -240,7 +240,7 @@ int main(int argc, char** argv) {
         }
         gl.swap();
     }
-    releaseAtlas();
+    releaseAtlas(atlas);
     std::printf(ok ? "all pictures good\n" : "FAILED\n");
     return ok ? 0 : 1;
 }
