@@ -115,9 +115,9 @@ void LandscapeScene::setUp(bool newWorld, int seed, int terrainSource, const cha
     rails_ = std::make_unique<RailManager>(terrain_.get());
     movement_ = std::make_unique<Movement>(camera_.get(), terrain_.get(), rails_.get());
     // The renderer observes the terrain.
-    renderer_ = std::make_unique<LandscapeRenderer>(camera_.get(), terrain_.get(), rails_.get());
+    renderer_ = std::make_unique<LandscapeRenderer>(camera_.get(), terrain_.get(), rails_.get(), &sky_);
     terrain_->attach(renderer_.get());
-    hud_ = std::make_unique<HudRenderer>(terrain_.get(), animals_.get(), camera_.get());
+    hud_ = std::make_unique<HudRenderer>(terrain_.get(), animals_.get(), camera_.get(), &sky_);
     candidates_.dirty = true;
     explosives_ = std::make_unique<ExplosiveList>(renderer_->explosions(), terrain_.get());
     glClearColor(0.6289f, 0.6953f, 0.9f, 1.0f);
@@ -325,7 +325,7 @@ void LandscapeScene::autosave() {
 void LandscapeScene::drawWorld() {
     if (renderer_->drawChunks()) {
         hud_->selectItem(-1);
-        animals_->buildModels(daylight);
+        animals_->buildModels(sky_.daylight);
     }
     for (const ChunkCoord& c : renderer_->chunkRenderer()->drawnChunks()) animals_->drawInColumn(c.cx, c.cz);
     renderer_->drawEntities();

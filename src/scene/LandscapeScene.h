@@ -13,6 +13,7 @@
 #include "world/BlockPos.h"
 #include "world/TerrainGenerator.h"
 #include "world/WorldFiles.h"
+#include "worldrender/Daylight.h"
 
 namespace tov {
 
@@ -89,6 +90,7 @@ public:
     InputMethod& inputMethod() { return *inputMethod_; }
     BlockActions& actions() { return *actions_; }
     const PickCandidates& candidates() const { return candidates_; }
+    const Sky& sky() const { return sky_; }
 
     uint8_t selectedItem = 0;
     bool paletteOpen = false;
@@ -120,6 +122,8 @@ private:
 
     StateManager* stateManager_;
     WorldSession& session_;
+    // The world's sky; the renderers and the heads-up display read it until they are gone.
+    Sky sky_;
     // Owned parts; the destructor releases them in the fixed order (input method first, the
     // camera last, because the renderer and movement point at it until they are gone).
     std::unique_ptr<Camera> camera_;

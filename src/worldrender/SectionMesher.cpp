@@ -181,8 +181,8 @@ inline bool shadedAcross(const uint32_t shade[6], int face, int b) {
 
 }  // namespace
 
-SectionMesher::SectionMesher(const Terrain& terrain, LightQueries queries)
-    : terrain_(terrain), queries_(queries) {}
+SectionMesher::SectionMesher(const Terrain& terrain, LightQueries queries, float daylight)
+    : terrain_(terrain), queries_(queries), daylight_(daylight) {}
 
 void SectionMesher::lightsNearColumn(const std::vector<TerrainEntity>& entities, int minX, int minZ,
                                      std::vector<TerrainEntity>& out) {
@@ -392,7 +392,7 @@ float* SectionMesher::writeCube(float* o, int px, int py, int pz, const uint32_t
     const float fx = static_cast<float>(x), fy = static_cast<float>(y), fz = static_cast<float>(z);
     const int corner = ((px - 1) * kLattice + (py - 1)) * kLattice + (pz - 1);  // the cell's (0, 0, 0) corner
     const CubeTiles tiles = cubeTiles(id, topOpen);
-    auto base = [&](int f) { return daylight * (faceFactor[f] * (shadedAcross(shade, f, pz) ? 0.5f : 1.0f)); };
+    auto base = [&](int f) { return daylight_ * (faceFactor[f] * (shadedAcross(shade, f, pz) ? 0.5f : 1.0f)); };
     if ((open[0] >> pz) & 1u) o = writeFace<0>(o, fx, fy, fz, tiles[0], base(0), corner);
     if ((open[1] >> pz) & 1u) o = writeFace<1>(o, fx, fy, fz, tiles[1], base(1), corner);
     if ((open[2] >> pz) & 1u) o = writeFace<2>(o, fx, fy, fz, tiles[2], base(2), corner);
@@ -421,7 +421,7 @@ float* SectionMesher::writeFace(float* o, float x, float y, float z, const TileR
 }
 
 float* SectionMesher::writePost(float* o, int px, int py, int pz) const {
-    const float base = daylight * (((shaded(px, py) >> pz) & 1u) ? 0.5f : 1.0f);
+    const float base = daylight_ * (((shaded(px, py) >> pz) & 1u) ? 0.5f : 1.0f);
     const float fx = static_cast<float>(minX_ - 1 + px), fy = static_cast<float>(y0_ - 1 + py),
                 fz = static_cast<float>(minZ_ - 1 + pz);
     for (const PostQuad& q : kPost) o = writePostQuad(o, q, fx, fy, fz, base);

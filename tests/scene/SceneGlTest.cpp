@@ -144,7 +144,7 @@ TEST_F(SceneTest, ADaylightStepRebuildsTheHeldItemAndTheAnimalModels) {
     ASSERT_FLOAT_EQ(scene->hud().heldMesh()->brightness, 1.0f);
     testclock::advance(96000);  // the cycle's first step of more than 0.1
     frames(1);
-    const float d = daylight;
+    const float d = scene->sky().daylight;
     ASSERT_LT(d, 0.9f);
     EXPECT_FLOAT_EQ(scene->hud().heldMesh()->brightness, d);
     EXPECT_FLOAT_EQ(scene->hud().heldMeshShaded()->brightness, 0.5f * d);

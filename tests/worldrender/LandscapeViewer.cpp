@@ -127,7 +127,8 @@ std::vector<unsigned char> drawScene(const Scene& s, const std::vector<uint8_t>&
         camera.rotate(camera.right, -0.3f);
     }
 
-    LandscapeRenderer renderer(&camera, &terrain, nullptr);
+    Sky sky;
+    LandscapeRenderer renderer(&camera, &terrain, nullptr, &sky);
     terrain.attach(&renderer);
     glClearColor(0.6289f, 0.6953f, 0.9f, 1.0f);
     if (s.night) {
@@ -143,8 +144,8 @@ std::vector<unsigned char> drawScene(const Scene& s, const std::vector<uint8_t>&
             renderer.chunkRenderer()->prepareFrame();
         }
         settings.nightOff = 0;
-        if (tov::daylight > 0.3f) {
-            std::printf("%s: still light at %.3f\n", s.name, tov::daylight);
+        if (sky.daylight > 0.3f) {
+            std::printf("%s: still light at %.3f\n", s.name, sky.daylight);
             ok = false;
         }
     }
