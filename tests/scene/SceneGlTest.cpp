@@ -21,6 +21,7 @@
 #include "support/GlContext.h"
 #include "world/BlockCatalogue.h"
 #include "world/Terrain.h"
+#include "world/TerrainGenerator.h"
 #include "world/WorldFiles.h"
 #include "worldrender/BlockMesh.h"
 #include "worldrender/Daylight.h"
@@ -155,6 +156,20 @@ TEST_F(SceneTest, ADaylightStepRebuildsTheHeldItemAndTheAnimalModels) {
     settings.useVertexArrays = arrays;
 }
 
+// The run's first landscape draws the detail seed; a later landscape world of the same run
+// keeps it and is the world a later landscape of a run is.
+TEST_F(SceneTest, TheRunsFirstLandscapeDrawsTheDetailSeedAndLaterWorldsKeepIt) {
+    scene = std::make_unique<LandscapeScene>(7, StateManager::instance(), kSourceLandscape, false, false, session);
+    ASSERT_TRUE(session.detailSeed.drawn);
+    const DetailSeed first = session.detailSeed;
+    scene.reset();
+    scene = std::make_unique<LandscapeScene>(8, StateManager::instance(), kSourceLandscape, false, false, session);
+    EXPECT_EQ(session.detailSeed.value, first.value);
+    DetailSeed run = first;
+    const Terrain later(kSourceLandscape, 8, &run);
+    EXPECT_EQ(scene->terrain().blocks, later.blocks);
+}
+
 TEST_F(SceneTest, AStoredWorldKeepsItsCellsAndPutsTheEyeAtTheSavedCell) {
     newFlatWorld();
     scene->terrain().setBlock(100, 9, 50, 7);
@@ -208,6 +223,15 @@ TEST_F(SceneTest, APressActsOnceAndNotUntilTheButtonsWereUp) {
     EXPECT_TRUE(scene->removeMode);
     EXPECT_EQ(changedCells(), 1);
     EXPECT_GT(scene->lastActionTime, 0u);
+
+    // The flag lives for the run: the next world starts as the last one left it (armed here).
+    pointer(false, false);
+    scene.reset();
+    newFlatWorld();
+    aimAtTheGround();
+    EXPECT_TRUE(session.pressArmed);
+    pointer(true, false);
+    EXPECT_EQ(changedCells(), 1);
 }
 
 TEST_F(SceneTest, APressThatHitsAnAnimalNeitherChangesBlocksNorTurnsTheView) {
