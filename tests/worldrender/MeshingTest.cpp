@@ -163,11 +163,11 @@ TEST_F(Meshing, LoneBlockBrightnessByFace) {
                 EXPECT_TRUE(v.v == 0.0f || v.v == tileSize);
             }
             // Every corner lies on the face's own plane.
-            const int* n = faceNormal[f];
+            const FaceNormal& n = faceNormal(f);
             for (const V& v : fv) {
-                if (n[0]) { EXPECT_EQ(v.x, 10.0f + (n[0] > 0)); }
-                if (n[1]) { EXPECT_EQ(v.y, c.y + float(n[1] > 0)); }
-                if (n[2]) { EXPECT_EQ(v.z, 10.0f + (n[2] > 0)); }
+                if (n.x) { EXPECT_EQ(v.x, 10.0f + (n.x > 0)); }
+                if (n.y) { EXPECT_EQ(v.y, c.y + float(n.y > 0)); }
+                if (n.z) { EXPECT_EQ(v.z, 10.0f + (n.z > 0)); }
             }
         }
     }
