@@ -39,8 +39,9 @@ namespace {
 void BM_Generate(benchmark::State& state) {
     const int source = static_cast<int>(state.range(0));
     int seed = 1;
+    DetailSeed run;  // one run of the game: only its first landscape draws the detail seed
     for (auto _ : state) {
-        Terrain t(source, seed++);
+        Terrain t(source, seed++, &run);
         benchmark::DoNotOptimize(t.blocks.data());
     }
 }
@@ -50,9 +51,9 @@ BENCHMARK(BM_Generate)->ArgName("source")->Arg(kSourceFlat)->Arg(kSourceRandom)-
 // How many rand() calls a landscape after the first of the process makes: the generator seeds
 // with the world's seed, so the C library's sequence from that seed is searched for the values
 // that follow the generation.
-long landscapeRandCalls(int seed) {
-    { Terrain first(kSourceLandscape, seed); }  // the detail seed is drawn once per process
-    { Terrain t(kSourceLandscape, seed); }
+long landscapeRandCalls(int seed, DetailSeed& run) {
+    { Terrain first(kSourceLandscape, seed, &run); }  // the detail seed is drawn once per run
+    { Terrain t(kSourceLandscape, seed, &run); }
     int after[4];
     for (int& v : after) v = std::rand();
     std::srand(static_cast<unsigned>(seed));
@@ -66,7 +67,8 @@ long landscapeRandCalls(int seed) {
 
 void BM_LandscapeBesideRandFloor(benchmark::State& state) {
     const int seed = 2024;
-    const long calls = landscapeRandCalls(seed);
+    DetailSeed run;
+    const long calls = landscapeRandCalls(seed, run);
     if (calls <= 0) {
         state.SkipWithError("the generation's rand() calls were not found");
         return;
@@ -75,7 +77,7 @@ void BM_LandscapeBesideRandFloor(benchmark::State& state) {
     bench::paired(
         state,
         [&] {
-            Terrain t(kSourceLandscape, seed);
+            Terrain t(kSourceLandscape, seed, &run);
             benchmark::DoNotOptimize(t.blocks.data());
         },
         [&] {

@@ -18,6 +18,7 @@
 #include "world/Terrain.h"
 #include "world/TerrainGenerator.h"
 #include "worldrender/ChunkMesh.h"
+#include "worldrender/Daylight.h"
 #include "worldrender/SectionMesher.h"
 
 namespace {
@@ -45,7 +46,7 @@ void BM_MeshWorldOneCore(benchmark::State& state) {
     std::vector<int> counts(16 * 16 * 4);
     auto mesh = [&] {
         const auto chunkLights = lightsByChunk(*terrain);
-        SectionMesher mesher(*terrain, LightQueries::Indexed);
+        SectionMesher mesher(*terrain, LightQueries::Indexed, 1.0f);
         for (int cx = 0; cx < 16; ++cx)
             for (int cz = 0; cz < 16; ++cz) {
                 mesher.useLights(chunkLights[cx * 16 + cz]);
@@ -74,8 +75,8 @@ BENCHMARK(BM_MeshWorldOneCore)->ArgName("lights")->Arg(0)->Arg(2000)->Iterations
 void BM_MeshWorldAllCores(benchmark::State& state) {
     auto terrain = landscape(static_cast<int>(state.range(0)));
     const int threads = meshingThreads();
-    bench::paired(state, [&] { benchmark::DoNotOptimize(meshWorld(*terrain, threads).data()); },
-                  [&] { benchmark::DoNotOptimize(meshWorld(*terrain, 1).data()); });
+    bench::paired(state, [&] { benchmark::DoNotOptimize(meshWorld(*terrain, threads, 1.0f).data()); },
+                  [&] { benchmark::DoNotOptimize(meshWorld(*terrain, 1, 1.0f).data()); });
     state.counters["threads"] = threads;
 }
 BENCHMARK(BM_MeshWorldAllCores)->ArgName("lights")->Arg(0)->Arg(2000)->Iterations(21)->Unit(benchmark::kMillisecond);
@@ -84,13 +85,14 @@ void meshWorld(benchmark::State& state) {
     settings.useVertexArrays = true;
     settings.performanceMode = true;
     auto terrain = landscape(static_cast<int>(state.range(0)));
+    const Sky sky;  // noon
     size_t floats = 0;
     for (auto _ : state) {
         std::vector<std::unique_ptr<ChunkMesh>> chunks;
         chunks.reserve(256);
         for (int cx = 0; cx < 16; ++cx)
             for (int cz = 0; cz < 16; ++cz)
-                chunks.push_back(std::make_unique<ChunkMesh>(terrain.get(), cx * 16, cx * 16 + 16, cz * 16, cz * 16 + 16));
+                chunks.push_back(std::make_unique<ChunkMesh>(terrain.get(), &sky, cx * 16, cx * 16 + 16, cz * 16, cz * 16 + 16));
         floats = 0;
         for (auto& c : chunks)
             for (int s = 0; s < 4; ++s) floats += c->section(s)->storage->vertexCount;
@@ -108,7 +110,7 @@ void meshSections(benchmark::State& state) {
         long total = 0;
         for (int s = 0; s < 4; ++s)
             for (int cx = 0; cx < 16; ++cx)
-                for (int cz = 0; cz < 16; ++cz) total += meshSection(*terrain, cx * 16, cz * 16, s, out);
+                for (int cz = 0; cz < 16; ++cz) total += meshSection(*terrain, cx * 16, cz * 16, s, out, 1.0f);
         benchmark::DoNotOptimize(total);
     }
 }

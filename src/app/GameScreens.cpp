@@ -13,12 +13,15 @@ public:
     }
     std::unique_ptr<State> newWorld(StateManager* manager, int seed, int terrainSource, bool networked,
                                     bool host) override {
-        return std::make_unique<LandscapeScene>(seed, manager, terrainSource, networked, host);
+        return std::make_unique<LandscapeScene>(seed, manager, terrainSource, networked, host, session_);
     }
     std::unique_ptr<State> storedWorld(StateManager* manager, const char* worldName, bool networked,
                                        bool host) override {
-        return std::make_unique<LandscapeScene>(worldName, manager, networked, host);
+        return std::make_unique<LandscapeScene>(worldName, manager, networked, host, session_);
     }
+
+private:
+    WorldSession session_;  // lives as long as the program, like the factory
 };
 
 }  // namespace

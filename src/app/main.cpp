@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     runMainLoop();
     finishSdlLoop();  // screenshots still being written
 
-    releaseAtlas();
+    releaseAtlas(atlas);
     StateManager::destroyInstance();  // the current state goes with it; a running world saves
     freeSounds();
     shutdownPlatform();

@@ -13,8 +13,6 @@
 
 namespace tov {
 
-GLuint atlasTexture = 0;
-
 namespace {
 
 [[noreturn]] void cannotLoad(const char* path) {
@@ -27,7 +25,6 @@ namespace {
 void loadAtlas(GLuint& name, const char* path) {
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
-    atlasTexture = name;
 
     std::FILE* file = std::fopen(path, "rb");
     if (!file) cannotLoad(path);
@@ -50,9 +47,9 @@ void loadAtlas(GLuint& name, const char* path) {
     stbi_image_free(pixels);
 }
 
-void releaseAtlas() {
-    if (atlasTexture != 0) glDeleteTextures(1, &atlasTexture);
-    atlasTexture = 0;
+void releaseAtlas(GLuint& name) {
+    if (name != 0) glDeleteTextures(1, &name);
+    name = 0;
 }
 
 }  // namespace tov

@@ -9,15 +9,12 @@ namespace tov {
 inline constexpr float tileSize = 0.0625f;
 inline constexpr float atlasPixels = 256.0f;
 
-// The atlas texture name; 0 until loadAtlas.
-extern GLuint atlasTexture;
-
 // Creates and binds a texture, decodes path (PNG) to RGBA and uploads it with mipmaps,
-// nearest filtering and repeat wrapping; sets atlasTexture and name. A file that is missing or
-// cannot be decoded ends the program with "Unable to load texture: <path>!".
+// nearest filtering and repeat wrapping; sets name. A file that is missing or cannot be
+// decoded ends the program with "Unable to load texture: <path>!". The caller owns the name.
 void loadAtlas(GLuint& name, const char* path = "data/texmap.png");
 
-// Deletes the atlas texture (shutdown).
-void releaseAtlas();
+// Deletes the atlas texture `name` (shutdown) unless it is 0, and sets it to 0.
+void releaseAtlas(GLuint& name);
 
 }  // namespace tov

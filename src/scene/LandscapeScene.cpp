@@ -29,8 +29,6 @@
 
 namespace tov {
 
-bool pressArmed = false;
-
 namespace {
 
 // The block actions' announcements, queued for the other side of a LAN game.
@@ -66,13 +64,15 @@ void capturePointer() {
 
 }  // namespace
 
-LandscapeScene::LandscapeScene(int seed, StateManager* stateManager, int terrainSource, bool networked, bool host)
-    : stateManager_(stateManager) {
+LandscapeScene::LandscapeScene(int seed, StateManager* stateManager, int terrainSource, bool networked, bool host,
+                               WorldSession& session)
+    : stateManager_(stateManager), session_(session) {
     setUp(true, seed, terrainSource, nullptr, networked, host);
 }
 
-LandscapeScene::LandscapeScene(const char* worldName, StateManager* stateManager, bool networked, bool host)
-    : stateManager_(stateManager) {
+LandscapeScene::LandscapeScene(const char* worldName, StateManager* stateManager, bool networked, bool host,
+                               WorldSession& session)
+    : stateManager_(stateManager), session_(session) {
     setUp(false, 0, 0, worldName, networked, host);
 }
 
@@ -85,7 +85,7 @@ void LandscapeScene::setUp(bool newWorld, int seed, int terrainSource, const cha
     candidates_.forward = camera_->forward;
     // The terrain: generated for a new world, read with its spawn point for a stored one.
     if (newWorld) {
-        terrain_ = std::make_unique<Terrain>(terrainSource, seed);
+        terrain_ = std::make_unique<Terrain>(terrainSource, seed, &session_.detailSeed);
         worldNumber = firstFreeSlot();
     } else {
         terrain_ = std::make_unique<Terrain>(0, 0);
@@ -115,9 +115,9 @@ void LandscapeScene::setUp(bool newWorld, int seed, int terrainSource, const cha
     rails_ = std::make_unique<RailManager>(terrain_.get());
     movement_ = std::make_unique<Movement>(camera_.get(), terrain_.get(), rails_.get());
     // The renderer observes the terrain.
-    renderer_ = std::make_unique<LandscapeRenderer>(camera_.get(), terrain_.get(), rails_.get());
+    renderer_ = std::make_unique<LandscapeRenderer>(camera_.get(), terrain_.get(), rails_.get(), &sky_);
     terrain_->attach(renderer_.get());
-    hud_ = std::make_unique<HudRenderer>(terrain_.get(), animals_.get(), camera_.get());
+    hud_ = std::make_unique<HudRenderer>(terrain_.get(), animals_.get(), camera_.get(), &sky_);
     candidates_.dirty = true;
     explosives_ = std::make_unique<ExplosiveList>(renderer_->explosions(), terrain_.get());
     glClearColor(0.6289f, 0.6953f, 0.9f, 1.0f);
@@ -271,21 +271,21 @@ void LandscapeScene::handlePointer(int dx, int dy, int wheel, const PointerButto
                 paletteChosen = true;
                 capturePointer();
             }
-            pressArmed = false;
+            session_.pressArmed = false;
         } else {
-            pressArmed = true;
+            session_.pressArmed = true;
         }
     } else {
         if (!buttons.left && !buttons.right) {
-            pressArmed = true;
-        } else if (pressArmed) {
+            session_.pressArmed = true;
+        } else if (session_.pressArmed) {
             removeMode = buttons.left != 0;
             if (animals_->hitAt(settings.screenWidth / 2, settings.screenHeight / 2, targetDistance())) {
-                pressArmed = false;
+                session_.pressArmed = false;
                 return;
             }
             useTarget();
-            pressArmed = false;
+            session_.pressArmed = false;
         }
         movement_->look(dx, dy, dt);
     }
@@ -325,7 +325,7 @@ void LandscapeScene::autosave() {
 void LandscapeScene::drawWorld() {
     if (renderer_->drawChunks()) {
         hud_->selectItem(-1);
-        animals_->buildModels(daylight);
+        animals_->buildModels(sky_.daylight);
     }
     for (const ChunkCoord& c : renderer_->chunkRenderer()->drawnChunks()) animals_->drawInColumn(c.cx, c.cz);
     renderer_->drawEntities();

@@ -11,7 +11,9 @@
 #include "gameplay/BlockActions.h"
 #include "scene/InputMethod.h"
 #include "world/BlockPos.h"
+#include "world/TerrainGenerator.h"
 #include "world/WorldFiles.h"
+#include "worldrender/Daylight.h"
 
 namespace tov {
 
@@ -26,16 +28,24 @@ class NetManager;
 class RailManager;
 class Terrain;
 
-// Makes a mouse press act once: set on the first frame with both buttons up, cleared by the
-// action. Process-wide and initially false, so a button still held from the menu does nothing.
-extern bool pressArmed;
+// What one run of the game carries from world to world; the screen factory holds it for the
+// whole process and hands it to every scene it makes.
+struct WorldSession {
+    // Makes a mouse press act once: set on the first frame with both buttons up, cleared by the
+    // action. Initially false, so a button still held from the menu does nothing.
+    bool pressArmed = false;
+    // The landscape detail seed, drawn by the run's first landscape and kept for later ones.
+    DetailSeed detailSeed;
+};
 
 class LandscapeScene : public State {
 public:
     // A new world from terrain source `terrainSource` (numbered with the first free slot).
-    LandscapeScene(int seed, StateManager* stateManager, int terrainSource, bool networked, bool host);
+    LandscapeScene(int seed, StateManager* stateManager, int terrainSource, bool networked, bool host,
+                   WorldSession& session);
     // A stored world; worldName has the form "World%d.dump".
-    LandscapeScene(const char* worldName, StateManager* stateManager, bool networked, bool host);
+    LandscapeScene(const char* worldName, StateManager* stateManager, bool networked, bool host,
+                   WorldSession& session);
     // Saves first (unless a joining player found no host), then destroys in the fixed order.
     ~LandscapeScene() override;
 
@@ -80,6 +90,7 @@ public:
     InputMethod& inputMethod() { return *inputMethod_; }
     BlockActions& actions() { return *actions_; }
     const PickCandidates& candidates() const { return candidates_; }
+    const Sky& sky() const { return sky_; }
 
     uint8_t selectedItem = 0;
     bool paletteOpen = false;
@@ -110,6 +121,9 @@ private:
     bool leaveKeyHeld_ = false;     // the menu key that was refused is still down
 
     StateManager* stateManager_;
+    WorldSession& session_;
+    // The world's sky; the renderers and the heads-up display read it until they are gone.
+    Sky sky_;
     // Owned parts; the destructor releases them in the fixed order (input method first, the
     // camera last, because the renderer and movement point at it until they are gone).
     std::unique_ptr<Camera> camera_;

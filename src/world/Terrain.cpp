@@ -26,12 +26,13 @@ int cellOf(float v) {
 
 }  // namespace
 
-Terrain::Terrain(int source, int seed_)
+Terrain::Terrain(int source, int seed_, DetailSeed* detail)
     : blocks(kCellCount, 0),
       seed(seed_),
       pickRadius(pickRadiusFor(settings.viewDistance)),
       index_(std::make_unique<TerrainIndex>()) {
-    generateTerrain(*this, source);
+    DetailSeed own;
+    generateTerrain(*this, source, detail ? *detail : own);
 }
 
 Terrain::~Terrain() = default;

@@ -15,6 +15,7 @@
 
 namespace tov {
 
+struct DetailSeed;
 class TerrainIndex;  // small lookup structures kept beside the cells for fast meshing queries
 
 class Terrain : public Observable<TerrainChange> {
@@ -31,8 +32,9 @@ public:
     }
 
     // Fills the cells from terrain source `source` (0 leaves them empty); an unknown source is
-    // fatal. pickRadius comes from settings.viewDistance at this moment.
-    Terrain(int source, int seed);
+    // fatal. pickRadius comes from settings.viewDistance at this moment. A landscape takes its
+    // detail layer seed from `detail` (the game's run-long record); without one it draws its own.
+    Terrain(int source, int seed, DetailSeed* detail = nullptr);
     ~Terrain() override;
 
     Terrain(const Terrain&) = delete;

@@ -179,11 +179,6 @@ inline uint8_t layerFromRule(Terrain& terrain, const LayerRule& rule) {
     return id;
 }
 
-// The detail layer's seed: drawn by the first landscape of the process, kept for every later
-// one of the same run.
-bool detailSeedDrawn = false;
-int detailSeed = 0;
-
 constexpr int kOctaves = 5;
 
 // One noise layer of the landscape over the whole world: the lattice values it can touch,
@@ -250,7 +245,7 @@ private:
 // layer, clamped to 1 .. 32. Draws no random numbers.
 class LandscapeHeights {
 public:
-    LandscapeHeights(int noiseSeed, float noiseScale, float persistence) {
+    LandscapeHeights(int noiseSeed, int detailSeed, float noiseScale, float persistence) {
         amplitude_[0] = 1.0f;
         float scale[kOctaves];
         scale[0] = 1.0f;
@@ -306,20 +301,20 @@ constexpr size_t kSlabBytes = Terrain::kSizeY * Terrain::kSizeZ;
 // before the slabs of trees that can reach it are filled, and its column index is rebuilt once
 // no later tree can reach it, so cells are written and read while they are in the cache rather
 // than in three passes over the whole world. Afterwards every column of the world is indexed.
-void generateLandscape(Terrain& t) {
+void generateLandscape(Terrain& t, DetailSeed& detail) {
     std::srand(static_cast<unsigned>(t.seed));
     const int noiseSeed = std::rand();
     const int v = noiseSeed % 10;
     const float noiseScale = static_cast<float>(90 - v);
     const float persistence = static_cast<float>(v) * 0.01f + 0.3f;
-    if (!detailSeedDrawn) {
-        detailSeed = std::rand();
-        detailSeedDrawn = true;
+    if (!detail.drawn) {
+        detail.value = std::rand();
+        detail.drawn = true;
     }
 
     // The heights need no random numbers: a slab's heights first, then its cells in their draw
     // order.
-    LandscapeHeights landscape(noiseSeed, noiseScale, persistence);
+    LandscapeHeights landscape(noiseSeed, detail.value, noiseScale, persistence);
     uint8_t heights[Terrain::kSizeZ];
     const LayerRules& rules = layerRules();
     auto clearSlab = [&t](int x) {
@@ -406,13 +401,13 @@ void plantTree(Terrain& terrain, int x, int h, int z) {
     }
 }
 
-void generateTerrain(Terrain& terrain, int source) {
+void generateTerrain(Terrain& terrain, int source, DetailSeed& detail) {
     switch (source) {
         case kSourceEmpty: break;  // the cells start at 0; a loader or the network fills them
         case kSourceSphere: generateSphere(terrain); break;
         case kSourcePyramid: generatePyramid(terrain); break;
         case kSourceRandom: generateRandom(terrain); break;
-        case kSourceLandscape: generateLandscape(terrain); return;  // indexed its slabs as it went
+        case kSourceLandscape: generateLandscape(terrain, detail); return;  // indexed its slabs as it went
         case kSourceFlat: fillFlat(terrain, 1); break;
         default: fatalError("Unknown terrain source!");
     }

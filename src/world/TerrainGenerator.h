@@ -18,9 +18,17 @@ constexpr int kSourceRandom = 4;     // columns of random blocks, seeded from th
 constexpr int kSourceLandscape = 5;  // value-noise landscape with water, layers and trees
 constexpr int kSourceFlat = 6;       // two layers of id 1
 
+// The landscape's detail layer seed: drawn with rand() by the first landscape made with this
+// record, kept for every later one. The game keeps one record for its whole run, so only its
+// first landscape draws it.
+struct DetailSeed {
+    bool drawn = false;
+    int value = 0;
+};
+
 // Fills terrain.blocks from `source`; any source not listed above is fatal with
-// "Unknown terrain source!".
-void generateTerrain(Terrain& terrain, int source);
+// "Unknown terrain source!". The landscape takes its detail layer seed from `detail`.
+void generateTerrain(Terrain& terrain, int source, DetailSeed& detail);
 
 // Every cell 0, then the two bottom layers (y 0 and 1) set to `id`.
 void fillFlat(Terrain& terrain, uint8_t id);

@@ -37,7 +37,7 @@ BlockExplAnim::BlockExplAnim() : Animation(0), points(new Mesh(fullFormat, true)
 
 BlockExplAnim::~BlockExplAnim() = default;
 
-BlockExplAnimManager::BlockExplAnimManager(Terrain* terrain) : terrain_(terrain) {
+BlockExplAnimManager::BlockExplAnimManager(Terrain* terrain, const Sky* sky) : terrain_(terrain), sky_(sky) {
     if (glReady()) {
         // Squares 24 pixels wide divided by sqrt(0.5 d + d^2) at eye distance d.
         const GLfloat attenuation[3] = {0.0f, 0.5f, 1.0f};
@@ -64,7 +64,7 @@ void BlockExplAnimManager::add(int x, int y, int z, int item, int groundRow) {
     const int col = item % 8;
     const int row = item / 8;
     const float t = tileSize;
-    const float c = daylight * (shaded ? 0.5f : 1.0f);
+    const float c = sky_->daylight * (shaded ? 0.5f : 1.0f);
 
     float buf[kFloats];
     float* v = buf;

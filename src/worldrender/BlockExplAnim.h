@@ -10,6 +10,7 @@ namespace tov {
 
 class Mesh;
 class Terrain;
+struct Sky;
 
 class BlockExplAnim : public Animation {
 public:
@@ -28,7 +29,8 @@ class BlockExplAnimManager {
 public:
     // Sets the point-sprite size and distance attenuation when a GL context with point
     // parameters is there; without one (GL-free tests) the clouds are still built and stepped.
-    explicit BlockExplAnimManager(Terrain* terrain);
+    // The clouds are lit by `sky` when they start.
+    BlockExplAnimManager(Terrain* terrain, const Sky* sky);
     // Deletes all clouds and reseeds the C random generator with the calendar time.
     virtual ~BlockExplAnimManager();
 
@@ -50,6 +52,7 @@ private:
     void step(bool withGl);
 
     Terrain* terrain_;
+    const Sky* sky_;
     std::vector<std::unique_ptr<BlockExplAnim>> anims_;
 };
 

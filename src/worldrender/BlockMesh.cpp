@@ -27,18 +27,18 @@ void buildBlockMesh(Mesh& mesh, const TileRect& tex, float brightness, float alp
 
 }  // namespace
 
-BlockMesh::BlockMesh(int row, int column, float requestedBrightness) {
-    brightness = daylight * requestedBrightness;
+BlockMesh::BlockMesh(const Sky& sky, int row, int column, float requestedBrightness) {
+    brightness = sky.daylight * requestedBrightness;
     buildBlockMesh(*this, tileRect(row, column), brightness, 1.0f, 0, 5);
 }
 
-BlockMesh::BlockMesh(int row, int column, float alpha, float requestedBrightness) {
-    brightness = daylight * requestedBrightness;
+BlockMesh::BlockMesh(const Sky& sky, int row, int column, float alpha, float requestedBrightness) {
+    brightness = sky.daylight * requestedBrightness;
     buildBlockMesh(*this, tileRect(row, column), brightness, alpha, 0, 0);
 }
 
-BlockMesh::BlockMesh(float alpha) {
-    brightness = daylight;
+BlockMesh::BlockMesh(const Sky& sky, float alpha) {
+    brightness = sky.daylight;
     buildBlockMesh(*this, TileRect{0.0f, 0.0f, 1.0f, 1.0f}, brightness, alpha, 0, 5);
 }
 

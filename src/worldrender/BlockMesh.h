@@ -14,6 +14,8 @@
 
 namespace tov {
 
+struct Sky;
+
 inline constexpr float unitCube[6][4][3] = {
     {{0, 1, 1}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}},  // 0 +z
     {{1, 1, 0}, {1, 0, 0}, {0, 0, 0}, {0, 1, 0}},  // 1 -z
@@ -33,17 +35,17 @@ constexpr int kFloatsPerFace = 54;
 
 // A cube or a single face with one atlas tile, in model space (0,0,0)..(1,1,1); the user moves
 // it with the matrix stack. Face f of a cube occupies vertices 6f .. 6f+5. The colour carries
-// daylight x requested brightness at build time and the face factors 0.6 (+-z), 0.8 (+-x),
-// 1.0 (+-y).
+// the sky's daylight x requested brightness at build time and the face factors 0.6 (+-z),
+// 0.8 (+-x), 1.0 (+-y).
 class BlockMesh : public Mesh {
 public:
     // All six faces of tile (row, column), alpha 1.
-    BlockMesh(int row, int column, float requestedBrightness);
+    BlockMesh(const Sky& sky, int row, int column, float requestedBrightness);
     // Face 0 (+z) alone, six vertices.
-    BlockMesh(int row, int column, float alpha, float requestedBrightness);
+    BlockMesh(const Sky& sky, int row, int column, float alpha, float requestedBrightness);
     // All six faces, brightness 1, a degenerate texture rectangle (u 0..0, v 1..1): meant to
     // be drawn with texturing off (the selection highlight).
-    explicit BlockMesh(float alpha);
+    BlockMesh(const Sky& sky, float alpha);
 
     float brightness = 1.0f;  // daylight x requested brightness at build time
 };

@@ -25,9 +25,10 @@ constexpr uint32_t kLazyBuildInterval = 1000;  // ms between two lazy builds of 
 
 }  // namespace
 
-int meshSection(const Terrain& terrain, int minX, int minZ, int s, std::vector<float>& out, LightQueries queries) {
+int meshSection(const Terrain& terrain, int minX, int minZ, int s, std::vector<float>& out, float daylight,
+                LightQueries queries) {
     if (s < 0 || s >= kSectionCount) return 0;
-    SectionMesher mesher(terrain, queries);
+    SectionMesher mesher(terrain, queries, daylight);
     mesher.gatherLights(minX, minZ);
     const int floats = mesher.prepare(minX, minZ, s);
     // At least room for a section of ordinary cubes, as the scratch array has.
@@ -67,7 +68,7 @@ void onThreads(int threads, Work&& work) {
 
 }  // namespace
 
-void meshWorld(const Terrain& terrain, int threads, SectionSink& sink) {
+void meshWorld(const Terrain& terrain, int threads, SectionSink& sink, float daylight) {
     constexpr int kSections = 16 * 16 * kSectionCount;
     const std::vector<std::vector<TerrainEntity>> lights = lightsByChunk(terrain);
     // Each section is prepared twice: once to learn its size, so that all the room can be
@@ -75,7 +76,7 @@ void meshWorld(const Terrain& terrain, int threads, SectionSink& sink) {
     auto each = [&](auto&& step) {
         std::atomic<int> next{0};
         onThreads(threads, [&] {
-            SectionMesher mesher(terrain, LightQueries::Indexed);
+            SectionMesher mesher(terrain, LightQueries::Indexed, daylight);
             for (int i = next++; i < kSections; i = next++) {
                 const int chunk = i / kSectionCount;
                 mesher.useLights(lights[chunk]);
@@ -93,7 +94,7 @@ void meshWorld(const Terrain& terrain, int threads, SectionSink& sink) {
     });
 }
 
-std::vector<SectionFloats> meshWorld(const Terrain& terrain, int threads) {
+std::vector<SectionFloats> meshWorld(const Terrain& terrain, int threads, float daylight) {
     struct Buffers : SectionSink {
         std::vector<SectionFloats> out = std::vector<SectionFloats>(16 * 16 * kSectionCount);
         float* room(int section, int floats) override {
@@ -102,7 +103,7 @@ std::vector<SectionFloats> meshWorld(const Terrain& terrain, int threads) {
             return out[section].data.get();
         }
     } buffers;
-    meshWorld(terrain, threads, buffers);
+    meshWorld(terrain, threads, buffers, daylight);
     return std::move(buffers.out);
 }
 
@@ -116,8 +117,9 @@ std::vector<float>& meshScratch() {
     return scratch;
 }
 
-ChunkMesh::ChunkMesh(Terrain* terrain_, int minX_, int maxX_, int minZ_, int maxZ_)
+ChunkMesh::ChunkMesh(Terrain* terrain_, const Sky* sky_, int minX_, int maxX_, int minZ_, int maxZ_)
     : terrain(terrain_),
+      sky(sky_),
       minX(minX_),
       maxX(maxX_),
       minZ(minZ_),
@@ -132,8 +134,10 @@ ChunkMesh::ChunkMesh(Terrain* terrain_, int minX_, int maxX_, int minZ_, int max
     }
 }
 
-ChunkMesh::ChunkMesh(Terrain* terrain_, int minX_, int maxX_, int minZ_, int maxZ_, EmptySections)
+ChunkMesh::ChunkMesh(Terrain* terrain_, const Sky* sky_, int minX_, int maxX_, int minZ_, int maxZ_,
+                     EmptySections)
     : terrain(terrain_),
+      sky(sky_),
       minX(minX_),
       maxX(maxX_),
       minZ(minZ_),
@@ -152,7 +156,7 @@ void ChunkMesh::ensureSection(int s) {
 void ChunkMesh::buildSection(int s) {
     if (!hasSection(s)) return;
     std::vector<float>& scratch = meshScratch();
-    scratchCount = meshSection(*terrain, minX, minZ, s, scratch);
+    scratchCount = meshSection(*terrain, minX, minZ, s, scratch, sky->daylight);
     sections[s]->storage->setData(scratch.data(), scratchCount);
 }
 

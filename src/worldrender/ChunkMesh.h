@@ -1,7 +1,7 @@
 #pragma once
 // The blocks of one chunk: a column of 16 x 16 cells, full height, in four sections of 16
 // layers, each its own mesh. Lighting is baked into the vertex colours when a section is
-// built: a factor per face direction, a halving under an overhang, the global daylight and
+// built: a factor per face direction, a halving under an overhang, the sky's daylight and
 // the glow of nearby lights.
 #include <cstdint>
 #include <memory>
@@ -13,6 +13,7 @@ namespace tov {
 
 class Mesh;
 class Terrain;
+struct Sky;
 
 constexpr int kSectionCount = 4;
 constexpr int kSectionHeight = 16;
@@ -27,8 +28,8 @@ enum class LightQueries { Indexed, Scan };
 // Meshes section s (layers 16s .. 16s+15) of the 16 x 16 column starting at (minX, minZ) into
 // out, from out[0]; out grows when a section needs more room (a section packed with connected
 // posts needs up to 1,188 floats a cell). Returns the number of floats written. Full vertex
-// format: position, texture coordinate, colour.
-int meshSection(const Terrain& terrain, int minX, int minZ, int s, std::vector<float>& out,
+// format: position, texture coordinate, colour, with `daylight` baked in.
+int meshSection(const Terrain& terrain, int minX, int minZ, int s, std::vector<float>& out, float daylight,
                 LightQueries queries = LightQueries::Indexed);
 
 // The floats of one meshed section, sized exactly.
@@ -56,9 +57,9 @@ public:
 
 // Every section of the world meshed on `threads` threads (at least one) into the sink. Each
 // section is meshed on its own, so the result is the same for any thread count.
-void meshWorld(const Terrain& terrain, int threads, SectionSink& sink);
+void meshWorld(const Terrain& terrain, int threads, SectionSink& sink, float daylight);
 // The same into buffers of their own (worldSectionIndex order).
-std::vector<SectionFloats> meshWorld(const Terrain& terrain, int threads);
+std::vector<SectionFloats> meshWorld(const Terrain& terrain, int threads, float daylight);
 
 // The threads meshWorld is given at the start of a world: the machine's cores, at most 8.
 int meshingThreads();
@@ -70,11 +71,12 @@ std::vector<float>& meshScratch();
 class ChunkMesh {
 public:
     // In performanceMode all four sections are built at once; otherwise none (they are built
-    // while drawing, one per second, or when a change touches them).
-    ChunkMesh(Terrain* terrain, int minX, int maxX, int minZ, int maxZ);
+    // while drawing, one per second, or when a change touches them). Sections take the sky's
+    // daylight at the moment they are built.
+    ChunkMesh(Terrain* terrain, const Sky* sky, int minX, int maxX, int minZ, int maxZ);
     // All four sections created empty, for floats that come from meshWorld.
     struct EmptySections {};
-    ChunkMesh(Terrain* terrain, int minX, int maxX, int minZ, int maxZ, EmptySections);
+    ChunkMesh(Terrain* terrain, const Sky* sky, int minX, int maxX, int minZ, int maxZ, EmptySections);
     virtual ~ChunkMesh();
 
     ChunkMesh(const ChunkMesh&) = delete;
@@ -95,6 +97,7 @@ public:
     const Mesh* section(int s) const { return hasSection(s) ? sections[s].get() : nullptr; }
 
     Terrain* terrain;
+    const Sky* sky;
     int minX, maxX, minZ, maxZ;  // cells minX .. maxX-1, minZ .. maxZ-1
     float bounds[6];             // minX, 0, minZ, maxX, 64, maxZ
     std::unique_ptr<Mesh> sections[kSectionCount];

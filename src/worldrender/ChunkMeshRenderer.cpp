@@ -38,12 +38,12 @@ uint32_t loadBudgetFor(int viewDistance) {
     }
 }
 
-ChunkMeshRenderer::ChunkMeshRenderer(Terrain* terrain_, const RailNetwork* rails_, Camera* camera_)
-    : terrain(terrain_), rails(rails_), camera(camera_) {
+ChunkMeshRenderer::ChunkMeshRenderer(Terrain* terrain_, const RailNetwork* rails_, Camera* camera_, Sky* sky_)
+    : terrain(terrain_), rails(rails_), camera(camera_), sky(sky_) {
     createdTick = ticks();
     viewRadius = viewRadiusFor(settings.viewDistance);
     loadBudget = loadBudgetFor(settings.viewDistance);
-    resetSky();
+    resetSky(*sky);
     camera->attach(this);
     update(&camera->position);
     if (settings.performanceMode) {
@@ -69,7 +69,7 @@ void ChunkMeshRenderer::buildWholeWorld() {
         }
     } storages;
     storages.renderer = this;
-    meshWorld(*terrain, meshingThreads(), storages);
+    meshWorld(*terrain, meshingThreads(), storages, sky->daylight);
     for (int section : storages.filled) {
         if (storages.storageOf(section).unmap()) continue;
         chunks[section / kSectionCount]->buildSection(section % kSectionCount);  // the driver lost it
@@ -87,11 +87,11 @@ int ChunkMeshRenderer::loadedCount() const {
 
 void ChunkMeshRenderer::createChunk(int cx, int cz, bool sectionsFollow) {
     const int i = cx * 16 + cz;
-    chunks[i] = sectionsFollow ? std::make_unique<ChunkMesh>(terrain, 16 * cx, 16 * cx + 16, 16 * cz, 16 * cz + 16,
+    chunks[i] = sectionsFollow ? std::make_unique<ChunkMesh>(terrain, sky, 16 * cx, 16 * cx + 16, 16 * cz, 16 * cz + 16,
                                                              ChunkMesh::EmptySections{})
-                               : std::make_unique<ChunkMesh>(terrain, 16 * cx, 16 * cx + 16, 16 * cz, 16 * cz + 16);
+                               : std::make_unique<ChunkMesh>(terrain, sky, 16 * cx, 16 * cx + 16, 16 * cz, 16 * cz + 16);
     batches[i] = std::make_unique<EntityBatch>(terrain, rails, 16 * cx, 16 * cx + 16, 16 * cz, 16 * cz + 16);
-    batches[i]->rebuild();
+    batches[i]->rebuild(sky->daylight);
 }
 
 void ChunkMeshRenderer::deleteChunk(int cx, int cz) {
@@ -150,7 +150,7 @@ void ChunkMeshRenderer::blockChanged(const TerrainChange& change) {
 }
 
 bool ChunkMeshRenderer::relightStep() {
-    const bool stepped = skyUpdate ? skyUpdate() : LandscapeRenderer::updateSky();
+    const bool stepped = skyUpdate ? skyUpdate(*sky) : LandscapeRenderer::updateSky(*sky);
     if (stepped) {
         for (int cx = 0; cx < kChunksPerSide; ++cx)
             for (int cz = 0; cz < kChunksPerSide; ++cz)
@@ -164,7 +164,7 @@ bool ChunkMeshRenderer::relightStep() {
     if (ChunkMesh* mesh = chunk(c.cx, c.cz)) {
         for (int s = 0; s < kSectionCount; ++s)
             if (mesh->hasSection(s)) mesh->buildSection(s);
-        batch(c.cx, c.cz)->rebuild();
+        batch(c.cx, c.cz)->rebuild(sky->daylight);
     }
     lastRelightTick = now;
     return stepped;
@@ -173,7 +173,7 @@ bool ChunkMeshRenderer::relightStep() {
 void ChunkMeshRenderer::processChanges() {
     for (const ChunkChange& c : changeQueue) {
         if (!isLoaded(c.cx, c.cz)) continue;  // built from the current terrain when it loads
-        if (c.isEntity) batch(c.cx, c.cz)->rebuild();
+        if (c.isEntity) batch(c.cx, c.cz)->rebuild(sky->daylight);
         else chunk(c.cx, c.cz)->rebuildAt(c.height);
     }
     changeQueue.clear();

@@ -23,6 +23,7 @@ class EntityBatch;
 class Frustum;
 class RailNetwork;
 class Terrain;
+struct Sky;
 
 constexpr int kChunksPerSide = 16;
 constexpr int kChunkCount = kChunksPerSide * kChunksPerSide;
@@ -56,9 +57,10 @@ uint32_t loadBudgetFor(int viewDistance);
 
 class ChunkMeshRenderer : public IVoxelRenderer, public Observer<Vec3> {
 public:
-    // rails may be null. Resets the day/night cycle, attaches itself to the camera and loads the
-    // eye's chunk at once (every chunk in performanceMode).
-    ChunkMeshRenderer(Terrain* terrain, const RailNetwork* rails, Camera* camera);
+    // rails may be null. Resets the day/night cycle of `sky` (which the meshes are lit by),
+    // attaches itself to the camera and loads the eye's chunk at once (every chunk in
+    // performanceMode).
+    ChunkMeshRenderer(Terrain* terrain, const RailNetwork* rails, Camera* camera, Sky* sky);
     ~ChunkMeshRenderer() override;
 
     ChunkMeshRenderer(const ChunkMeshRenderer&) = delete;
@@ -87,7 +89,7 @@ public:
 
     // Where relightStep asks whether the daylight stepped; LandscapeRenderer::updateSky by
     // default (sets fog and clear colour). A viewer or test may hand in advanceDaylight.
-    bool (*skyUpdate)() = nullptr;
+    bool (*skyUpdate)(Sky&) = nullptr;
 
     // --- read access --------------------------------------------------------------------
     ChunkMesh* chunk(int cx, int cz) const { return inGrid(cx, cz) ? chunks[cx * 16 + cz].get() : nullptr; }
@@ -122,6 +124,7 @@ private:
     Terrain* terrain;
     const RailNetwork* rails;
     Camera* camera;
+    Sky* sky;
     std::deque<ChunkCoord> loadQueue;    // duplicates allowed; stale entries drop when reached
     std::deque<ChunkCoord> unloadQueue;
     std::vector<ChunkChange> changeQueue;

@@ -7,10 +7,6 @@
 
 namespace tov {
 
-float daylight = 1.0f;
-uint32_t lastSkyUpdate = 0;
-uint32_t skyStart = 0;
-
 namespace {
 constexpr uint32_t kSkyInterval = 5000;   // ms between two evaluations of the cycle
 constexpr float kHalfCycle = 240000.0f;   // ms: the cycle lasts 480 s
@@ -19,10 +15,10 @@ constexpr float kMinDaylight = 0.15f;
 constexpr float kMinStep = 0.1f;          // smaller changes are not worth relighting the world
 }  // namespace
 
-void resetSky() {
-    daylight = 1.0f;
-    lastSkyUpdate = 0;
-    skyStart = ticks();
+void resetSky(Sky& sky) {
+    sky.daylight = 1.0f;
+    sky.lastSkyUpdate = 0;
+    sky.skyStart = ticks();
 }
 
 float skyBrightnessAt(uint32_t elapsedMs) {
@@ -33,14 +29,14 @@ float skyBrightnessAt(uint32_t elapsedMs) {
     return d;
 }
 
-bool advanceDaylight() {
+bool advanceDaylight(Sky& sky) {
     if (settings.nightOff) return false;
     const uint32_t now = ticks();
-    if (now - lastSkyUpdate <= kSkyInterval) return false;
-    const float d = skyBrightnessAt(now - skyStart);
-    lastSkyUpdate = now;
-    if (std::fabs(d - daylight) < kMinStep) return false;
-    daylight = d;
+    if (now - sky.lastSkyUpdate <= kSkyInterval) return false;
+    const float d = skyBrightnessAt(now - sky.skyStart);
+    sky.lastSkyUpdate = now;
+    if (std::fabs(d - sky.daylight) < kMinStep) return false;
+    sky.daylight = d;
     return true;
 }
 

@@ -33,7 +33,7 @@ EntityBatch::EntityBatch(Terrain* terrain_, const RailNetwork* rails_, int minX_
 
 EntityBatch::~EntityBatch() = default;
 
-void EntityBatch::rebuild() {
+void EntityBatch::rebuild(float daylight) {
     int cubeCount = 0, crossCount = 0, doorCount = 0;
     const std::vector<TerrainEntity> list =
         terrain->entitiesInColumns(minX, maxX, minZ, maxZ, cubeCount, crossCount, doorCount);

@@ -21,8 +21,8 @@ public:
     EntityBatch& operator=(const EntityBatch&) = delete;
 
     // Rebuilds from the terrain's records with minX <= x <= maxX and minZ <= z <= maxZ (both
-    // bounds inclusive: a record on the shared edge is drawn by both chunks).
-    void rebuild();
+    // bounds inclusive: a record on the shared edge is drawn by both chunks), lit by `daylight`.
+    void rebuild(float daylight);
 
     bool empty = true;
     Terrain* terrain;

@@ -66,11 +66,12 @@ ItemTile itemTile(int item) {
 
 long fpsValue(uint32_t elapsedMs) { return elapsedMs == 0 ? 99999L : 1000L / static_cast<long>(elapsedMs); }
 
-HudRenderer::HudRenderer(Terrain* terrain, const LabelSource* labels, Camera* camera)
+HudRenderer::HudRenderer(Terrain* terrain, const LabelSource* labels, Camera* camera, const Sky* sky)
     : scale(hudScale(settings.screenHeight)),
       camera_(camera),
       terrain_(terrain),
       labels_(labels),
+      sky_(sky),
       overlayCamera_(std::make_unique<OrthoCamera>()),
       lastFrameTime_(ticks()) {}
 
@@ -103,11 +104,11 @@ void HudRenderer::selectItem(int item) {
     const ItemTile t = itemTile(item);
     heldIsPicture = t.isPicture;
     if (t.cube) {
-        heldMesh_ = std::make_unique<BlockMesh>(t.row, t.column, 1.0f);
-        heldMeshShaded_ = std::make_unique<BlockMesh>(t.row, t.column, 0.5f);
+        heldMesh_ = std::make_unique<BlockMesh>(*sky_, t.row, t.column, 1.0f);
+        heldMeshShaded_ = std::make_unique<BlockMesh>(*sky_, t.row, t.column, 0.5f);
     } else {
-        heldMesh_ = std::make_unique<BlockMesh>(t.row, t.column, 1.0f, 1.0f);
-        heldMeshShaded_ = std::make_unique<BlockMesh>(t.row, t.column, 1.0f, 0.5f);
+        heldMesh_ = std::make_unique<BlockMesh>(*sky_, t.row, t.column, 1.0f, 1.0f);
+        heldMeshShaded_ = std::make_unique<BlockMesh>(*sky_, t.row, t.column, 1.0f, 0.5f);
     }
     const int d = static_cast<int>(32.0f * scale);
     selectionIcon_ = std::make_unique<QuadMesh>(t.row, t.column, 0, settings.screenHeight - d, d, d);

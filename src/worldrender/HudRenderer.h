@@ -17,6 +17,7 @@ class FontSpriteCache;
 class OrthoCamera;
 class QuadMesh;
 class Terrain;
+struct Sky;
 
 // The palette item under window point (x, y), y counted from the top, in a window of
 // width w and height h; -1 where no palette region is hit.
@@ -37,8 +38,9 @@ long fpsValue(uint32_t elapsedMs);
 
 class HudRenderer {
 public:
-    // GL-free: members, overlay camera, animations and the scale. labels may be null.
-    HudRenderer(Terrain* terrain, const LabelSource* labels, Camera* camera);
+    // GL-free: members, overlay camera, animations and the scale. labels may be null. The held
+    // item is lit by `sky` when it is built.
+    HudRenderer(Terrain* terrain, const LabelSource* labels, Camera* camera, const Sky* sky);
     virtual ~HudRenderer();
 
     HudRenderer(const HudRenderer&) = delete;
@@ -88,6 +90,7 @@ private:
     Camera* camera_;
     Terrain* terrain_;
     const LabelSource* labels_;
+    const Sky* sky_;
     std::unique_ptr<QuadMesh> crosshair_;
     std::unique_ptr<QuadMesh> selectionIcon_;
     std::unique_ptr<BlockMesh> heldMesh_;

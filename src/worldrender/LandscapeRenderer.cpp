@@ -66,11 +66,11 @@ FogRange fogRangeFor(int viewDistance) {
     }
 }
 
-LandscapeRenderer::LandscapeRenderer(Camera* camera, Terrain* terrain, const RailNetwork* rails)
+LandscapeRenderer::LandscapeRenderer(Camera* camera, Terrain* terrain, const RailNetwork* rails, Sky* sky)
     : terrain_(terrain), camera_(camera) {
-    chunkRenderer_ = std::make_unique<ChunkMeshRenderer>(terrain, rails, camera);
-    selectionBox_ = std::make_unique<BlockMesh>(0.25f);
-    explosions_ = std::make_unique<BlockExplAnimManager>(terrain);
+    chunkRenderer_ = std::make_unique<ChunkMeshRenderer>(terrain, rails, camera, sky);
+    selectionBox_ = std::make_unique<BlockMesh>(*sky, 0.25f);
+    explosions_ = std::make_unique<BlockExplAnimManager>(terrain, sky);
     setFog(1.0f);
 }
 
@@ -236,9 +236,9 @@ void LandscapeRenderer::setFog(float b) {
     glEnable(GL_FOG);
 }
 
-bool LandscapeRenderer::updateSky() {
-    if (!advanceDaylight()) return false;
-    const float d = daylight;
+bool LandscapeRenderer::updateSky(Sky& sky) {
+    if (!advanceDaylight(sky)) return false;
+    const float d = sky.daylight;
     glClearColor(kSkyR * d, kSkyG * d, kSkyB * d, 1.0f);
     setFog(d);
     return true;

@@ -20,6 +20,7 @@ class Camera;
 class ChunkMeshRenderer;
 class RailNetwork;
 class Terrain;
+struct Sky;
 struct Ray;
 
 // Fog start and end (world units) of each viewDistance (other values count as 4).
@@ -31,9 +32,9 @@ FogRange fogRangeFor(int viewDistance);
 
 class LandscapeRenderer : public Observer<TerrainChange> {
 public:
-    // rails may be null. Builds the chunk renderer (which resets the day/night cycle), the
-    // highlight box (alpha 0.25) and the explosion manager, and sets the fog.
-    LandscapeRenderer(Camera* camera, Terrain* terrain, const RailNetwork* rails);
+    // rails may be null. Builds the chunk renderer (which resets the day/night cycle of `sky`),
+    // the highlight box (alpha 0.25) and the explosion manager, and sets the fog.
+    LandscapeRenderer(Camera* camera, Terrain* terrain, const RailNetwork* rails, Sky* sky);
     ~LandscapeRenderer() override;
 
     LandscapeRenderer(const LandscapeRenderer&) = delete;
@@ -82,7 +83,7 @@ public:
     static void setFog(float brightness);
     // The day/night cycle: on a daylight step also sets the clear colour and the fog. True when
     // daylight stepped.
-    static bool updateSky();
+    static bool updateSky(Sky& sky);
 
     // --- read access --------------------------------------------------------------------
     const BlockPos* selection() const { return selection_ ? &*selection_ : nullptr; }

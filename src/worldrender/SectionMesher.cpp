@@ -182,8 +182,8 @@ constexpr uint32_t alignAcross(uint32_t row, int face) {
 
 }  // namespace
 
-SectionMesher::SectionMesher(const Terrain& terrain, LightQueries queries)
-    : terrain_(terrain), queries_(queries) {}
+SectionMesher::SectionMesher(const Terrain& terrain, LightQueries queries, float daylight)
+    : terrain_(terrain), queries_(queries), daylight_(daylight) {}
 
 void SectionMesher::lightsNearColumn(const std::vector<TerrainEntity>& entities, int minX, int minZ,
                                      std::vector<TerrainEntity>& out) {
@@ -392,7 +392,7 @@ float* SectionMesher::writeCube(float* o, int px, int py, int pz, const uint32_t
     // A face is drawn darker when the neighbour across it lies in shade.
     auto base = [&](int f) {
         const bool shadedAcross = (alignAcross(shaded(rowAcrossX(px, f), rowAcrossY(py, f)), f) >> pz) & 1u;
-        return daylight * (faceFactor[f] * (shadedAcross ? 0.5f : 1.0f));
+        return daylight_ * (faceFactor[f] * (shadedAcross ? 0.5f : 1.0f));
     };
     if ((open[0] >> pz) & 1u) o = writeFace<0>(o, fx, fy, fz, tiles[0], base(0), corner);
     if ((open[1] >> pz) & 1u) o = writeFace<1>(o, fx, fy, fz, tiles[1], base(1), corner);
@@ -422,7 +422,7 @@ float* SectionMesher::writeFace(float* o, float x, float y, float z, const TileR
 }
 
 float* SectionMesher::writePost(float* o, int px, int py, int pz) const {
-    const float base = daylight * (((shaded(px, py) >> pz) & 1u) ? 0.5f : 1.0f);
+    const float base = daylight_ * (((shaded(px, py) >> pz) & 1u) ? 0.5f : 1.0f);
     const float fx = static_cast<float>(minX_ - 1 + px), fy = static_cast<float>(y0_ - 1 + py),
                 fz = static_cast<float>(minZ_ - 1 + pz);
     for (const PostQuad& q : kPost) o = writePostQuad(o, q, fx, fy, fz, base);

@@ -2,8 +2,9 @@
 // The work of meshing one chunk section, step by step: the section's cells and the ring around
 // them as row masks (what is opaque, what is a post, what gets meshed), the shade above every
 // cell, the glow of the lights near the section, and the faces that show, written as
-// full-format vertices. Pure: reads the terrain and `daylight`, writes only its own state and
-// the caller's buffer, so any number of meshers may run side by side on one terrain.
+// full-format vertices. Pure: reads the terrain and the daylight it is given, writes only its
+// own state and the caller's buffer, so any number of meshers may run side by side on one
+// terrain.
 #include <cstdint>
 #include <vector>
 
@@ -17,7 +18,8 @@ enum class LightQueries;
 
 class SectionMesher {
 public:
-    SectionMesher(const Terrain& terrain, LightQueries queries);
+    // `daylight` is the sky's brightness baked into every colour.
+    SectionMesher(const Terrain& terrain, LightQueries queries, float daylight);
 
     // The lights that may reach the chunk column at (minX, minZ): taken from the terrain's
     // entity list, or handed over when the caller has gathered them for many chunks at once.
@@ -60,6 +62,7 @@ private:
 
     const Terrain& terrain_;
     LightQueries queries_;
+    float daylight_;
     const std::vector<TerrainEntity>* chunkLights_ = nullptr;
     std::vector<TerrainEntity> gathered_;
 

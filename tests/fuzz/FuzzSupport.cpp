@@ -66,7 +66,6 @@ void resetGame() {
     prepareProcess();
     settings = Settings();
     settings.useVertexArrays = true;
-    daylight = 1.0f;
     testclock::install(100000);
 }
 
@@ -123,7 +122,7 @@ void meshSectionAt(const Terrain& terrain, int x, int y, int z) {
     z = ((z % Terrain::kSizeZ) + Terrain::kSizeZ) % Terrain::kSizeZ;
     const int minX = x & ~15, minZ = z & ~15;
     std::vector<float>& out = meshScratch();
-    const int n = meshSection(terrain, minX, minZ, y / kSectionHeight, out);
+    const int n = meshSection(terrain, minX, minZ, y / kSectionHeight, out, 1.0f);
     require(n >= 0 && static_cast<size_t>(n) <= out.size(), "a section fits the buffer it was meshed into");
     checkVertices(out.data(), n, static_cast<float>(minX), static_cast<float>(minZ), 16.0f);
 }
@@ -150,7 +149,7 @@ void batchEntities(Terrain& terrain, RailManager* rails, int limit) {
     for (const auto& c : chunks) {
         const int minX = c.first * 16, minZ = c.second * 16;
         EntityBatch batch(&terrain, rails, minX, minX + 16, minZ, minZ + 16);
-        batch.rebuild();
+        batch.rebuild(1.0f);
         require(batch.empty == (batch.mesh == nullptr), "an entity batch has a mesh exactly when it is not empty");
         if (batch.mesh) checkMesh(*batch.mesh, static_cast<float>(minX), static_cast<float>(minZ), 17.0f);
     }

@@ -41,7 +41,7 @@ private:
 };
 
 // Runs the process in a fresh scratch folder of its own (once) and resets the settings for a
-// window-less game: default values, client-side vertex arrays, a driven clock, full daylight.
+// window-less game: default values, client-side vertex arrays, a driven clock.
 void prepareProcess();
 void resetGame();
 
@@ -55,8 +55,8 @@ void require(bool rule, const char* what);
 // A floor of stone at height 10 under the whole world (before anybody observes the terrain).
 void layFloor(Terrain& terrain);
 
-// Meshes the chunk section holding cell (x, y, z) (coordinates folded into the world) and
-// checks the floats: whole vertices, finite, inside the chunk's neighbourhood.
+// Meshes the chunk section holding cell (x, y, z) (coordinates folded into the world) at full
+// daylight and checks the floats: whole vertices, finite, inside the chunk's neighbourhood.
 void meshSectionAt(const Terrain& terrain, int x, int y, int z);
 
 // Meshes the sections of up to `limit` distinct cells among the terrain's non-empty cells in

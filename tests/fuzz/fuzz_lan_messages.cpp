@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     terrain.addEntity(TerrainEntity{61, 11, 60, 1, 5});
     Camera camera(40.0f, Vec3(60.5f, 12.6f, 58.5f), Vec3(0, 0, 1), Vec3(0, 1, 0));
     RailManager rails(&terrain);
-    ChunkMeshRenderer chunks(&terrain, &rails, &camera);
+    Sky sky;
+    ChunkMeshRenderer chunks(&terrain, &rails, &camera, &sky);
     chunks.skyUpdate = advanceDaylight;
     Forward forward(chunks);
     terrain.attach(&forward);

@@ -63,13 +63,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::require(settings.animalsOff ? animals.animals.empty() : !animals.animals.empty(),
                   "animals come exactly when they are not switched off");
     {
-        ChunkMeshRenderer chunks(&terrain, nullptr, &camera);
+        Sky sky;
+        ChunkMeshRenderer chunks(&terrain, nullptr, &camera, &sky);
         chunks.skyUpdate = advanceDaylight;
         for (int frame = 0; frame < 6; ++frame) {
             testclock::advance(60000);
             chunks.prepareFrame();
-            fuzz::require(tov::daylight >= 0.15f && tov::daylight <= 1.0f, "daylight stays in its range");
-            if (settings.nightOff) fuzz::require(tov::daylight == 1.0f, "no night while it is switched off");
+            fuzz::require(sky.daylight >= 0.15f && sky.daylight <= 1.0f, "daylight stays in its range");
+            if (settings.nightOff) fuzz::require(sky.daylight == 1.0f, "no night while it is switched off");
         }
         fuzz::require(chunks.loadedCount() >= 1, "the eye's chunk is loaded");
         camera.setPosition(Vec3(20.5f, 12.6f, 230.5f));

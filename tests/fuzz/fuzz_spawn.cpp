@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     RailManager rails(&terrain);
     Movement movement(&camera, &terrain, &rails);
-    ChunkMeshRenderer chunks(&terrain, &rails, &camera);
+    Sky sky;
+    ChunkMeshRenderer chunks(&terrain, &rails, &camera, &sky);
     chunks.skyUpdate = advanceDaylight;
     for (int frame = 0; frame < 4; ++frame) {
         testclock::advance(16);

@@ -25,15 +25,14 @@ protected:
     void SetUp() override {
         settings.useVertexArrays = true;
         testclock::install(5000);
-        daylight = 0.8f;
     }
-    void TearDown() override { daylight = 1.0f; }
 
     Terrain terrain{0, 0};
+    Sky sky{0.8f};  // the clouds' light
 };
 
 TEST_F(BlockExplAnimTest, PointsComeFromThreeDrawsEachInsideTheItemsTile) {
-    BlockExplAnimManager clouds(&terrain);
+    BlockExplAnimManager clouds(&terrain, &sky);
     std::srand(42);
     clouds.add(3, 10, 4, 13, 9);  // item 13: column 5, row 1
     ASSERT_EQ(clouds.animations().size(), 1u);
@@ -61,7 +60,7 @@ TEST_F(BlockExplAnimTest, PointsComeFromThreeDrawsEachInsideTheItemsTile) {
 
 TEST_F(BlockExplAnimTest, CloudInTheShadeHasHalfBrightness) {
     terrain.setBlock(3, 30, 4, 5);  // anything solid above the cell
-    BlockExplAnimManager clouds(&terrain);
+    BlockExplAnimManager clouds(&terrain, &sky);
     clouds.add(3, 10, 4, 0, 9);
     const float* v = pointsOf(*clouds.animations()[0]);
     EXPECT_FLOAT_EQ(v[5], 0.4f);
@@ -70,7 +69,7 @@ TEST_F(BlockExplAnimTest, CloudInTheShadeHasHalfBrightness) {
 }
 
 TEST_F(BlockExplAnimTest, CloudFallsAlongTheParabolaAndVanishesBelowTheGroundRow) {
-    BlockExplAnimManager clouds(&terrain);
+    BlockExplAnimManager clouds(&terrain, &sky);
     clouds.add(3, 10, 4, 0, 9);   // on top of a column: ground one row below
     clouds.add(3, 10, 8, 0, 0);   // above a deep drop
     clouds.advance();

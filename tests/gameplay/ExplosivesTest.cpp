@@ -14,6 +14,7 @@
 #include "gameplay/Explosives.h"
 #include "world/Terrain.h"
 #include "worldrender/BlockExplAnim.h"
+#include "worldrender/Daylight.h"
 
 namespace tov {
 namespace {
@@ -168,7 +169,8 @@ TEST_F(ExplosivesTest, BlastPatternMatchesTheDrawsAndEveryClearedCellIsAnnounced
         for (int k = cz - 3; k <= cz + 3; ++k) terrain.addEntity(TerrainEntity{i, 4, k, 2, 5});
     const std::vector<uint8_t> before = terrain.blocks;
 
-    BlockExplAnimManager clouds(&terrain);
+    Sky sky;
+    BlockExplAnimManager clouds(&terrain, &sky);
     ExplosiveList list(&clouds, &terrain);
     list.ignite(cx, cy, cz);  // primes the centre only (the other explosive is two cells away)
     ASSERT_EQ(list.primed().size(), 1u);

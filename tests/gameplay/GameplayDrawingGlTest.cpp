@@ -16,6 +16,7 @@
 #include "support/GlSuite.h"
 #include "world/Terrain.h"
 #include "worldrender/BlockExplAnim.h"
+#include "worldrender/Daylight.h"
 
 namespace tov {
 namespace {
@@ -104,7 +105,8 @@ TEST_F(GameplayDrawingGlTest, AvatarIsDrawnWithTheFirstModel) {
 }
 
 TEST_F(GameplayDrawingGlTest, CloudIsDrawnAsPointSpritesAndSetsThePointParameters) {
-    BlockExplAnimManager clouds(&terrain);
+    Sky sky;
+    BlockExplAnimManager clouds(&terrain, &sky);
     GLfloat size = 0, attenuation[3] = {-1, -1, -1};
     glGetFloatv(GL_POINT_SIZE, &size);
     glGetFloatv(GL_POINT_DISTANCE_ATTENUATION, attenuation);

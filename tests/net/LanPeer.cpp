@@ -5,6 +5,7 @@
 #include <Poco/Timespan.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 
 #include "core/Clock.h"
@@ -167,7 +168,8 @@ void ScriptedHost::start() {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             connection.close();
         } catch (const Poco::Exception& e) {
-            std::printf("scripted host: %s\n", e.displayText().c_str());
+            // On standard error: a test that captures the player's standard output must not see it.
+            std::fprintf(stderr, "scripted host: %s\n", e.displayText().c_str());
         }
     });
 }

@@ -145,7 +145,7 @@ TEST_F(RenderGl, TexturedQuadsAndTextShowTheRightTexels) {
     GLuint name = 0;
     loadAtlas(name);
     ASSERT_NE(name, 0u);
-    EXPECT_EQ(atlasTexture, name);
+    EXPECT_EQ(glIsTexture(name), GL_TRUE);
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     EXPECT_EQ(static_cast<GLuint>(bound), name);
@@ -205,8 +205,10 @@ TEST_F(RenderGl, TexturedQuadsAndTextShowTheRightTexels) {
     EXPECT_EQ(readPixel(615, 115).r, 0);
 
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    releaseAtlas();
-    EXPECT_EQ(atlasTexture, 0u);
+    const GLuint loaded = name;
+    releaseAtlas(name);
+    EXPECT_EQ(name, 0u);
+    EXPECT_EQ(glIsTexture(loaded), GL_FALSE);
 }
 
 TEST_F(RenderGl, AtlasThatCannotBeLoadedEndsTheProgram) {

@@ -8,6 +8,7 @@
 #include "gameplay/RailManager.h"
 #include "world/BlockCatalogue.h"
 #include "worldrender/BlockExplAnim.h"
+#include "worldrender/Daylight.h"
 #include "worldrender/HudRenderer.h"
 
 namespace tov {
@@ -38,10 +39,10 @@ protected:
     void SetUp() override {
         WorldFixture::SetUp();
         rails = std::make_unique<RailManager>(terrain.get());
-        explosions = std::make_unique<BlockExplAnimManager>(terrain.get());
+        explosions = std::make_unique<BlockExplAnimManager>(terrain.get(), &sky);
         explosives = std::make_unique<ExplosiveList>(explosions.get(), terrain.get());
         animals = std::make_unique<AnimalManager>(camera.get(), terrain.get());
-        hud = std::make_unique<HudRenderer>(terrain.get(), animals.get(), camera.get());
+        hud = std::make_unique<HudRenderer>(terrain.get(), animals.get(), camera.get(), &sky);
         actions = std::make_unique<BlockActions>(terrain.get(), camera.get(), &selected);
         actions->rails = rails.get();
         actions->explosives = explosives.get();
@@ -65,6 +66,7 @@ protected:
     }
 
     uint8_t selected = 0;
+    Sky sky;
     std::unique_ptr<RailManager> rails;
     std::unique_ptr<BlockExplAnimManager> explosions;
     std::unique_ptr<ExplosiveList> explosives;

@@ -6,6 +6,7 @@
 #include "render/Mesh.h"
 #include "render/VertexStorage.h"
 #include "worldrender/BlockMesh.h"
+#include "worldrender/Daylight.h"
 
 namespace tov {
 namespace {
@@ -91,8 +92,9 @@ class HudTest : public testing::WorldFixture {
 protected:
     void SetUp() override {
         WorldFixture::SetUp();
-        hud = std::make_unique<HudRenderer>(terrain.get(), nullptr, camera.get());
+        hud = std::make_unique<HudRenderer>(terrain.get(), nullptr, camera.get(), &sky);
     }
+    Sky sky;
     std::unique_ptr<HudRenderer> hud;
 };
 

@@ -21,6 +21,7 @@
 #include "support/GlContext.h"
 #include "world/BlockCatalogue.h"
 #include "world/Terrain.h"
+#include "world/TerrainGenerator.h"
 #include "world/WorldFiles.h"
 #include "worldrender/BlockMesh.h"
 #include "worldrender/Daylight.h"
@@ -62,7 +63,6 @@ protected:
         ASSERT_TRUE(context && context->ok()) << (context ? context->error() : "no context");
         removeWorlds();
         settings.animalsOff = 1;  // no random animals in the way of the rays
-        pressArmed = false;       // as at program start
     }
     void TearDown() override {
         scene.reset();
@@ -70,7 +70,7 @@ protected:
         settings.animalsOff = 0;
     }
 
-    void newFlatWorld() { scene = std::make_unique<LandscapeScene>(1, StateManager::instance(), 6, false, false); }
+    void newFlatWorld() { scene = std::make_unique<LandscapeScene>(1, StateManager::instance(), 6, false, false, session); }
 
     void frames(int n) {
         for (int i = 0; i < n; ++i) scene->updateAndDraw(16);
@@ -103,6 +103,7 @@ protected:
         return n;
     }
 
+    WorldSession session;  // a fresh run of the game for every test
     std::unique_ptr<LandscapeScene> scene;
 };
 
@@ -144,7 +145,7 @@ TEST_F(SceneTest, ADaylightStepRebuildsTheHeldItemAndTheAnimalModels) {
     ASSERT_FLOAT_EQ(scene->hud().heldMesh()->brightness, 1.0f);
     testclock::advance(96000);  // the cycle's first step of more than 0.1
     frames(1);
-    const float d = daylight;
+    const float d = scene->sky().daylight;
     ASSERT_LT(d, 0.9f);
     EXPECT_FLOAT_EQ(scene->hud().heldMesh()->brightness, d);
     EXPECT_FLOAT_EQ(scene->hud().heldMeshShaded()->brightness, 0.5f * d);
@@ -155,13 +156,27 @@ TEST_F(SceneTest, ADaylightStepRebuildsTheHeldItemAndTheAnimalModels) {
     settings.useVertexArrays = arrays;
 }
 
+// The run's first landscape draws the detail seed; a later landscape world of the same run
+// keeps it and is the world a later landscape of a run is.
+TEST_F(SceneTest, TheRunsFirstLandscapeDrawsTheDetailSeedAndLaterWorldsKeepIt) {
+    scene = std::make_unique<LandscapeScene>(7, StateManager::instance(), kSourceLandscape, false, false, session);
+    ASSERT_TRUE(session.detailSeed.drawn);
+    const DetailSeed first = session.detailSeed;
+    scene.reset();
+    scene = std::make_unique<LandscapeScene>(8, StateManager::instance(), kSourceLandscape, false, false, session);
+    EXPECT_EQ(session.detailSeed.value, first.value);
+    DetailSeed run = first;
+    const Terrain later(kSourceLandscape, 8, &run);
+    EXPECT_EQ(scene->terrain().blocks, later.blocks);
+}
+
 TEST_F(SceneTest, AStoredWorldKeepsItsCellsAndPutsTheEyeAtTheSavedCell) {
     newFlatWorld();
     scene->terrain().setBlock(100, 9, 50, 7);
     scene->camera().position = Vec3(100.7f, 10.2f, 50.9f);
     scene.reset();  // leaving saves
 
-    scene = std::make_unique<LandscapeScene>("World1.dump", StateManager::instance(), false, false);
+    scene = std::make_unique<LandscapeScene>("World1.dump", StateManager::instance(), false, false, session);
     EXPECT_EQ(scene->worldNumber, 1);
     EXPECT_EQ(scene->camera().position, Vec3(100.0f, 10.0f, 50.0f));
     EXPECT_EQ(scene->terrain().getBlock(100, 9, 50), 7);
@@ -170,14 +185,14 @@ TEST_F(SceneTest, AStoredWorldKeepsItsCellsAndPutsTheEyeAtTheSavedCell) {
 
     // A spawn file with -1 in any coordinate is ignored as a whole.
     writeSpawn("World1.dump", 12, 40, -1);
-    scene = std::make_unique<LandscapeScene>("World1.dump", StateManager::instance(), false, false);
+    scene = std::make_unique<LandscapeScene>("World1.dump", StateManager::instance(), false, false, session);
     EXPECT_EQ(scene->camera().position, Vec3(128.5f, 69.0f, 128.5f));
     scene.reset();
 
     // Far-off coordinates are brought inside the world before the eye goes there, and the
     // first frames (chunks around the eye, the ground below it) run on the clamped values.
     writeSpawn("World1.dump", 2147483647, -2147483647 - 1, -70000);
-    scene = std::make_unique<LandscapeScene>("World1.dump", StateManager::instance(), false, false);
+    scene = std::make_unique<LandscapeScene>("World1.dump", StateManager::instance(), false, false, session);
     EXPECT_EQ(scene->camera().position, Vec3(255.0f, 0.0f, 0.0f));
     frames(3);
 }
@@ -208,6 +223,15 @@ TEST_F(SceneTest, APressActsOnceAndNotUntilTheButtonsWereUp) {
     EXPECT_TRUE(scene->removeMode);
     EXPECT_EQ(changedCells(), 1);
     EXPECT_GT(scene->lastActionTime, 0u);
+
+    // The flag lives for the run: the next world starts as the last one left it (armed here).
+    pointer(false, false);
+    scene.reset();
+    newFlatWorld();
+    aimAtTheGround();
+    EXPECT_TRUE(session.pressArmed);
+    pointer(true, false);
+    EXPECT_EQ(changedCells(), 1);
 }
 
 TEST_F(SceneTest, APressThatHitsAnAnimalNeitherChangesBlocksNorTurnsTheView) {
@@ -243,14 +267,14 @@ TEST_F(SceneTest, ThePaletteOpensPicksAndClosesInTheSamePointerFrame) {
 
     pointer(false, false, 60);  // the view does not turn while the palette is open
     EXPECT_EQ(scene->camera().forward, forward);
-    EXPECT_TRUE(pressArmed);
+    EXPECT_TRUE(session.pressArmed);
 
     SDL_WarpMouse(100, 300);  // outside every region
     SDL_PumpEvents();
     pointer(true, false);
     EXPECT_TRUE(scene->paletteOpen);
     EXPECT_EQ(scene->selectedItem, 0);
-    EXPECT_FALSE(pressArmed);
+    EXPECT_FALSE(session.pressArmed);
 
     pointer(false, false);
     SDL_WarpMouse(799, 108);  // the side column's third cell: the ladder
@@ -260,7 +284,7 @@ TEST_F(SceneTest, ThePaletteOpensPicksAndClosesInTheSamePointerFrame) {
     EXPECT_TRUE(scene->paletteChosen);
     EXPECT_FALSE(scene->paletteOpen);
     EXPECT_EQ(scene->hud().currentItem, 64);
-    EXPECT_FALSE(pressArmed);  // the picking click does not also act in the world
+    EXPECT_FALSE(session.pressArmed);  // the picking click does not also act in the world
 }
 
 TEST_F(SceneTest, ADoorClickShowsTheDoorAsTheSelection) {

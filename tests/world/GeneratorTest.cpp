@@ -178,17 +178,26 @@ TEST(Layering, TreesStayAwayFromTheEdgeAndLowColumns) {
 
 class Landscape : public ::testing::Test {
 protected:
-    // The detail layer's seed is drawn by the first landscape of the process: make that one
-    // the same whichever test runs first.
-    static void SetUpTestSuite() { Terrain first(kSourceLandscape, 1); }
+    // The detail layer's seed is drawn by the first landscape of a run: each test's run starts
+    // with the same one, and the landscapes under test come after it, as in a running game.
+    void SetUp() override { Terrain first(kSourceLandscape, 1, &run); }
+    DetailSeed run;
 };
 
 TEST_F(Landscape, OneSeedOneWorld) {
-    Terrain a(kSourceLandscape, 1234), b(kSourceLandscape, 1234), c(kSourceLandscape, 1235);
+    Terrain a(kSourceLandscape, 1234, &run), b(kSourceLandscape, 1234, &run), c(kSourceLandscape, 1235, &run);
     EXPECT_EQ(a.blocks, b.blocks);
     EXPECT_EQ(a.generatorCounter, b.generatorCounter);
     EXPECT_NE(a.blocks, c.blocks);
     EXPECT_EQ(a.seed, 1234);
+    // The first landscape of a run draws the detail seed, which moves every later draw.
+    DetailSeed fresh;
+    Terrain first(kSourceLandscape, 1234, &fresh);
+    ASSERT_TRUE(fresh.drawn);
+    const int drawn = fresh.value;
+    Terrain again(kSourceLandscape, 1234, &fresh);
+    EXPECT_EQ(fresh.value, drawn) << "later landscapes of the run keep the seed";
+    EXPECT_NE(first.blocks, again.blocks);
 }
 
 TEST_F(Landscape, HeightsLayersWaterAndTrees) {
@@ -196,7 +205,7 @@ TEST_F(Landscape, HeightsLayersWaterAndTrees) {
     int seedsWithTrees = 0;
     for (int seed : {1, 2, 3, 99, 2024}) {
         SCOPED_TRACE(seed);
-        Terrain t(kSourceLandscape, seed);
+        Terrain t(kSourceLandscape, seed, &run);
         const auto h = histogram(t);
         for (int id = 1; id < 256; ++id)
             if (h[id]) {
@@ -231,7 +240,7 @@ TEST_F(Landscape, HeightsLayersWaterAndTrees) {
 TEST_F(Landscape, DrawOrderFingerprint) {
     // Pins the whole rand() order of the landscape for one seed (on this C library): any
     // change to the draws, the noise or the layering changes this world.
-    Terrain t(kSourceLandscape, 77);
+    Terrain t(kSourceLandscape, 77, &run);
     EXPECT_EQ(test::fingerprint(t.blocks), 0xe4f24cc93c7be9ddull);
     EXPECT_EQ(t.generatorCounter, 198);
 }
@@ -247,7 +256,7 @@ TEST_F(Landscape, WorldsOfManySeedsStayAsTheyWere) {
     for (const Pin& p : {Pin{2, 0x8c54591e4ba49443ull, 2244}, Pin{99, 0xbb97bfdcd2917ca7ull, 15270},
                          Pin{2024, 0x064e4379bad964d6ull, 1786}, Pin{-31337, 0xea1622ab83ab8612ull, 222},
                          Pin{2147483647, 0xe1c5c8acf11afd6cull, 5244}, Pin{555, 0x00514134c182c514ull, 1334}}) {
-        Terrain t(kSourceLandscape, p.seed);
+        Terrain t(kSourceLandscape, p.seed, &run);
         EXPECT_EQ(test::fingerprint(t.blocks), p.fingerprint) << p.seed;
         EXPECT_EQ(t.generatorCounter, p.water) << p.seed;
     }

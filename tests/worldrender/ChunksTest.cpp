@@ -34,7 +34,6 @@ protected:
     void TearDown() override {
         settings = Settings();
         setTickSource(nullptr);
-        daylight = 1.0f;
     }
 
     std::unique_ptr<Camera> makeCamera(const Vec3& at) {
@@ -42,10 +41,12 @@ protected:
     }
 
     std::unique_ptr<ChunkMeshRenderer> makeRenderer(Terrain& t, Camera& c) {
-        auto r = std::make_unique<ChunkMeshRenderer>(&t, nullptr, &c);
+        auto r = std::make_unique<ChunkMeshRenderer>(&t, nullptr, &c, &sky);
         r->skyUpdate = &advanceDaylight;  // the GL-free half of the sky
         return r;
     }
+
+    Sky sky;  // the renderers' sky, fresh for every test
 
     // Frames every `step` ms until `until`; returns the loads and unloads in the order they
     // happened, with their times.
@@ -248,11 +249,11 @@ TEST_F(Chunks, DaylightStepRelightsLoadedChunksOnePerLoadPeriodInGridOrder) {
     Terrain t(0, 0);
     t.addEntity({7 * 16 + 3, 10, 7 * 16 + 3, kKindLadder, 0});  // chunk (7, 7): relit first
     t.addEntity({9 * 16 + 3, 10, 9 * 16 + 3, kKindLadder, 0});  // chunk (9, 9): relit last
-    daylight = 0.3f;  // a new renderer starts the cycle at full daylight
+    sky.daylight = 0.3f;  // a new renderer starts the cycle at full daylight
     auto cam = makeCamera(centreOfChunk(8, 8));
     auto r = makeRenderer(t, *cam);
-    EXPECT_EQ(daylight, 1.0f);
-    EXPECT_EQ(skyStart, kStart);
+    EXPECT_EQ(sky.daylight, 1.0f);
+    EXPECT_EQ(sky.skyStart, kStart);
     run(*r, kStart + 500);
     ASSERT_EQ(r->loadedCount(), 9);
     auto colourOf = [&](int cx, int cz) { return probe::vertices(*r->batch(cx, cz)->mesh)[0].r; };
@@ -260,8 +261,8 @@ TEST_F(Chunks, DaylightStepRelightsLoadedChunksOnePerLoadPeriodInGridOrder) {
 
     testclock::set(kStart + 95000);
     r->prepareFrame();
-    ASSERT_LT(daylight, 0.91f);
-    const float night = daylight;
+    ASSERT_LT(sky.daylight, 0.91f);
+    const float night = sky.daylight;
     // All nine queued; the first is relit in the same frame.
     ASSERT_EQ(r->pendingRelights().size(), 8u);
     EXPECT_EQ(colourOf(7, 7), night);
@@ -287,26 +288,26 @@ TEST_F(Chunks, DaylightStepRelightsLoadedChunksOnePerLoadPeriodInGridOrder) {
 }
 
 TEST_F(Chunks, DayNightCycleStepsAtItsTimes) {
-    resetSky();
-    EXPECT_EQ(daylight, 1.0f);
+    resetSky(sky);
+    EXPECT_EQ(sky.daylight, 1.0f);
     struct Step {
         uint32_t elapsed;
         float from, to;
     };
     std::vector<Step> steps;
     std::vector<uint32_t> evaluations;
-    uint32_t lastEval = lastSkyUpdate;
+    uint32_t lastEval = sky.lastSkyUpdate;
     while (testclock::now() < kStart + 480000) {
         testclock::advance(100);
-        const float before = daylight;
-        const bool stepped = advanceDaylight();
-        EXPECT_EQ(stepped, daylight != before);
-        if (lastSkyUpdate != lastEval) {
-            EXPECT_GT(lastSkyUpdate - lastEval, 5000u);
-            lastEval = lastSkyUpdate;
+        const float before = sky.daylight;
+        const bool stepped = advanceDaylight(sky);
+        EXPECT_EQ(stepped, sky.daylight != before);
+        if (sky.lastSkyUpdate != lastEval) {
+            EXPECT_GT(sky.lastSkyUpdate - lastEval, 5000u);
+            lastEval = sky.lastSkyUpdate;
             evaluations.push_back(testclock::now() - kStart);
         }
-        if (stepped) steps.push_back({testclock::now() - kStart, before, daylight});
+        if (stepped) steps.push_back({testclock::now() - kStart, before, sky.daylight});
     }
     ASSERT_FALSE(steps.empty());
     // The first step: at the first evaluation after 94 s, to 0.9 or a little below.
@@ -331,20 +332,20 @@ TEST_F(Chunks, DayNightCycleStepsAtItsTimes) {
 }
 
 TEST_F(Chunks, NightOffFreezesTheCycle) {
-    resetSky();
+    resetSky(sky);
     testclock::set(kStart + 150000);
-    ASSERT_TRUE(advanceDaylight());
-    const float held = daylight;
+    ASSERT_TRUE(advanceDaylight(sky));
+    const float held = sky.daylight;
     settings.nightOff = 1;
     for (int i = 0; i < 3000; ++i) {
         testclock::advance(100);
-        EXPECT_FALSE(advanceDaylight());
+        EXPECT_FALSE(advanceDaylight(sky));
     }
-    EXPECT_EQ(daylight, held);
+    EXPECT_EQ(sky.daylight, held);
     settings.nightOff = 0;
     testclock::advance(100);
-    EXPECT_TRUE(advanceDaylight());  // 450 s into the cycle: bright again
-    EXPECT_GT(daylight, held);
+    EXPECT_TRUE(advanceDaylight(sky));  // 450 s into the cycle: bright again
+    EXPECT_GT(sky.daylight, held);
 }
 
 }  // namespace

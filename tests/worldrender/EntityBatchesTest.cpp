@@ -20,9 +20,11 @@ using probe::V;
 
 using Entities = probe::MeshingFixture;
 
-std::vector<V> batchOf(Terrain& t, RailManager* rails = nullptr, int minX = 0, int minZ = 0) {
+// The batch of the chunk at (minX, minZ) lit by `daylight`.
+std::vector<V> batchOf(Terrain& t, RailManager* rails = nullptr, float daylight = 1.0f, int minX = 0,
+                       int minZ = 0) {
     EntityBatch b(&t, rails, minX, minX + 16, minZ, minZ + 16);
-    b.rebuild();
+    b.rebuild(daylight);
     if (b.empty) return {};
     return probe::vertices(*b.mesh);
 }
@@ -116,8 +118,7 @@ TEST_F(Entities, ShadeFollowsTheFrontCellAndLightsStayBright) {
     t.setBlock(6, 30, 5, 2);  // shades the cell in front of the +x picture only
     t.addEntity({5, 10, 5, kKindLadder, 3});
     t.addEntity({5, 10, 5, kKindLadder, 2});
-    daylight = 0.8f;
-    auto vs = batchOf(t);
+    auto vs = batchOf(t, nullptr, 0.8f);
     ASSERT_EQ(vs.size(), 12u);
     EXPECT_FLOAT_EQ(vs[0].r, 0.4f);  // +x picture, front cell (6, 10, 5) shaded
     EXPECT_FLOAT_EQ(vs[6].r, 0.8f);  // -x picture, front cell (4, 10, 5) open
@@ -126,8 +127,7 @@ TEST_F(Entities, ShadeFollowsTheFrontCellAndLightsStayBright) {
     l.setBlock(5, 40, 5, 2);
     l.addEntity({5, 10, 5, kKindLight, 5});
     l.addEntity({5, 20, 5, kKindCube, 5});
-    daylight = 0.15f;
-    auto lv = batchOf(l);
+    auto lv = batchOf(l, nullptr, 0.15f);
     ASSERT_EQ(lv.size(), 24u + 36u);
     for (int i = 0; i < 24; ++i) EXPECT_EQ(lv[i].r, 1.0f);       // light: day or night, shade or not
     for (int i = 24; i < 60; ++i) EXPECT_FLOAT_EQ(lv[i].r, 0.075f);  // cube item: own cell shaded
@@ -160,26 +160,26 @@ TEST_F(Entities, RailsTakeTheirTileFromTheRailNetwork) {
 TEST_F(Entities, EmptyBatchesEdgesAndBadRecords) {
     Terrain t(0, 0);
     EntityBatch b(&t, nullptr, 16, 32, 0, 16);
-    b.rebuild();
+    b.rebuild(sky.daylight);
     EXPECT_TRUE(b.empty);
     EXPECT_EQ(b.mesh, nullptr);
 
     // A record on x = 32 belongs to both chunks that share that edge.
     t.addEntity({32, 10, 3, kKindLadder, 3});
-    b.rebuild();
+    b.rebuild(sky.daylight);
     EXPECT_FALSE(b.empty);
     ASSERT_NE(b.mesh, nullptr);
     EXPECT_EQ(b.mesh->storage->vertexCount, 6);
     EntityBatch next(&t, nullptr, 32, 48, 0, 16);
-    next.rebuild();
+    next.rebuild(sky.daylight);
     EXPECT_EQ(next.mesh->storage->vertexCount, 6);
     EntityBatch far(&t, nullptr, 48, 64, 0, 16);
-    far.rebuild();
+    far.rebuild(sky.daylight);
     EXPECT_TRUE(far.empty);
 
     // Removing the last record deletes the mesh.
     t.removeEntities(32, 10, 3, kAnyEntity);
-    b.rebuild();
+    b.rebuild(sky.daylight);
     EXPECT_TRUE(b.empty);
     EXPECT_EQ(b.mesh, nullptr);
 
@@ -189,7 +189,7 @@ TEST_F(Entities, EmptyBatchesEdgesAndBadRecords) {
     t.addEntity({21, 10, 3, 42, 2});
     t.addEntity({22, 10, 3, kKindLadder, -3});
     t.addEntity({23, 10, 3, kKindLadder, 0});
-    b.rebuild();
+    b.rebuild(sky.daylight);
     EXPECT_EQ(b.mesh->storage->vertexCount, 6);
 }
 

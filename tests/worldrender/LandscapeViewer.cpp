@@ -127,7 +127,8 @@ std::vector<unsigned char> drawScene(const Scene& s, const std::vector<uint8_t>&
         camera.rotate(camera.right, -0.3f);
     }
 
-    LandscapeRenderer renderer(&camera, &terrain, nullptr);
+    Sky sky;
+    LandscapeRenderer renderer(&camera, &terrain, nullptr, &sky);
     terrain.attach(&renderer);
     glClearColor(0.6289f, 0.6953f, 0.9f, 1.0f);
     if (s.night) {
@@ -143,8 +144,8 @@ std::vector<unsigned char> drawScene(const Scene& s, const std::vector<uint8_t>&
             renderer.chunkRenderer()->prepareFrame();
         }
         settings.nightOff = 0;
-        if (tov::daylight > 0.3f) {
-            std::printf("%s: still light at %.3f\n", s.name, tov::daylight);
+        if (sky.daylight > 0.3f) {
+            std::printf("%s: still light at %.3f\n", s.name, sky.daylight);
             ok = false;
         }
     }
@@ -214,9 +215,10 @@ int main(int argc, char** argv) {
     std::printf("drawing through %s\n", buffers ? "vertex buffer objects" : "vertex arrays");
 
     bool ok = true;
+    DetailSeed run;  // the viewer is one run: its first landscape draws the detail seed
     for (const Scene& s : kScenes) {
         srand(1234);
-        const Terrain generated(s.source, 99);
+        const Terrain generated(s.source, 99, &run);
         auto main = drawScene(s, generated.blocks, !buffers, ok);
         auto arrays = drawScene(s, generated.blocks, true, ok);
         ok &= notBlank(main, s.name);
@@ -239,7 +241,7 @@ int main(int argc, char** argv) {
         }
         gl.swap();
     }
-    releaseAtlas();
+    releaseAtlas(atlas);
     std::printf(ok ? "all pictures good\n" : "FAILED\n");
     return ok ? 0 : 1;
 }

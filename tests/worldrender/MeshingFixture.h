@@ -1,6 +1,6 @@
 #pragma once
-// Meshes made in a test are read back from client-side arrays, at full daylight; both are put
-// back for the next test.
+// Meshes made in a test are read back from client-side arrays (put back for the next test),
+// lit by the fixture's own sky: full daylight unless the test changes it.
 #include <gtest/gtest.h>
 
 #include "core/Settings.h"
@@ -14,12 +14,10 @@ protected:
     void SetUp() override {
         settings = Settings();
         settings.useVertexArrays = true;
-        daylight = 1.0f;
     }
-    void TearDown() override {
-        settings = Settings();
-        daylight = 1.0f;
-    }
+    void TearDown() override { settings = Settings(); }
+
+    Sky sky;
 };
 
 }  // namespace probe

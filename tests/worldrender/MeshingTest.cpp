@@ -29,9 +29,9 @@ using probe::V;
 class Meshing : public probe::MeshingFixture {
 protected:
     // Section s of the chunk holding cell (x, z).
-    static std::vector<V> section(const Terrain& t, int x, int z, int s) {
+    std::vector<V> section(const Terrain& t, int x, int z, int s) const {
         std::vector<float> out;
-        int n = meshSection(t, x / 16 * 16, z / 16 * 16, s, out);
+        int n = meshSection(t, x / 16 * 16, z / 16 * 16, s, out, sky.daylight);
         return probe::vertices(out.data(), n);
     }
 };
@@ -42,7 +42,7 @@ std::vector<V> faceOf(const std::vector<V>& vs, int f) {
 }
 
 TEST_F(Meshing, BlockMeshColoursAlphaAndFaces) {
-    BlockMesh cube(2, 3, 0.5f);
+    BlockMesh cube(sky, 2, 3, 0.5f);
     auto vs = probe::vertices(cube);
     ASSERT_EQ(vs.size(), 36u);
     const float expected[6] = {0.3f, 0.3f, 0.4f, 0.4f, 0.5f, 0.5f};
@@ -64,7 +64,7 @@ TEST_F(Meshing, BlockMeshColoursAlphaAndFaces) {
     EXPECT_EQ(vs[0].y, 1.0f);
     EXPECT_EQ(vs[0].z, 1.0f);
 
-    BlockMesh face(0, 8, 0.7f, 1.0f);
+    BlockMesh face(sky, 0, 8, 0.7f, 1.0f);
     auto fv = probe::vertices(face);
     ASSERT_EQ(fv.size(), 6u);
     for (const V& v : fv) {
@@ -73,8 +73,8 @@ TEST_F(Meshing, BlockMeshColoursAlphaAndFaces) {
         EXPECT_FLOAT_EQ(v.a, 0.7f);
     }
 
-    daylight = 0.5f;  // built at night: darker until rebuilt
-    BlockMesh box(0.25f);
+    sky.daylight = 0.5f;  // built at night: darker until rebuilt
+    BlockMesh box(sky, 0.25f);
     auto bv = probe::vertices(box);
     ASSERT_EQ(bv.size(), 36u);
     EXPECT_FLOAT_EQ(box.brightness, 0.5f);
@@ -147,7 +147,7 @@ TEST_F(Meshing, LoneBlockBrightnessByFace) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Terrain t(0, 0);
-        daylight = c.day;
+        sky.daylight = c.day;
         t.setBlock(10, c.y, 10, 2);
         for (const BlockPos& p : c.extra) t.setBlock(p.x, p.y, p.z, 2);
         auto vs = section(t, 10, 10, c.y / 16);
@@ -232,7 +232,7 @@ TEST_F(Meshing, PostsGrowBarsTowardNeighbouringPosts) {
         t.setBlock(10, 20, 10, kBlockPost);
         for (const BlockPos& n : c.neighbours) t.setBlock(n.x, n.y, n.z, kBlockPost);
         std::vector<float> out;
-        int count = meshSection(t, 0, 0, 1, out);
+        int count = meshSection(t, 0, 0, 1, out, sky.daylight);
         auto all = probe::vertices(out.data(), count);
         // Cells are meshed x, then y, then z ascending; each neighbour touches only the centre
         // (or nothing, when diagonal or above), so its own size is known.
@@ -262,7 +262,7 @@ TEST_F(Meshing, PostsGrowBarsTowardNeighbouringPosts) {
     t.setBlock(0, 20, 10, kBlockPost);
     t.setBlock(1, 20, 10, 5);
     std::vector<float> out;
-    auto edge = probe::vertices(out.data(), meshSection(t, 0, 0, 1, out));
+    auto edge = probe::vertices(out.data(), meshSection(t, 0, 0, 1, out, sky.daylight));
     EXPECT_EQ(edge.size(), size_t(36 + 36));
 }
 
@@ -282,7 +282,7 @@ TEST_F(Meshing, PostShadesPerQuadAndHalvesUnderOverhang) {
     EXPECT_FLOAT_EQ(vs[36].x, 40.7f);
 
     t.setBlock(40, 20, 40, 2);  // overhang above the first post only (in another section)
-    daylight = 0.6f;
+    sky.daylight = 0.6f;
     auto shaded = section(t, 40, 40, 0);
     EXPECT_FLOAT_EQ(shaded[6 * 4].r, 0.3f);       // top quad: 0.6 x 0.5
     EXPECT_FLOAT_EQ(shaded[60 + 6 * 4].r, 0.6f);  // the second post is not under it
@@ -296,7 +296,7 @@ TEST_F(Meshing, SectionPackedWithConnectedPosts) {
     for (int x = 15; x <= 32; ++x)
         for (int y = 16; y < 32; ++y)
             for (int z = 15; z <= 32; ++z) t.setBlock(x, y, z, kBlockPost);
-    ChunkMesh mesh(&t, 16, 32, 16, 32);
+    ChunkMesh mesh(&t, &sky, 16, 32, 16, 32);
     ASSERT_TRUE(mesh.hasSection(1));
     EXPECT_EQ(mesh.scratchCount, 0);  // section 3 built last: empty
     EXPECT_EQ(mesh.section(1)->storage->vertexCount, 16 * 16 * 16 * 132);
@@ -306,7 +306,7 @@ TEST_F(Meshing, SectionPackedWithConnectedPosts) {
     EXPECT_GE(meshScratch().size(), size_t(16 * 16 * 16 * 1188));
     // The uploaded copy matches a fresh mesh of the same section.
     std::vector<float> fresh;
-    int n = meshSection(t, 16, 16, 1, fresh);
+    int n = meshSection(t, 16, 16, 1, fresh, sky.daylight);
     const auto* va = dynamic_cast<const VertexArray*>(mesh.section(1)->storage.get());
     ASSERT_NE(va, nullptr);
     ASSERT_EQ(va->floatCount(), n);
@@ -315,7 +315,7 @@ TEST_F(Meshing, SectionPackedWithConnectedPosts) {
 
 TEST_F(Meshing, LightsGlowOnNearbyCorners) {
     Terrain t(0, 0);
-    daylight = 0.15f;
+    sky.daylight = 0.15f;
     t.setBlock(21, 10, 21, 2);
     t.setBlock(25, 10, 25, 2);  // far from the light
     t.setBlock(20, 10, 20, kBlockEntityCell);
@@ -355,9 +355,9 @@ TEST_F(Meshing, IndexedLightingEqualsPlainScans) {
         for (int s = 0; s < 4; ++s)
             for (int cx = 0; cx < 16; ++cx)
                 for (int cz = 0; cz < 16; ++cz) {
-                    daylight = s % 2 ? 0.35f : 1.0f;
-                    const int na = meshSection(t, cx * 16, cz * 16, s, a, LightQueries::Indexed);
-                    const int nb = meshSection(t, cx * 16, cz * 16, s, b, LightQueries::Scan);
+                    sky.daylight = s % 2 ? 0.35f : 1.0f;
+                    const int na = meshSection(t, cx * 16, cz * 16, s, a, sky.daylight, LightQueries::Indexed);
+                    const int nb = meshSection(t, cx * 16, cz * 16, s, b, sky.daylight, LightQueries::Scan);
                     ASSERT_EQ(na, nb) << cx << "," << cz << " section " << s;
                     ASSERT_EQ(std::memcmp(a.data(), b.data(), na * sizeof(float)), 0)
                         << cx << "," << cz << " section " << s;
@@ -390,14 +390,14 @@ std::unique_ptr<Terrain> bordersWorld() {
     return t;
 }
 
-// FNV-1a over the floats of every section of the world, chunk by chunk.
+// FNV-1a over the floats of every section of the world at full daylight, chunk by chunk.
 uint64_t worldMeshFingerprint(const Terrain& t) {
     uint64_t h = 1469598103934665603ull;
     std::vector<float> out;
     for (int cx = 0; cx < 16; ++cx)
         for (int cz = 0; cz < 16; ++cz)
             for (int s = 0; s < 4; ++s) {
-                const int n = meshSection(t, cx * 16, cz * 16, s, out);
+                const int n = meshSection(t, cx * 16, cz * 16, s, out, 1.0f);
                 const auto* bytes = reinterpret_cast<const unsigned char*>(out.data());
                 for (size_t i = 0; i < n * sizeof(float); ++i) h = (h ^ bytes[i]) * 1099511628211ull;
                 h = (h ^ static_cast<uint64_t>(n)) * 1099511628211ull;
@@ -431,14 +431,14 @@ TEST_F(Meshing, SectionsMatchThePlainReference) {
     for (const World& w : worlds) {
         SCOPED_TRACE(w.name);
         auto t = w.make();
-        probe::ReferenceMesher reference(*t);
+        probe::ReferenceMesher reference(*t, sky);
         std::vector<float> out;
         for (int cx = 0; cx < 16; ++cx)
             for (int cz = 0; cz < 16; ++cz)
                 for (int s = 0; s < 4; ++s) {
-                    daylight = (cx + cz + s) % 2 ? 0.35f : 1.0f;
+                    sky.daylight = (cx + cz + s) % 2 ? 0.35f : 1.0f;
                     const std::vector<float> expected = reference.section(cx * 16, cz * 16, s);
-                    const int n = meshSection(*t, cx * 16, cz * 16, s, out);
+                    const int n = meshSection(*t, cx * 16, cz * 16, s, out, sky.daylight);
                     ASSERT_EQ(n, static_cast<int>(expected.size())) << cx << "," << cz << " section " << s;
                     if (n == 0) continue;
                     ASSERT_EQ(std::memcmp(out.data(), expected.data(), n * sizeof(float)), 0)
@@ -451,18 +451,18 @@ TEST_F(Meshing, SectionsMatchThePlainReference) {
 // meshing it alone gives.
 TEST_F(Meshing, WorldMeshedOnManyThreadsEqualsSectionsOneByOne) {
     auto t = bordersWorld();
-    daylight = 0.55f;
+    sky.daylight = 0.55f;
     std::vector<std::vector<float>> alone(16 * 16 * 4);
     std::vector<float> scratch;
     for (int cx = 0; cx < 16; ++cx)
         for (int cz = 0; cz < 16; ++cz)
             for (int s = 0; s < 4; ++s) {
-                const int n = meshSection(*t, cx * 16, cz * 16, s, scratch);
+                const int n = meshSection(*t, cx * 16, cz * 16, s, scratch, sky.daylight);
                 alone[worldSectionIndex(cx, cz, s)].assign(scratch.begin(), scratch.begin() + n);
             }
     for (int threads : {1, 3, 8}) {
         SCOPED_TRACE(threads);
-        const std::vector<SectionFloats> world = meshWorld(*t, threads);
+        const std::vector<SectionFloats> world = meshWorld(*t, threads, sky.daylight);
         ASSERT_EQ(world.size(), alone.size());
         for (size_t i = 0; i < world.size(); ++i) {
             ASSERT_EQ(world[i].count, static_cast<int>(alone[i].size())) << "section " << i;
@@ -493,7 +493,7 @@ TEST_F(Meshing, RebuildAtTouchesTheChangedSectionAndItsEdgeNeighbour) {
         SCOPED_TRACE(c.height);
         settings.performanceMode = true;
         Terrain t(0, 0);
-        ChunkMesh mesh(&t, 32, 48, 32, 48);  // all four sections built, empty
+        ChunkMesh mesh(&t, &sky, 32, 48, 32, 48);  // all four sections built, empty
         for (int s = 0; s < 4; ++s) t.setBlock(40, 16 * s + 8, 40, 2);
         mesh.rebuildAt(c.height);
         for (int s = 0; s < 4; ++s)
@@ -502,7 +502,7 @@ TEST_F(Meshing, RebuildAtTouchesTheChangedSectionAndItsEdgeNeighbour) {
         // Without performanceMode nothing is built up front; a change creates what it rebuilds
         // and -1 creates nothing.
         settings.performanceMode = false;
-        ChunkMesh lazy(&t, 32, 48, 32, 48);
+        ChunkMesh lazy(&t, &sky, 32, 48, 32, 48);
         lazy.rebuildAt(c.height);
         for (int s = 0; s < 4; ++s)
             EXPECT_EQ(lazy.hasSection(s), c.height != -1 && c.rebuilt.count(s) == 1) << "section " << s;

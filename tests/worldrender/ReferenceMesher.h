@@ -16,7 +16,8 @@ namespace probe {
 
 class ReferenceMesher {
 public:
-    explicit ReferenceMesher(const Terrain& t) : t_(t) {}
+    // Lit by sky's daylight at the moment a section is meshed.
+    ReferenceMesher(const Terrain& t, const Sky& sky) : t_(t), sky_(sky) {}
 
     std::vector<float> section(int minX, int minZ, int s) {
         out_.clear();
@@ -64,7 +65,7 @@ private:
                 px[k] = unitCube[f][k][0] + x;
                 py[k] = unitCube[f][k][1] + y;
                 pz[k] = unitCube[f][k][2] + z;
-                b[k] = daylight * shade;
+                b[k] = sky_.daylight * shade;
                 if (!t_.entities.empty()) {
                     const float d = t_.nearestLightDistanceByScan(Vec3(px[k], py[k], pz[k]));
                     if (d <= 2.0f && b[k] < 1.0f - d * d / 8.0f) b[k] = 1.0f - d * d / 8.0f;
@@ -104,7 +105,7 @@ private:
             {{{0.3f, 0.75f, 0.3f}, {0.7f, 0.75f, 0.3f}, {0.7f, 0.75f, 0}, {0.3f, 0.75f, 0}}, 0.0f},
             {{{0.3f, 0.5f, 0}, {0.7f, 0.5f, 0}, {0.7f, 0.5f, 0.3f}, {0.3f, 0.5f, 0.3f}}, 0.5f},
         };
-        const float base = daylight * (t_.isShadedByScan(x, y, z) ? 0.5f : 1.0f);
+        const float base = sky_.daylight * (t_.isShadedByScan(x, y, z) ? 0.5f : 1.0f);
         const float fx = x, fy = y, fz = z;
         auto isPost = [&](int nx, int nz) { return Terrain::inside(nx, y, nz) && t_.getBlock(nx, y, nz) == kBlockPost; };
         quads(postQuads, 6, fx, fy, fz, base);
@@ -115,6 +116,7 @@ private:
     }
 
     const Terrain& t_;
+    const Sky& sky_;
     std::vector<float> out_;
 };
 

@@ -43,6 +43,8 @@ protected:
         testclock::install(100000);
     }
     void TearDown() override { setTickSource(nullptr); }
+
+    Sky sky;  // the renderers' sky, fresh for every test
 };
 
 struct View {
@@ -77,7 +79,7 @@ TEST_F(WithGl, PickFindsTheCellAndTheSideLookedAt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.view.name);
         auto cam = cameraFor(c.view);
-        LandscapeRenderer r(cam.get(), &t, nullptr);
+        LandscapeRenderer r(cam.get(), &t, nullptr, &sky);
         std::vector<BlockPos> candidates;
         t.collectPickCandidates(cam->position, cam->forward, candidates);
         r.pick(160, 100, candidates);
@@ -98,7 +100,7 @@ TEST_F(WithGl, PickTrianglesCoverVisibleFacesInPickOrder) {
     Terrain t(0, 0);
     t.setBlock(10, 20, 30, 2);
     auto cam = cameraFor({"", {5, 20, 5}, {0, 0, 1}, {0, 1, 0}});
-    LandscapeRenderer r(cam.get(), &t, nullptr);
+    LandscapeRenderer r(cam.get(), &t, nullptr, &sky);
     std::vector<float> tris;
     r.pickTriangles(10, 20, 30, tris);
     ASSERT_EQ(tris.size(), 6u * 18u);
@@ -131,10 +133,10 @@ TEST_F(WithGl, HighlightTintsTheAimedFaceAndNothingWithoutATarget) {
     Terrain t(0, 0);
     t.setBlock(10, 20, 30, 2);
     auto cam = cameraFor({"", {7.5f, 20.5f, 30.5f}, {1, 0, 0}, {0, 1, 0}});
-    LandscapeRenderer r(cam.get(), &t, nullptr);
+    LandscapeRenderer r(cam.get(), &t, nullptr, &sky);
     glDisable(GL_FOG);
     // A darker world than the box (built at full daylight), so the tint shows; the cycle held.
-    daylight = 0.5f;
+    sky.daylight = 0.5f;
     settings.nightOff = 1;
     std::vector<BlockPos> candidates;
     t.collectPickCandidates(cam->position, cam->forward, candidates);
@@ -159,7 +161,6 @@ TEST_F(WithGl, HighlightTintsTheAimedFaceAndNothingWithoutATarget) {
     EXPECT_EQ(none.b, plain.b);
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
-    daylight = 1.0f;
 }
 
 TEST_F(WithGl, FogRangeFollowsViewDistance) {
@@ -181,12 +182,12 @@ TEST_F(WithGl, FogRangeFollowsViewDistance) {
 TEST_F(WithGl, DaylightStepSetsSkyAndFogAndIsReportedByTheChunkPass) {
     Terrain t(0, 0);
     auto cam = cameraFor({"", {128, 40, 128}, {0, 0, 1}, {0, 1, 0}});
-    LandscapeRenderer r(cam.get(), &t, nullptr);  // resets the cycle at this tick
+    LandscapeRenderer r(cam.get(), &t, nullptr, &sky);  // resets the cycle at this tick
     testclock::advance(60000);
-    EXPECT_FALSE(LandscapeRenderer::updateSky());
+    EXPECT_FALSE(LandscapeRenderer::updateSky(sky));
     testclock::advance(36000);  // 96 s into the cycle
-    ASSERT_TRUE(LandscapeRenderer::updateSky());
-    const float d = daylight;
+    ASSERT_TRUE(LandscapeRenderer::updateSky(sky));
+    const float d = sky.daylight;
     EXPECT_LT(d, 0.9f);
     GLfloat clear[4] = {}, fog[4] = {};
     glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
@@ -201,14 +202,14 @@ TEST_F(WithGl, DaylightStepSetsSkyAndFogAndIsReportedByTheChunkPass) {
     loadCamera(*cam);
     EXPECT_TRUE(r.drawChunks());
     r.drawEntities();
-    EXPECT_LT(daylight, d);
+    EXPECT_LT(sky.daylight, d);
     testclock::advance(16);
     EXPECT_FALSE(r.drawChunks());
 }
 
 TEST_F(WithGl, MissingSectionsAreBuiltOnePerSecondEyeHeightFirst) {
     Terrain t(0, 0);
-    ChunkMesh mesh(&t, 0, 16, 0, 16);
+    ChunkMesh mesh(&t, &sky, 0, 16, 0, 16);
     ASSERT_FALSE(mesh.hasSection(0));
     testclock::set(500);
     mesh.draw(40);
@@ -237,7 +238,7 @@ TEST_F(WithGl, ChunkPassDrawsTheEyeChunkAndCullsBehind) {
     settings.viewDistance = 3;  // radius 4
     Terrain t(0, 0);
     auto cam = cameraFor({"", {136.5f, 30, 136.5f}, {0, 0, 1}, {0, 1, 0}});
-    LandscapeRenderer r(cam.get(), &t, nullptr);
+    LandscapeRenderer r(cam.get(), &t, nullptr, &sky);
     for (int i = 0; i < 200; ++i) {  // the first seconds load a chunk a frame
         testclock::advance(16);
         cam->updateView();
@@ -272,12 +273,12 @@ TEST_F(WithGl, PerformanceModeFillsEverySectionInPlace) {
     Terrain t(kSourceLandscape, 321);
     for (int i = 0; i < 300; ++i) t.addEntity(TerrainEntity{(i * 37) % 256, 10 + i % 20, (i * 91) % 256, kKindLight, i % 6});
     auto cam = cameraFor({"", {128.5f, 40, 128.5f}, {0, 0, 1}, {0, 1, 0}});
-    ChunkMeshRenderer chunks(&t, nullptr, cam.get());
+    ChunkMeshRenderer chunks(&t, nullptr, cam.get(), &sky);
     std::vector<float> expected, stored;
     for (int cx = 0; cx < 16; ++cx)
         for (int cz = 0; cz < 16; ++cz)
             for (int s = 0; s < 4; ++s) {
-                const int n = meshSection(t, cx * 16, cz * 16, s, expected);
+                const int n = meshSection(t, cx * 16, cz * 16, s, expected, sky.daylight);
                 const ChunkMesh* chunk = chunks.chunk(cx, cz);
                 ASSERT_NE(chunk, nullptr);
                 const VertexStorage& storage = *chunk->section(s)->storage;
