@@ -59,8 +59,9 @@ void ChunkMeshRenderer::buildWholeWorld() {
     struct Storages : SectionSink {
         ChunkMeshRenderer* renderer;
         std::vector<int> filled;
-        float* room(int section, int floats) override {
+        float* room(int section, int floats, const FaceGroups& groups) override {
             filled.push_back(section);
+            renderer->chunks[section / kSectionCount]->groups[section % kSectionCount] = groups;
             return storageOf(section).map(floats);
         }
         VertexStorage& storageOf(int section) {
@@ -230,7 +231,7 @@ bool ChunkMeshRenderer::drawChunks() {
             const bool eyeInside = eye.x >= b[0] && eye.x <= b[3] && eye.y >= b[1] && eye.y <= b[4] &&
                                    eye.z >= b[2] && eye.z <= b[5];
             if (!eyeInside && !frustum.containsBox(b[0], b[1], b[2], b[3], b[4], b[5])) continue;
-            mesh->draw(cameraHeight);
+            mesh->draw(cameraHeight, eye);
             drawn.push_back({cx, cz});
         }
     }

@@ -211,7 +211,7 @@ TEST_F(WithGl, MissingSectionsAreBuiltOnePerSecondEyeHeightFirst) {
     ChunkMesh mesh(&t, 0, 16, 0, 16);
     ASSERT_FALSE(mesh.hasSection(0));
     testclock::set(500);
-    mesh.draw(40);
+    mesh.draw(40, Vec3(8, 40, 8));
     EXPECT_FALSE(mesh.hasSection(2));  // not yet 1000 ms since the (zero) last build
     struct Step {
         uint32_t at;
@@ -228,7 +228,7 @@ TEST_F(WithGl, MissingSectionsAreBuiltOnePerSecondEyeHeightFirst) {
     };
     for (const Step& s : steps) {
         testclock::set(s.at);
-        mesh.draw(s.cameraY);
+        mesh.draw(s.cameraY, Vec3(8, static_cast<float>(s.cameraY), 8));
         for (int i = 0; i < 4; ++i) EXPECT_EQ(mesh.hasSection(i), s.built[i]) << "at " << s.at << " section " << i;
     }
 }
