@@ -296,9 +296,10 @@ TEST_F(WithGl, PerformanceModeFillsEverySectionInPlace) {
             }
 }
 
-// Leaving out the face groups turned away from the eye changes no pixel: the chunk pass against
-// the same chunks with every section drawn whole, on both geometry paths, from inside a section,
-// on section sides and corners, looking along the axes, and over the whole world.
+// Leaving out the face groups turned away from the eye and drawing the nearest chunks first
+// change no pixel: the chunk pass against the same chunks in grid order with every section
+// drawn whole, on both geometry paths, from inside a section, on section sides and corners,
+// looking along the axes, and over the whole world.
 TEST_F(WithGl, FaceGroupsLeftOutChangeNoPixel) {
     Terrain t(kSourceLandscape, 77);
     for (int i = 0; i < 40; ++i) {  // rows of posts with bars, and floating blocks seen from below
