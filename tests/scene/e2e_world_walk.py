@@ -63,13 +63,14 @@ def set_pitch(g, t, degrees_down, tolerance=6.0):
     horizon of the flat world on screen. The mouse turns by an amount that grows with the frame
     time, so the turn per pixel is re-estimated from every step."""
     per_pixel = 0.00025 * 17 * 57.29578  # degrees per pixel at a typical frame time
+    shrink = 1  # divides the motion after a step that turned nothing
     measured = measured_pitch(g.screenshot())
-    for _ in range(30):
+    for _ in range(60):
         error = degrees_down - measured
         if abs(measured) < 80 and abs(error) <= tolerance:
             return True
         wanted = max(-40.0, min(40.0, 0.6 * error))
-        pixels = int(round(wanted / per_pixel)) or (1 if error > 0 else -1)
+        pixels = int(round(wanted / per_pixel / shrink)) or (1 if error > 0 else -1)
         for part in (pixels // 2, pixels - pixels // 2):  # spread over frames
             if part:
                 look(g, part, 1, pause=0.05)
@@ -77,6 +78,11 @@ def set_pitch(g, t, degrees_down, tolerance=6.0):
         before, measured = measured, measured_pitch(g.screenshot())
         if abs(before) < 80 and abs(measured) < 80 and abs(measured - before) > 0.5:
             per_pixel = max(0.05, min(5.0, (measured - before) / pixels))
+            shrink = 1
+        elif abs(measured - before) <= 0.5:
+            # Nothing turned. On a slow frame a long motion turns past straight up or down, and
+            # the camera refuses such a turn whole: move less next time.
+            shrink = min(shrink * 2, 64)
     return t.check(False, "the view could be turned to about %s degrees down" % degrees_down)
 
 
