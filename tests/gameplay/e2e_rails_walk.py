@@ -51,6 +51,33 @@ def fixture():
     return w
 
 
+# The seat's read-out runs round the rectangle x 124..130, z 130..134 (it rounds half a cell
+# off the rails). A read-out is placed on the rectangle's nearest side and measured along it in
+# the direction the cart travels: near side toward +x, +x side toward +z, far side toward -x,
+# -x side toward -z.
+SEAT_X0, SEAT_X1, SEAT_Z0, SEAT_Z1 = X0, X1, Z0 + 1, Z1
+SIDE_W, SIDE_H = SEAT_X1 - SEAT_X0, SEAT_Z1 - SEAT_Z0
+PERIMETER = 2 * (SIDE_W + SIDE_H)
+CORNERS = {"-x near": 0, "+x near": SIDE_W, "+x far": SIDE_W + SIDE_H, "-x far": 2 * SIDE_W + SIDE_H}
+
+
+def loop_position(p):
+    x = min(max(p[0], SEAT_X0), SEAT_X1)
+    z = min(max(p[2], SEAT_Z0), SEAT_Z1)
+    side = min((abs(z - SEAT_Z0), 0), (abs(x - SEAT_X1), 1), (abs(z - SEAT_Z1), 2), (abs(x - SEAT_X0), 3))[1]
+    return [x - SEAT_X0, SIDE_W + z - SEAT_Z0, SIDE_W + SIDE_H + SEAT_X1 - x, 2 * SIDE_W + SIDE_H + SEAT_Z1 - z][side]
+
+
+def corners_passed(before, now):
+    """The corners between two looks at the read-out. A busy machine can take few looks while
+    the cart runs along a whole side; the cart only runs forward here, so a step back of a cell
+    or two is the read-out's rounding, not a lap."""
+    arc = (now - before) % PERIMETER
+    if arc >= PERIMETER - 2:
+        return set()
+    return {name for name, at in CORNERS.items() if 0 < (at - before) % PERIMETER <= arc}
+
+
 def horizon(shot, x=620):
     """The first row from the top in column x that is not sky."""
     for y in range(shot.height):
@@ -97,6 +124,7 @@ def main(t):
         # Drive: short pushes on W, the read-out followed until the cart has been round.
         track = [seat]
         corners = set()
+        along = loop_position(seat) if seat is not None else None
         done = False
         for push in range(40):
             g.hold(["w"], 0.1)
@@ -107,14 +135,10 @@ def main(t):
                     continue
                 track.append(p)
                 x, _, z = p
-                if x >= X1 and z <= Z0 + 1:
-                    corners.add("+x near")
-                if x >= X1 and z >= Z1:
-                    corners.add("+x far")
-                if x <= X0 + 1 and z >= Z1:
-                    corners.add("-x far")
-                if x <= X0 + 1 and z <= Z0 + 1:
-                    corners.add("-x near")
+                now = loop_position(p)
+                if along is not None:
+                    corners |= corners_passed(along, now)
+                along = now
                 if len(corners) == 4 and x >= 127 and z <= Z0 + 1:
                     done = True
                     break
