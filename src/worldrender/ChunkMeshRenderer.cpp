@@ -238,8 +238,8 @@ bool ChunkMeshRenderer::drawChunks() {
         }
     }
     // The nearest chunks first: what they cover is then rejected by the depth test before any
-    // further work on its pixels. Opaque faces of different chunks never overlap at one depth,
-    // so the order changes no pixel.
+    // further work on its pixels. Blocks are drawn without blending and faces of different
+    // chunks never overlap at one depth, so the order changes no pixel.
     std::stable_sort(nearFirst.begin(), nearFirst.end(),
                      [](const std::pair<float, int>& a, const std::pair<float, int>& b) { return a.first < b.first; });
     for (const std::pair<float, int>& c : nearFirst) chunks[c.second]->draw(cameraHeight, eye);
