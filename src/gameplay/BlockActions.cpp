@@ -23,17 +23,6 @@ constexpr int kEntityCloudItem = 6;
 
 }  // namespace
 
-BlockPos neighbourCell(const BlockPos& c, int face) {
-    switch (face) {
-        case 0: return {c.x, c.y, c.z + 1};
-        case 1: return {c.x, c.y, c.z - 1};
-        case 2: return {c.x - 1, c.y, c.z};
-        case 3: return {c.x + 1, c.y, c.z};
-        case 4: return {c.x, c.y - 1, c.z};
-        default: return {c.x, c.y + 1, c.z};
-    }
-}
-
 bool refreshCandidates(PickCandidates& candidates, const Terrain& terrain, const Vec3& eye, const Vec3& forward) {
     if (!candidates.cells.empty() && eye == candidates.eye && forward == candidates.forward && !candidates.dirty)
         return false;
@@ -69,8 +58,8 @@ void BlockActions::useTarget(const BlockPos* target, int face, bool removeMode) 
     if (!target) return;
     if (removeMode) {
         if (Terrain::inside(target->x, target->y, target->z)) removeBlock(*target, face);
-    } else {
-        const BlockPos n = neighbourCell(*target, face);
+    } else if (isFace(face)) {
+        const BlockPos n = neighbour(*target, face);
         if (Terrain::inside(n.x, n.y, n.z)) placeItem(*target, n.x, n.y, n.z, face);
     }
 }
@@ -80,9 +69,9 @@ namespace {
 // Ladders hang on walls; plants, rails and new doors stand on a top face; a light is never put
 // against a bottom face.
 bool faceAllows(int kind, int face, bool newDoor) {
-    if (kind == kKindLadder && (face == kFaceBottom || face == kFaceTop)) return false;
-    if ((kind == kKindPlantA || kind == kKindPlantB || kind == kKindRail || newDoor) && face != kFaceTop) return false;
-    if (kind == kKindLight && face == kFaceBottom) return false;
+    if (kind == kKindLadder && (face == FaceBottom || face == FaceTop)) return false;
+    if ((kind == kKindPlantA || kind == kKindPlantB || kind == kKindRail || newDoor) && face != FaceTop) return false;
+    if (kind == kKindLight && face == FaceBottom) return false;
     return true;
 }
 
@@ -90,7 +79,7 @@ bool faceAllows(int kind, int face, bool newDoor) {
 // record sits there; the other entities lie on the face of the clicked cell.
 bool fillsNeighbour(int kind, int face, bool newDoor) {
     return kind == kKindCube || kind == kKindPlantA || kind == kKindPlantB ||
-           (kind == kKindLight && face == kFaceTop) || newDoor;
+           (kind == kKindLight && face == FaceTop) || newDoor;
 }
 
 TerrainEntity record(const BlockPos& cell, int kind, int face) {
@@ -249,7 +238,7 @@ void BlockActions::removeBlock(const BlockPos& target, int face) {
         announceEntityRemoved(tx, ty, tz);
     } else if (t.removeEntities(tx, ty, tz, face)) {
         // Single player: a block carrying entities loses the one on the clicked face first.
-        if (face == kFaceTop && rails) rails->removeRail(tx, ty, tz);
+        if (face == FaceTop && rails) rails->removeRail(tx, ty, tz);
         addCloud(tx, ty, tz, kEntityCloudItem, ground);
     } else {
         addCloud(tx, ty, tz, id, ground);

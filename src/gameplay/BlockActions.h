@@ -19,9 +19,6 @@ class HudRenderer;
 class RailManager;
 class Terrain;
 
-// The neighbour of cell c across face f (0 +z, 1 -z, 2 -x, 3 +x, 4 bottom, 5 top).
-BlockPos neighbourCell(const BlockPos& c, int face);
-
 // The cells the ray pick tests, and the view they were collected for.
 struct PickCandidates {
     Vec3 eye;

@@ -59,21 +59,16 @@ void Movement::walk(const Vec3& direction, int sign, bool sneak, unsigned amount
     const BlockPos b{trunc(probe.x), trunc(probe.y) - 1, trunc(probe.z)};
     const int cx = trunc(camera->position.x);
     const int cz = trunc(camera->position.z);
+    // The player must stand in the cell in front of the ladder's face; climbing then faces
+    // into the wall, against the face's normal.
     for (const TerrainEntity& e : terrain->findEntities(b.x, b.y, b.z, kKindLadder)) {
-        int dx = 0, dz = 0;
-        bool accepted = false;
-        switch (e.face) {
-            case 2: accepted = b.x == cx + 1 && b.z == cz; dx = 1; break;
-            case 3: accepted = b.x == cx - 1 && b.z == cz; dx = -1; break;
-            case 1: accepted = b.x == cx && b.z == cz + 1; dz = 1; break;
-            case 0: accepted = b.x == cx && b.z == cz - 1; dz = -1; break;
-            default: break;
-        }
-        if (!accepted) continue;
+        if (!isSideFace(e.face)) continue;
+        const BlockPos front = neighbour(b, e.face);
+        if (front.x != cx || front.z != cz) continue;
         onLadder = true;
         ladderFace = e.face;
-        ladderDx = dx;
-        ladderDz = dz;
+        ladderDx = -faceNormal(e.face).x;
+        ladderDz = -faceNormal(e.face).z;
         return;
     }
 }

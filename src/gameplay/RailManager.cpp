@@ -83,7 +83,17 @@ bool RailManager::cartNear(const Vec3& point) const {
 
 Vec3 RailManager::advanceCart(float dt) {
     const float sign = cartSpeed > 0.0f ? 1.0f : -1.0f;
-    const float distance = dt * 0.005f * std::fabs(cartSpeed);
+    float distance = dt * 0.005f * std::fabs(cartSpeed);
+    // A step moves the cart a tenth of its distance in cells. The long frames of a slow machine
+    // can carry it more than a cell: one such step from the cell before a corner lands beyond the
+    // corner's cell, where there is no rail, so it counted as the end of the line and the cart
+    // stood still at full speed, frame after frame. Such a frame moves in pieces of under a cell;
+    // frames of a normal rate are one step as before.
+    constexpr float kLongestStep = 9.0f;  // 0.9 of a cell
+    while (distance > kLongestStep) {
+        step(sign, kLongestStep);
+        distance -= kLongestStep;
+    }
     step(sign, distance);
     cartSpeed *= 0.97f;  // friction per frame
     return cartPosition;

@@ -4,6 +4,8 @@
 // and the palette items the player chooses from. The one place the program asks.
 #include <cstdint>
 
+#include "world/Face.h"
+
 namespace tov {
 
 // --- block ids -----------------------------------------------------------------------------
@@ -56,10 +58,7 @@ constexpr int toggledDoorKind(int kind) {
          : kind == kKindDoorOpenB ? kKindDoorClosedB
          : kind;
 }
-// Faces of a record: 0 +z, 1 -z, 2 -x, 3 +x, 4 bottom, 5 top.
-constexpr int32_t kFaceCount = 6;
-constexpr int32_t kFaceBottom = 4;
-constexpr int32_t kFaceTop = 5;
+// A record's face is one of the cell's faces (world/Face.h).
 
 // --- palette items (the HUD's selectedItem) -------------------------------------------------
 // 0..44 and 46..62 place block id item + 1; item 46 therefore places the explosive.

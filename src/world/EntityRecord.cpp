@@ -31,7 +31,7 @@ std::vector<uint8_t> packEntities(const std::vector<TerrainEntity>& list) {
 }
 
 bool validEntity(const TerrainEntity& e) {
-    return Terrain::inside(e.x, e.y, e.z) && e.kind >= 0 && e.kind < kKindCount && e.face >= 0 && e.face < kFaceCount;
+    return Terrain::inside(e.x, e.y, e.z) && e.kind >= 0 && e.kind < kKindCount && isFace(e.face);
 }
 
 }  // namespace tov

@@ -41,8 +41,8 @@ void Terrain::setBlock(int x, int y, int z, uint8_t id) {
     blocks[index(x, y, z)] = id;
     index_->cellChanged(blocks.data(), x, y, z, id);
     lastChange = BlockPos{x, y, z};
-    changeIsEntity = 0;
-    notify(&lastChange);
+    const TerrainChange change{lastChange, false};
+    notify(&change);
 }
 
 void Terrain::cellsReplaced() {
@@ -58,8 +58,10 @@ void Terrain::queuePending(BlockPos p) { pending.push_back(p); }
 
 void Terrain::flushPending() {
     if (pending.empty()) return;
-    changeIsEntity = 0;
-    for (const BlockPos& p : pending) notify(&p);
+    for (const BlockPos& p : pending) {
+        const TerrainChange change{p, false};
+        notify(&change);
+    }
     pending.clear();
 }
 
@@ -94,16 +96,11 @@ bool Terrain::isShadedByScan(int x, int y, int z) const {
     return false;
 }
 
-void Terrain::faceVisibility(int x, int y, int z, uint8_t out[6]) const {
-    auto open = [this](int nx, int ny, int nz) -> uint8_t {
-        return (!inside(nx, ny, nz) || isSeeThrough(getBlock(nx, ny, nz))) ? 1 : 0;
-    };
-    out[0] = open(x, y, z + 1);
-    out[1] = open(x, y, z - 1);
-    out[2] = open(x, y - 1, z);
-    out[3] = open(x, y + 1, z);
-    out[4] = open(x - 1, y, z);
-    out[5] = open(x + 1, y, z);
+void Terrain::faceVisibility(int x, int y, int z, uint8_t out[kFaceCount]) const {
+    for (int f = 0; f < kFaceCount; ++f) {
+        const BlockPos n = neighbour(BlockPos{x, y, z}, f);
+        out[f] = (!inside(n.x, n.y, n.z) || isSeeThrough(getBlock(n.x, n.y, n.z))) ? 1 : 0;
+    }
 }
 
 // The cells the view ray may meet: the non-empty cells of the pick cube whose centre lies
@@ -194,11 +191,11 @@ bool Terrain::addEntity(const TerrainEntity& e) {
     // Observers get the cell position; the record itself may move if one of them adds more.
     const BlockPos at{e.x, e.y, e.z};
     const bool light = e.kind == kKindLight;
-    changeIsEntity = 1;
-    notify(&at);
+    const TerrainChange entityChange{at, true};
+    notify(&entityChange);
     if (light) {  // a light also changes the brightness of the blocks around it
-        changeIsEntity = 0;
-        notify(&at);
+        const TerrainChange blockChange{at, false};
+        notify(&blockChange);
     }
     return true;
 }
@@ -214,11 +211,11 @@ bool Terrain::removeEntities(int x, int y, int z, int face) {
     const BlockPos at{x, y, z};
     for (const Indexed& r : doomed) {
         // Notify first, unlink afterwards: observers still find the record in the list.
-        changeIsEntity = 1;
-        notify(&at);
+        const TerrainChange entityChange{at, true};
+        notify(&entityChange);
         if (r.e.kind == kKindLight) {
-            changeIsEntity = 0;
-            notify(&at);
+            const TerrainChange blockChange{at, false};
+            notify(&blockChange);
         }
         syncCells();
         unlinkRecord(r.order);
@@ -242,7 +239,7 @@ std::vector<TerrainEntity> Terrain::entitiesInColumns(int minX, int maxX, int mi
         out.push_back(e);
         if (e.kind == kKindCube)
             ++cubeCount;
-        else if (e.kind == kKindPlantA || e.kind == kKindPlantB || (e.kind == kKindLight && e.face == kFaceTop))
+        else if (e.kind == kKindPlantA || e.kind == kKindPlantB || (e.kind == kKindLight && e.face == FaceTop))
             ++crossCount;
         else if (isDoorKind(e.kind))
             ++doorCount;

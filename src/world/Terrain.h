@@ -9,13 +9,15 @@
 #include "core/Observable.h"
 #include "core/Vec3.h"
 #include "world/BlockPos.h"
+#include "world/Face.h"
+#include "world/TerrainChange.h"
 #include "world/TerrainEntity.h"
 
 namespace tov {
 
 class TerrainIndex;  // small lookup structures kept beside the cells for fast meshing queries
 
-class Terrain : public Observable<BlockPos> {
+class Terrain : public Observable<TerrainChange> {
 public:
     static constexpr int kSizeX = 256;
     static constexpr int kSizeY = 64;
@@ -39,8 +41,8 @@ public:
     // --- cells -------------------------------------------------------------------------
     uint8_t getBlock(int x, int y, int z) const { return blocks[index(x, y, z)]; }
 
-    // Writes the cell, records lastChange, clears changeIsEntity and notifies; outside the
-    // world nothing happens.
+    // Writes the cell, records lastChange and tells the observers of a block change; outside
+    // the world nothing happens.
     void setBlock(int x, int y, int z, uint8_t id);
 
     // Cells written directly (generators, loaders, the network transfer) bypass setBlock and
@@ -58,9 +60,9 @@ public:
     bool isPassableAt(float x, float y, float z) const;
     int groundHeight(int x, int y, int z) const;
     bool isShaded(int x, int y, int z) const;
-    // Six flags in the order +z, -z, -y, +y, -x, +x: 1 where the neighbour is see-through or
-    // outside the world.
-    void faceVisibility(int x, int y, int z, uint8_t out[6]) const;
+    // One flag per face (out[face], world/Face.h): 1 where the neighbour across it is
+    // see-through or outside the world.
+    void faceVisibility(int x, int y, int z, uint8_t out[kFaceCount]) const;
     void collectPickCandidates(const Vec3& eye, const Vec3& viewDirection, std::vector<BlockPos>& out) const;
 
     // --- entities (in insertion order) -------------------------------------------------
@@ -85,7 +87,6 @@ public:
     // Insertion order. Change it through the entity operations above (or clearEntities); an
     // edit made directly is noticed by its length and the index is rebuilt on the next call.
     std::vector<TerrainEntity> entities;
-    uint8_t changeIsEntity = 0;           // 1 while observers hear of an entity change
     int32_t seed = 0;
     std::vector<BlockPos> pending;
     BlockPos lastChange;

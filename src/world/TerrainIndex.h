@@ -8,18 +8,20 @@
 #include <vector>
 
 #include "core/Vec3.h"
+#include "world/Face.h"
 #include "world/TerrainEntity.h"
 
 namespace tov {
 
-// Whether the light record `e` (kind 1) can light `p`: a light on a side face lights only its
-// side of the block plane; faces 4 and 5 light everything.
+// Whether the light record `e` (kind 1) can light `p`: a light on a side face lights only the
+// side of the plane x = e.x or z = e.z that the face's normal points to; a light on the top or
+// the bottom face lights everything.
 inline bool lightReaches(const TerrainEntity& e, const Vec3& p) {
     switch (e.face) {
-        case 0: return p.z >= static_cast<float>(e.z);
-        case 1: return p.z <= static_cast<float>(e.z);
-        case 2: return p.x <= static_cast<float>(e.x);
-        case 3: return p.x >= static_cast<float>(e.x);
+        case FacePosZ: return p.z >= static_cast<float>(e.z);
+        case FaceNegZ: return p.z <= static_cast<float>(e.z);
+        case FaceNegX: return p.x <= static_cast<float>(e.x);
+        case FacePosX: return p.x >= static_cast<float>(e.x);
         default: return true;
     }
 }

@@ -5,10 +5,6 @@
 
 namespace tov {
 
-const int faceNormal[6][3] = {{0, 0, 1}, {0, 0, -1}, {-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}};
-
-// Terrain::faceVisibility reports +z, -z, -y, +y, -x, +x.
-const int visibilityIndexOfFace[6] = {0, 1, 4, 5, 2, 3};
 
 namespace {
 

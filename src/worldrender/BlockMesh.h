@@ -3,25 +3,16 @@
 // corners each. The order of the corners fixes the texture orientation and the winding
 // (counter-clockwise seen from outside); a face is drawn as corners 0,1,2 and 2,3,0.
 //
-// Face numbers, shared by rendering, picking, block actions and entity records:
-//   0 = +z, 1 = -z, 2 = -x, 3 = +x, 4 = -y (bottom), 5 = +y (top).
+// Face f of the table is face f of world/Face.h (0 +z, 1 -z, 2 -x, 3 +x, 4 bottom, 5 top).
 // Texture corner rule: corner 0 -> (left, top), 1 -> (left, bottom), 2 -> (right, bottom),
 // 3 -> (right, top) of the tile's rectangle; on the side faces the tile's top is at y = 1.
 #include <cstdint>
 
 #include "core/Vec3.h"
 #include "render/Mesh.h"
+#include "world/Face.h"
 
 namespace tov {
-
-enum Face : int {
-    FacePosZ = 0,
-    FaceNegZ = 1,
-    FaceNegX = 2,
-    FacePosX = 3,
-    FaceBottom = 4,
-    FaceTop = 5,
-};
 
 inline constexpr float unitCube[6][4][3] = {
     {{0, 1, 1}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}},  // 0 +z
@@ -34,13 +25,6 @@ inline constexpr float unitCube[6][4][3] = {
 
 // The corners of a face in drawing order: two triangles, 0 1 2 and 2 3 0.
 inline constexpr int kQuadCorners[6] = {0, 1, 2, 2, 3, 0};
-
-// Outward unit normal of each face, as integer steps.
-extern const int faceNormal[6][3];
-
-// Index into Terrain::faceVisibility's flags (+z, -z, -y, +y, -x, +x) for each face number.
-extern const int visibilityIndexOfFace[6];
-inline bool faceVisible(const uint8_t flags[6], int face) { return flags[visibilityIndexOfFace[face]] != 0; }
 
 // Floats one full-format vertex takes (position 3, texture 2, colour 4).
 constexpr int kFloatsPerVertex = 9;

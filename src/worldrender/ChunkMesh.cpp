@@ -33,9 +33,9 @@ unsigned facingGroups(int minX, int minZ, int s, const Vec3& eye) {
     const float e[3] = {eye.x, eye.y, eye.z};
     unsigned facing = 0x3F;
     for (int f = 0; f < 6; ++f) {
-        const int* n = faceNormal[f];
-        const int axis = n[0] ? 0 : n[1] ? 1 : 2;
-        const bool away = (n[0] + n[1] + n[2]) > 0 ? e[axis] <= lo[axis] : e[axis] >= hi[axis];
+        const FaceNormal& n = faceNormal(f);
+        const int axis = n.x ? 0 : n.y ? 1 : 2;
+        const bool away = (n.x + n.y + n.z) > 0 ? e[axis] <= lo[axis] : e[axis] >= hi[axis];
         if (away) facing &= ~(1u << f);
     }
     return facing;

@@ -131,21 +131,23 @@ void ChunkMeshRenderer::update(const Vec3* position) {
     }
 }
 
-void ChunkMeshRenderer::queueChange(int cx, int cz, int height) {
-    const ChunkChange change{cx, cz, terrain->changeIsEntity, height};
+void ChunkMeshRenderer::queueChange(int cx, int cz, bool entity, int height) {
+    const ChunkChange change{cx, cz, static_cast<uint8_t>(entity ? 1 : 0), height};
     if (std::find(changeQueue.begin(), changeQueue.end(), change) == changeQueue.end()) changeQueue.push_back(change);
 }
 
-void ChunkMeshRenderer::blockChanged(const BlockPos* p) {
-    const int cx = static_cast<int>(p->x * 0.0625f);
-    const int cz = static_cast<int>(p->z * 0.0625f);
-    queueChange(cx, cz, p->y);
+void ChunkMeshRenderer::blockChanged(const TerrainChange& change) {
+    const BlockPos& p = change.cell;
+    const bool entity = change.entity;
+    const int cx = static_cast<int>(p.x * 0.0625f);
+    const int cz = static_cast<int>(p.z * 0.0625f);
+    queueChange(cx, cz, entity, p.y);
     // A cell on a chunk edge also changes which faces the neighbour chunk shows.
-    const int lx = p->x % 16, lz = p->z % 16;
-    if (lx == 0 && cx > 0) queueChange(cx - 1, cz, -1);
-    if (lx == 15 && cx + 1 < 16) queueChange(cx + 1, cz, -1);
-    if (lz == 0 && cz > 0) queueChange(cx, cz - 1, -1);
-    if (lz == 15 && cz + 1 < 16) queueChange(cx, cz + 1, -1);
+    const int lx = p.x % 16, lz = p.z % 16;
+    if (lx == 0 && cx > 0) queueChange(cx - 1, cz, entity, -1);
+    if (lx == 15 && cx + 1 < 16) queueChange(cx + 1, cz, entity, -1);
+    if (lz == 0 && cz > 0) queueChange(cx, cz - 1, entity, -1);
+    if (lz == 15 && cz + 1 < 16) queueChange(cx, cz + 1, entity, -1);
 }
 
 bool ChunkMeshRenderer::relightStep() {

@@ -14,6 +14,7 @@
 #include "core/Observable.h"
 #include "core/Vec3.h"
 #include "world/BlockPos.h"
+#include "world/TerrainChange.h"
 
 namespace tov {
 
@@ -46,7 +47,7 @@ struct ChunkChange {
 class IVoxelRenderer {
 public:
     virtual ~IVoxelRenderer() = default;
-    virtual void blockChanged(const BlockPos* p) = 0;
+    virtual void blockChanged(const TerrainChange& change) = 0;
     virtual void draw() = 0;
 };
 
@@ -65,8 +66,8 @@ public:
     ChunkMeshRenderer& operator=(const ChunkMeshRenderer&) = delete;
 
     // A terrain notification: queue the rebuild of the cell's chunk (and of the neighbour
-    // across a chunk edge the cell lies on).
-    void blockChanged(const BlockPos* p) override;
+    // across a chunk edge the cell lies on); an entity change rebuilds the entity batches.
+    void blockChanged(const TerrainChange& change) override;
 
     // The frame's background work (prepareFrame) followed by drawing the visible chunks, entity
     // batches last. Needs the camera's matrices loaded.
@@ -113,7 +114,7 @@ private:
     void buildWholeWorld();
     void deleteChunk(int cx, int cz);
     bool withinRadius(int cx, int cz) const;
-    void queueChange(int cx, int cz, int height);
+    void queueChange(int cx, int cz, bool entity, int height);
     bool relightStep();
     void processChanges();
     void processLoads();

@@ -22,14 +22,8 @@ constexpr int kCubeItemRow = 4;
 // The cell in front of the face an entity hangs on; the record's own cell for the top and the
 // bottom face and for doors.
 BlockPos frontCell(const TerrainEntity& e) {
-    if (isDoorKind(e.kind)) return {e.x, e.y, e.z};
-    switch (e.face) {
-        case FacePosZ: return {e.x, e.y, e.z + 1};
-        case FaceNegZ: return {e.x, e.y, e.z - 1};
-        case FaceNegX: return {e.x - 1, e.y, e.z};
-        case FacePosX: return {e.x + 1, e.y, e.z};
-        default: return {e.x, e.y, e.z};
-    }
+    const BlockPos own{e.x, e.y, e.z};
+    return isDoorKind(e.kind) || !isSideFace(e.face) ? own : neighbour(own, e.face);
 }
 
 }  // namespace
@@ -59,7 +53,7 @@ void EntityBatch::rebuild() {
     for (const TerrainEntity& e : list) {
         // Records come from files and from the other player: a face or kind out of range is
         // skipped rather than read past the face tables.
-        if (e.face < 0 || e.face >= kFaceCount || e.kind < 0 || e.kind >= kKindCount) continue;
+        if (!isFace(e.face) || e.kind < 0 || e.kind >= kKindCount) continue;
         const BlockPos front = frontCell(e);
         const float shade = e.kind == kKindLight ? 1.0f
                                                  : daylight * (terrain->isShaded(front.x, front.y, front.z) ? 0.5f : 1.0f);
@@ -70,7 +64,7 @@ void EntityBatch::rebuild() {
                 pos = emitFace(b, pos, e.x, e.y, e.z, e.face, row, col, shade, 0, 0, 0);
                 break;
             case kKindLight:
-                if (e.face != kFaceTop) {
+                if (e.face != FaceTop) {
                     pos = emitFace(b, pos, e.x, e.y, e.z, e.face, row, col, shade, 0, 0, 0);
                     break;
                 }

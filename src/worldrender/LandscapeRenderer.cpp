@@ -33,10 +33,10 @@ constexpr float kPickReachSquared = 0.76f;
 
 // The triangles of the visible faces of cell (x, y, z) in a box 0 .. extent.
 void appendFaces(const Terrain& terrain, int x, int y, int z, float extent, std::vector<float>& out) {
-    uint8_t flags[6];
+    uint8_t flags[kFaceCount];
     terrain.faceVisibility(x, y, z, flags);
     for (int f : kPickFaceOrder) {
-        if (!faceVisible(flags, f)) continue;
+        if (!flags[f]) continue;
         for (int k : kQuadCorners) {
             const float* c = unitCube[f][k];
             out.push_back(c[0] * extent + x);
@@ -81,7 +81,7 @@ LandscapeRenderer::~LandscapeRenderer() {
     selectionBox_.reset();
 }
 
-void LandscapeRenderer::update(const BlockPos* p) { chunkRenderer_->blockChanged(p); }
+void LandscapeRenderer::update(const TerrainChange* change) { chunkRenderer_->blockChanged(*change); }
 
 void LandscapeRenderer::pick(int windowX, int windowY, const std::vector<BlockPos>& candidates) {
     pickRay(camera_->screenRay(windowX, windowY), candidates);
@@ -146,14 +146,14 @@ bool LandscapeRenderer::pickAmong(const Terrain& terrain, const Ray& ray, const 
         // A ray that enters only through hidden sides came out of the solid neighbour there,
         // which is the target instead; one that starts inside the cube takes its entry side
         // even when that is hidden.
-        uint8_t flags[6];
+        uint8_t flags[kFaceCount];
         terrain.faceVisibility(c.x, c.y, c.z, flags);
         int side = -1, firstTied = -1;
         for (int a : kAxisOrder) {
             if (near[a] != enter) continue;
             const int f = d[a] > 0.0 ? kEnterUp[a] : kEnterDown[a];
             if (firstTied < 0) firstTied = f;
-            if (faceVisible(flags, f)) {
+            if (flags[f]) {
                 side = f;
                 break;
             }
@@ -217,8 +217,8 @@ void LandscapeRenderer::drawSelection() {
                  static_cast<float>(static_cast<int>(hitPoint_.z)));
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
-    const int* n = faceNormal[selectedFace_];
-    glTranslatef(0.01f * n[0], 0.01f * n[1], 0.01f * n[2]);
+    const FaceNormal& n = faceNormal(selectedFace_);
+    glTranslatef(0.01f * n.x, 0.01f * n.y, 0.01f * n.z);
     selectionBox_->storage->drawTriangles(6 * selectedFace_, 6);
     glDisable(GL_BLEND);
     glEnable(GL_TEXTURE_2D);

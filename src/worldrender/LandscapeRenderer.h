@@ -10,6 +10,7 @@
 #include "core/Observable.h"
 #include "core/Vec3.h"
 #include "world/BlockPos.h"
+#include "world/TerrainChange.h"
 
 namespace tov {
 
@@ -28,7 +29,7 @@ struct FogRange {
 };
 FogRange fogRangeFor(int viewDistance);
 
-class LandscapeRenderer : public Observer<BlockPos> {
+class LandscapeRenderer : public Observer<TerrainChange> {
 public:
     // rails may be null. Builds the chunk renderer (which resets the day/night cycle), the
     // highlight box (alpha 0.25) and the explosion manager, and sets the fog.
@@ -39,7 +40,7 @@ public:
     LandscapeRenderer& operator=(const LandscapeRenderer&) = delete;
 
     // Terrain notification: passed on to the chunk renderer.
-    void update(const BlockPos* p) override;
+    void update(const TerrainChange* change) override;
 
     // Finds the aimed-at cell and face through window point (windowX, windowY) among the
     // candidates (Terrain::collectPickCandidates); sets selection, selectedFace and hitPoint.

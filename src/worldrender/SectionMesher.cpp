@@ -170,13 +170,14 @@ CornerSteps cornerSteps() {
 }
 const CornerSteps kCornerStep = cornerSteps();
 
-// Bit of the neighbour across `face` in the shade row of that neighbour, for the cell at bit b.
-inline bool shadedAcross(const uint32_t shade[6], int face, int b) {
-    switch (face) {
-        case FacePosZ: return (shade[face] >> (b + 1)) & 1u;
-        case FaceNegZ: return (shade[face] >> (b - 1)) & 1u;
-        default: return (shade[face] >> b) & 1u;
-    }
+// The row (px, py) of the padded masks of the neighbours across `face` of the cells of row
+// (px, py): one row over along x or y; along z the same row, one bit over.
+constexpr int rowAcrossX(int px, int face) { return px + faceNormal(face).x; }
+constexpr int rowAcrossY(int py, int face) { return py + faceNormal(face).y; }
+// That neighbour row's mask moved so that bit b holds the neighbour of the cell at bit b.
+constexpr uint32_t alignAcross(uint32_t row, int face) {
+    const int dz = faceNormal(face).z;
+    return dz > 0 ? row >> dz : dz < 0 ? row << -dz : row;
 }
 
 }  // namespace
@@ -319,14 +320,12 @@ uint32_t SectionMesher::candidates(int px, int py) const {
     return m & (anyOpen | posts(px, py)) & kInnerBits;
 }
 
-void SectionMesher::openFaces(int px, int py, uint32_t open[6]) const {
-    const uint32_t o = opaque(px, py);
-    open[FacePosZ] = ~(o >> 1);
-    open[FaceNegZ] = ~(o << 1);
-    open[FaceNegX] = ~opaque(px - 1, py);
-    open[FacePosX] = ~opaque(px + 1, py);
-    open[FaceBottom] = ~opaque(px, py - 1);
-    open[FaceTop] = ~opaque(px, py + 1);
+void SectionMesher::openFaces(int px, int py, uint32_t open[kFaceCount]) const {
+    uint32_t across[kFaceCount];  // every row read before the first write
+#pragma GCC unroll 6
+    for (int f = 0; f < kFaceCount; ++f) across[f] = opaque(rowAcrossX(px, f), rowAcrossY(py, f));
+#pragma GCC unroll 6
+    for (int f = 0; f < kFaceCount; ++f) open[f] = ~alignAcross(across[f], f);
 }
 
 int SectionMesher::countFloats() {
@@ -399,13 +398,15 @@ float SectionMesher::scanBrightness(float base, float x, float y, float z) const
 void SectionMesher::writeCube(float* o[6], int px, int py, int pz, const uint32_t open[6]) const {
     const int x = minX_ - 1 + px, y = y0_ - 1 + py, z = minZ_ - 1 + pz;
     const uint8_t id = terrain_.blocks[Terrain::index(x, y, z)];
-    const uint32_t shade[6] = {shaded(px, py), shaded(px, py), shaded(px - 1, py), shaded(px + 1, py),
-                               shaded(px, py - 1), shaded(px, py + 1)};
     const bool topOpen = (open[FaceTop] >> pz) & 1u;
     const float fx = static_cast<float>(x), fy = static_cast<float>(y), fz = static_cast<float>(z);
     const int corner = ((px - 1) * kLattice + (py - 1)) * kLattice + (pz - 1);  // the cell's (0, 0, 0) corner
     const CubeTiles tiles = cubeTiles(id, topOpen);
-    auto base = [&](int f) { return daylight * (faceFactor[f] * (shadedAcross(shade, f, pz) ? 0.5f : 1.0f)); };
+    // A face is drawn darker when the neighbour across it lies in shade.
+    auto base = [&](int f) {
+        const bool shadedAcross = (alignAcross(shaded(rowAcrossX(px, f), rowAcrossY(py, f)), f) >> pz) & 1u;
+        return daylight * (faceFactor[f] * (shadedAcross ? 0.5f : 1.0f));
+    };
     if ((open[0] >> pz) & 1u) o[0] = writeFace<0>(o[0], fx, fy, fz, tiles[0], base(0), corner);
     if ((open[1] >> pz) & 1u) o[1] = writeFace<1>(o[1], fx, fy, fz, tiles[1], base(1), corner);
     if ((open[2] >> pz) & 1u) o[2] = writeFace<2>(o[2], fx, fy, fz, tiles[2], base(2), corner);

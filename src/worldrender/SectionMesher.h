@@ -53,12 +53,12 @@ private:
     // The cells of an inner row that produce geometry: posts, and cubes with an open face.
     uint32_t candidates(int px, int py) const;
     // Faces of the cubes of an inner row that are open (their neighbour is see-through).
-    void openFaces(int px, int py, uint32_t open[6]) const;
+    void openFaces(int px, int py, uint32_t open[6]) const;  // indexed by face
 
     // Write positions o[f]: where the next quad facing f goes.
     void writeCube(float* o[6], int px, int py, int pz, const uint32_t open[6]) const;
     // `corner`: the cell's (0, 0, 0) corner in the section's lattice of corner points.
-    template <int Face>
+    template <int F>
     float* writeFace(float* o, float x, float y, float z, const TileRect& tile, float base, int corner) const;
     void writePost(float* o[6], int px, int py, int pz) const;
     float scanBrightness(float base, float x, float y, float z) const;

@@ -160,7 +160,7 @@ void checkEntities(Report& report, const WorldSet& set, Terrain& terrain) {
             if (!Terrain::inside(e.x, e.y, e.z)) problems.add(i, "cell " + cell(e.x, e.y, e.z) + " lies outside the world");
             if (e.kind < 0 || e.kind >= kKindCount)
                 problems.add(i, "kind " + std::to_string(e.kind) + " is not one of 0 to " + std::to_string(kKindCount - 1));
-            if (e.face < 0 || e.face >= kFaceCount)
+            if (!isFace(e.face))
                 problems.add(i, "face " + std::to_string(e.face) + " is not one of 0 to " + std::to_string(kFaceCount - 1));
             const auto identity = std::make_tuple(e.x, e.y, e.z, e.face);
             const auto first = seen.emplace(identity, i);

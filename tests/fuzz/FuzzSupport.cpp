@@ -171,7 +171,7 @@ void pickFrom(const Terrain& terrain, const Vec3& eye, float yawDegrees, float p
     if (LandscapeRenderer::pickAmong(terrain, camera.screenRay(settings.screenWidth / 2, settings.screenHeight / 2),
                                      candidates.cells, cell, face, hit)) {
         require(Terrain::inside(cell.x, cell.y, cell.z), "the picked cell lies in the world");
-        require(face >= 0 && face < kFaceCount, "the picked face is a face");
+        require(isFace(face), "the picked face is a face");
     }
 }
 

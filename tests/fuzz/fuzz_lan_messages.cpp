@@ -22,10 +22,10 @@ using namespace tov;
 namespace {
 
 // Passes the terrain's announcements on as the landscape renderer does.
-class Forward : public Observer<BlockPos> {
+class Forward : public Observer<TerrainChange> {
 public:
     explicit Forward(ChunkMeshRenderer& chunks) : chunks_(chunks) {}
-    void update(const BlockPos* p) override { chunks_.blockChanged(p); }
+    void update(const TerrainChange* change) override { chunks_.blockChanged(*change); }
 
 private:
     ChunkMeshRenderer& chunks_;

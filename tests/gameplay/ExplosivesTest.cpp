@@ -22,17 +22,16 @@ std::vector<SoundId> played;
 void recordSound(SoundId id) { played.push_back(id); }
 
 // Counts block-change notifications (not entity ones) per cell.
-class BlockChangeCounter : public Observer<BlockPos> {
+class BlockChangeCounter : public Observer<TerrainChange> {
 public:
-    explicit BlockChangeCounter(const Terrain& t) : terrain(t) {}
-    void update(const BlockPos* p) override {
-        if (!terrain.changeIsEntity) ++heard[std::make_tuple(p->x, p->y, p->z)];
+    void update(const TerrainChange* change) override {
+        const BlockPos& p = change->cell;
+        if (!change->entity) ++heard[std::make_tuple(p.x, p.y, p.z)];
     }
     int count(int x, int y, int z) const {
         auto it = heard.find(std::make_tuple(x, y, z));
         return it == heard.end() ? 0 : it->second;
     }
-    const Terrain& terrain;
     std::map<std::tuple<int, int, int>, int> heard;
 };
 
@@ -174,7 +173,7 @@ TEST_F(ExplosivesTest, BlastPatternMatchesTheDrawsAndEveryClearedCellIsAnnounced
     list.ignite(cx, cy, cz);  // primes the centre only (the other explosive is two cells away)
     ASSERT_EQ(list.primed().size(), 1u);
 
-    BlockChangeCounter counter(terrain);
+    BlockChangeCounter counter;
     terrain.attach(&counter);
     const unsigned seed = 777;
     std::srand(seed);

@@ -328,4 +328,28 @@ TEST_F(RailManagerTest, ReversingInsideACornerAndDrivingBackStopsAtTheEndOfTheLi
 }
 
 }  // namespace
+TEST_F(RailManagerTest, LongFramesOfASlowMachineStillTakeEveryCorner) {
+    // Pushed hard at 6 frames a second the cart moves about two cells a frame. Taken in one
+    // step, the frame before a corner landed beyond it and was treated as the end of the line:
+    // the cart stood still at full speed.
+    RailManager rails(&terrain);
+    for (int i = 5; i <= 9; ++i) {
+        rails.addRail(i, 10, 5);
+        rails.addRail(i, 10, 9);
+        rails.addRail(5, 10, i);
+        rails.addRail(9, 10, i);
+    }
+    rails.placeCart(6, 11, 5);
+    bool offRail = false, offCentre = false;
+    for (int f = 0; f < 200; ++f) {
+        rails.cartSpeed = 30.0f;
+        const Vec3 p = rails.advanceCart(150.0f);
+        offRail |= !rails.hasRail(static_cast<int>(p.x), static_cast<int>(p.y - 0.3f), static_cast<int>(p.z));
+        offCentre |= p.x != std::trunc(p.x) && p.z != std::trunc(p.z);
+    }
+    EXPECT_FALSE(offRail);
+    EXPECT_FALSE(offCentre);
+    EXPECT_GE(rails.cartYaw, 4 * 360.0f) << "a corner every few frames: at least four laps";
+}
+
 }  // namespace tov

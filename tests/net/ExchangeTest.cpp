@@ -57,9 +57,9 @@ Bytes positionMsg(float x, float y, float z, float yaw, uint8_t host) {
     return m;
 }
 
-struct Recorder : tov::Observer<BlockPos> {
+struct Recorder : tov::Observer<tov::TerrainChange> {
     std::vector<BlockPos> seen;
-    void update(const BlockPos* p) override { seen.push_back(*p); }
+    void update(const tov::TerrainChange* change) override { seen.push_back(change->cell); }
 };
 
 // A host that has served a scripted player; the player's game socket stays for the exchange.

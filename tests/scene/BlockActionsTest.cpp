@@ -163,7 +163,7 @@ TEST_F(BlockActionsTest, EntityFaceRulesAndCells) {
         const BlockPos target{x, 5, 25};
         x += 3;
         terrain->setBlock(target.x, target.y, target.z, 3);
-        const BlockPos n = neighbourCell(target, c.face);
+        const BlockPos n = neighbour(target, c.face);
         playedSounds().clear();
         place(c.item, target, c.face);
         const BlockPos cell = c.inNeighbour ? n : target;

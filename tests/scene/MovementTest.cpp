@@ -287,6 +287,39 @@ TEST_F(LadderTest, ALadderOnAnotherSideIsNotGrabbed) {
     EXPECT_FALSE(movement->onLadder);
 }
 
+TEST_F(MovementTest, ALadderIsGrabbedOnlyFromTheCellInFrontOfItsFace) {
+    // A pillar at x = z = 20 with the ladder on one face; the player walks into the pillar from
+    // each side and holds on only in front of the ladder, climbing toward the pillar.
+    struct Case {
+        int face;
+        float x, z;  // where the eye starts
+        Vec3 toward;  // the way into the pillar
+        int dx, dz;   // expected climbing direction, or 0, 0 when not grabbed
+    };
+    const Case cases[] = {
+        {0, 20.5f, 21.2f, {0, 0, -1}, 0, -1}, {1, 20.5f, 19.8f, {0, 0, 1}, 0, 1},
+        {2, 19.8f, 20.5f, {1, 0, 0}, 1, 0},   {3, 21.2f, 20.5f, {-1, 0, 0}, -1, 0},
+        {3, 19.8f, 20.5f, {1, 0, 0}, 0, 0},   {0, 20.5f, 19.8f, {0, 0, 1}, 0, 0},
+        {5, 20.5f, 21.2f, {0, 0, -1}, 0, 0},
+    };
+    fill(*terrain, 20, 2, 20, 20, 6, 20, 5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "face " << c.face << " from " << c.x << ", " << c.z);
+        terrain->removeEntities(20, 2, 20, kAnyEntity);
+        addLadder(20, 2, 20, c.face);
+        movement->onLadder = false;
+        eye() = Vec3(c.x, 5.0f, c.z);
+        settle();
+        movement->walk(c.toward, +1, false, 15 * 16);
+        const bool grabbed = c.dx != 0 || c.dz != 0;
+        ASSERT_EQ(movement->onLadder, grabbed);
+        if (!grabbed) continue;
+        EXPECT_EQ(movement->ladderFace, c.face);
+        EXPECT_EQ(movement->ladderDx, c.dx);
+        EXPECT_EQ(movement->ladderDz, c.dz);
+    }
+}
+
 TEST_F(LadderTest, ClimbingUpPastTheTopHopsOff) {
     const float y0 = eye().y;
     movement->moveForward(15 * 100, false);  // 0.15 units up

@@ -36,7 +36,6 @@ TEST(TerrainEntities, AddAppendsThenNotifiesAndLightsNotifyTwice) {
     EXPECT_TRUE(t.addEntity(entity(4, 5, 6, kKindLadder, 2)));  // another face of the same cell
     ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log[2].isEntity, 1);
-    EXPECT_EQ(t.changeIsEntity, 1);
     EXPECT_EQ(t.entities.size(), 2u);
 }
 

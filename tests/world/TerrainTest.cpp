@@ -24,10 +24,8 @@ TEST(TerrainCells, SetBlockWritesIndexOrderAndNotifiesInAttachmentOrder) {
     t.attach(&first);
     t.attach(&second);
 
-    t.changeIsEntity = 1;
     t.setBlock(0, 0, 0, 7);
     EXPECT_EQ(t.blocks.front(), 7);
-    EXPECT_EQ(t.changeIsEntity, 0);
     t.setBlock(255, 63, 255, 9);
     EXPECT_EQ(t.blocks.back(), 9);
     t.setBlock(1, 2, 3, 4);
@@ -56,9 +54,7 @@ TEST(TerrainCells, FlushPendingRepeatsQueuedPositionsAsBlockChanges) {
     RecordingObserver o(t, log);
     t.attach(&o);
 
-    t.changeIsEntity = 1;
-    t.flushPending();  // empty: returns at once, changeIsEntity untouched
-    EXPECT_EQ(t.changeIsEntity, 1);
+    t.flushPending();  // empty: returns at once
     EXPECT_TRUE(log.empty());
 
     t.queuePending(BlockPos{3, 4, 5});
@@ -150,8 +146,8 @@ TEST(TerrainQueries, FaceVisibilityFollowsSeeThroughNeighboursAndTheEdge) {
     for (int x = 9; x <= 11; ++x)
         for (int y = 9; y <= 11; ++y)
             for (int z = 9; z <= 11; ++z) t.setBlock(x, y, z, 3);
-    // Flag order +z, -z, -y, +y, -x, +x.
-    const int offsets[6][3] = {{0, 0, 1}, {0, 0, -1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}};
+    // One flag per face: +z, -z, -x, +x, -y, +y.
+    const int offsets[6][3] = {{0, 0, 1}, {0, 0, -1}, {-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}};
     uint8_t f[6];
     t.faceVisibility(10, 10, 10, f);
     for (int i = 0; i < 6; ++i) EXPECT_EQ(f[i], 0) << i;

@@ -8,7 +8,7 @@
 namespace tov {
 namespace test {
 
-// One heard notification: the position, the terrain's changeIsEntity at that moment and the
+// One heard notification: the position, 1 for an entity change (0 for a block change) and the
 // length of the entity list then.
 struct Heard {
     BlockPos at;
@@ -16,11 +16,11 @@ struct Heard {
     size_t entityCount;
 };
 
-class RecordingObserver : public Observer<BlockPos> {
+class RecordingObserver : public Observer<TerrainChange> {
 public:
     RecordingObserver(const Terrain& t, std::vector<Heard>& log, int tag = 0) : terrain_(t), log_(log), tag_(tag) {}
-    void update(const BlockPos* p) override {
-        log_.push_back(Heard{*p, terrain_.changeIsEntity, terrain_.entities.size()});
+    void update(const TerrainChange* change) override {
+        log_.push_back(Heard{change->cell, change->entity ? 1 : 0, terrain_.entities.size()});
         tags.push_back(tag_);
     }
     std::vector<int> tags;

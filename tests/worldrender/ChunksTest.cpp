@@ -177,16 +177,14 @@ TEST_F(Chunks, ChangesQueueTheirChunkAndTheNeighbourAcrossAnEdge) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.p.x << "," << c.p.y << "," << c.p.z);
         r->prepareFrame();  // empties the queue
-        r->blockChanged(&c.p);
-        r->blockChanged(&c.p);  // the same change again adds nothing
+        r->blockChanged(TerrainChange{c.p, false});
+        r->blockChanged(TerrainChange{c.p, false});  // the same change again adds nothing
         EXPECT_EQ(r->pendingChanges(), c.queued);
     }
     r->prepareFrame();
     const BlockPos p{40, 7, 40};
-    r->blockChanged(&p);
-    t.changeIsEntity = 1;  // an entity change at the same cell is a different entry
-    r->blockChanged(&p);
-    t.changeIsEntity = 0;
+    r->blockChanged(TerrainChange{p, false});
+    r->blockChanged(TerrainChange{p, true});  // an entity change at the same cell is a different entry
     EXPECT_EQ(r->pendingChanges(), (std::vector<ChunkChange>{{2, 2, 0, 7}, {2, 2, 1, 7}}));
 }
 
@@ -202,9 +200,9 @@ TEST_F(Chunks, ChangesTakeEffectInTheFrameTheyArrive) {
     t.setBlock(far.x, far.y, far.z, 2);
     t.setBlock(low.x, low.y, low.z, 2);
     t.setBlock(high.x, high.y, high.z, 2);
-    r->blockChanged(&far);  // an unloaded chunk: skipped, holds up nothing
-    r->blockChanged(&low);
-    r->blockChanged(&high);
+    r->blockChanged(TerrainChange{far, false});  // an unloaded chunk: skipped, holds up nothing
+    r->blockChanged(TerrainChange{low, false});
+    r->blockChanged(TerrainChange{high, false});
     r->prepareFrame();
     EXPECT_TRUE(r->pendingChanges().empty());
     ChunkMesh* m = r->chunk(3, 3);
@@ -217,10 +215,8 @@ TEST_F(Chunks, ChangesTakeEffectInTheFrameTheyArrive) {
 
     // Entity changes rebuild the batch alone.
     EXPECT_TRUE(r->batch(3, 3)->empty);
-    t.changeIsEntity = 1;
     t.entities.push_back(TerrainEntity{50, 6, 50, kKindLadder, 0});
-    r->blockChanged(&low);
-    t.changeIsEntity = 0;
+    r->blockChanged(TerrainChange{low, true});
     r->prepareFrame();
     EXPECT_FALSE(r->batch(3, 3)->empty);
     EXPECT_EQ(m->section(0)->storage->vertexCount, 36);
@@ -252,7 +248,6 @@ TEST_F(Chunks, DaylightStepRelightsLoadedChunksOnePerLoadPeriodInGridOrder) {
     Terrain t(0, 0);
     t.addEntity({7 * 16 + 3, 10, 7 * 16 + 3, kKindLadder, 0});  // chunk (7, 7): relit first
     t.addEntity({9 * 16 + 3, 10, 9 * 16 + 3, kKindLadder, 0});  // chunk (9, 9): relit last
-    t.changeIsEntity = 0;
     daylight = 0.3f;  // a new renderer starts the cycle at full daylight
     auto cam = makeCamera(centreOfChunk(8, 8));
     auto r = makeRenderer(t, *cam);

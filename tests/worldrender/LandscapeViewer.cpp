@@ -72,19 +72,19 @@ void furnish(Terrain& t, int ex, int ez) {
         const int y = standOn(ex, ez + 9);
         t.setBlock(ex, y, ez + 9, kBlockDoorCell);
         t.setBlock(ex, y + 1, ez + 9, kBlockDoorCell);
-        t.addEntity({ex, y, ez + 9, kKindDoorOpen, kFaceTop});  // in the plane z = const
+        t.addEntity({ex, y, ez + 9, kKindDoorOpen, FaceTop});  // in the plane z = const
     }
     // A light, a plant, a cube item on the ground; a rail line; a block with a picture.
     auto place = [&](int x, int z, int kind) {
         const int y = standOn(x, z);
         t.setBlock(x, y, z, kBlockEntityCell);
-        t.addEntity({x, y, z, kind, kFaceTop});
+        t.addEntity({x, y, z, kind, FaceTop});
     };
     place(ex - 2, ez + 5, kKindLight);
     place(ex + 2, ez + 5, kKindPlantA);
     place(ex + 3, ez + 6, kKindPlantB);
     place(ex - 3, ez + 6, kKindCube);
-    for (int z = ez + 3; z <= ez + 7; ++z) t.addEntity({ex, groundAt(t, ex, z), z, kKindRail, kFaceTop});
+    for (int z = ez + 3; z <= ez + 7; ++z) t.addEntity({ex, groundAt(t, ex, z), z, kKindRail, FaceTop});
     const int by = standOn(ex + 1, ez + 4);
     t.setBlock(ex + 1, by, ez + 4, 5);
     t.addEntity({ex + 1, by, ez + 4, kKindLadder, 1});  // on the side facing the eye

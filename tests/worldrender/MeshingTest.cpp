@@ -50,7 +50,8 @@ int facingOf(const V* quad) { return probe::ReferenceMesher::facing(&quad[0].x, 
 // they were written: every corner inside the box, and not on the side of the box that the quad
 // turns its back to (there lie the quads of the next box facing this way).
 std::vector<std::vector<V>> quadsIn(const std::vector<V>& vs, int face, const probe::Box& box) {
-    const int* n = faceNormal[face];
+    const FaceNormal& fn = faceNormal(face);
+    const int n[3] = {fn.x, fn.y, fn.z};
     const int axis = n[0] ? 0 : n[1] ? 1 : 2;
     const float lo[3] = {box.x0, box.y0, box.z0}, hi[3] = {box.x1, box.y1, box.z1};
     std::vector<std::vector<V>> out;
@@ -194,11 +195,11 @@ TEST_F(Meshing, LoneBlockBrightnessByFace) {
                 EXPECT_TRUE(v.v == 0.0f || v.v == tileSize);
             }
             // Every corner lies on the face's own plane.
-            const int* n = faceNormal[f];
+            const FaceNormal& n = faceNormal(f);
             for (const V& v : fv) {
-                if (n[0]) { EXPECT_EQ(v.x, 10.0f + (n[0] > 0)); }
-                if (n[1]) { EXPECT_EQ(v.y, c.y + float(n[1] > 0)); }
-                if (n[2]) { EXPECT_EQ(v.z, 10.0f + (n[2] > 0)); }
+                if (n.x) { EXPECT_EQ(v.x, 10.0f + (n.x > 0)); }
+                if (n.y) { EXPECT_EQ(v.y, c.y + float(n.y > 0)); }
+                if (n.z) { EXPECT_EQ(v.z, 10.0f + (n.z > 0)); }
             }
         }
     }

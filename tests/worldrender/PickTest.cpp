@@ -237,7 +237,7 @@ TEST_F(Pick, NamesTheSideTheRayEntersThrough) {
         EXPECT_EQ(face, c.face);
         EXPECT_EQ(BlockPos({static_cast<int>(hit.x), static_cast<int>(hit.y), static_cast<int>(hit.z)}), c.cell);
         // The neighbour across that side is open: a block can go there.
-        const BlockPos n = neighbourCell(cell, face);
+        const BlockPos n = neighbour(cell, face);
         EXPECT_EQ(t.getBlock(n.x, n.y, n.z), 0);
     }
 }

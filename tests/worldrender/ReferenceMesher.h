@@ -65,8 +65,8 @@ private:
         if (id == kBlockEmpty || id == kBlockEntityCell || id == kBlockDoorCell) return;
         if (id == kBlockPost) return post(x, y, z);
         uint8_t flags[6];
-        t_.faceVisibility(x, y, z, flags);  // +z, -z, -y, +y, -x, +x
-        const bool open[6] = {flags[0] != 0, flags[1] != 0, flags[4] != 0, flags[5] != 0, flags[2] != 0, flags[3] != 0};
+        t_.faceVisibility(x, y, z, flags);
+        const bool open[6] = {flags[0] != 0, flags[1] != 0, flags[2] != 0, flags[3] != 0, flags[4] != 0, flags[5] != 0};
         if (!(open[0] || open[1] || open[2] || open[3] || open[4] || open[5])) return;
         static const int step[6][3] = {{0, 0, 1}, {0, 0, -1}, {-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}};
         for (int f = 0; f < 6; ++f) {
