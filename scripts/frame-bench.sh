@@ -30,68 +30,8 @@ build=$(cd "$build" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-cat > "$work/frametimes.c" <<'EOF'
-#define _GNU_SOURCE
-#include <dlfcn.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <time.h>
-
-static double now_ms(void) {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
-}
-static double last_swap = 0, slept = 0;
-static FILE* out = NULL;
-static long vertices = 0;
-
-void glDrawArrays(unsigned mode, int first, int count) {
-    static void (*real)(unsigned, int, int) = NULL;
-    if (!real) real = (void (*)(unsigned, int, int))dlsym(RTLD_NEXT, "glDrawArrays");
-    vertices += count;
-    real(mode, first, count);
-}
-
-void SDL_Delay(unsigned ms) {
-    static void (*real)(unsigned) = NULL;
-    if (!real) real = (void (*)(unsigned))dlsym(RTLD_NEXT, "SDL_Delay");
-    double t0 = now_ms();
-    real(ms);
-    slept += now_ms() - t0;
-}
-
-/* The menu grabs the input just before it builds a world: the mark of the build frame. */
-int SDL_WM_GrabInput(int mode) {
-    static int (*real)(int) = NULL;
-    if (!real) real = (int (*)(int))dlsym(RTLD_NEXT, "SDL_WM_GrabInput");
-    const char* path = getenv("GRAB_LOG");
-    if (path && mode == 1) {
-        FILE* f = fopen(path, "a");
-        if (f) {
-            fprintf(f, "%.3f\n", now_ms());
-            fclose(f);
-        }
-    }
-    return real(mode);
-}
-
-void SDL_GL_SwapBuffers(void) {
-    static void (*real)(void) = NULL;
-    if (!real) real = (void (*)(void))dlsym(RTLD_NEXT, "SDL_GL_SwapBuffers");
-    real();
-    double t = now_ms();
-    if (!out) {
-        const char* path = getenv("FRAME_LOG");
-        out = fopen(path ? path : "frames.txt", "w");
-    }
-    if (last_swap > 0 && out) fprintf(out, "%.3f %.3f %ld\n", t, t - last_swap - slept, vertices);
-    last_swap = t;
-    slept = 0;
-    vertices = 0;
-}
-EOF
-cc -shared -fPIC -O2 -o "$work/frametimes.so" "$work/frametimes.c" -ldl
+source "$root/scripts/frame-preload.sh"
+frame_preload "$work"
 
 cat > "$work/bench.py" <<'EOF'
 import os, statistics, sys, time
@@ -261,7 +201,7 @@ def autosave_frames(period):
     with open(log) as f:
         previous = None
         for line in f:
-            at, busy = map(float, line.split())
+            at, busy = map(float, line.split()[:2])
             if at >= begin and previous is not None:
                 frames.append((busy, at - previous))
             previous = at

@@ -8,6 +8,7 @@
 #include "core/Settings.h"
 #include "render/Atlas.h"
 #include "render/Mesh.h"
+#include "render/VertexStorage.h"
 #include "world/BlockCatalogue.h"
 #include "world/Terrain.h"
 #include "worldrender/BlockMesh.h"
@@ -25,8 +26,24 @@ constexpr uint32_t kLazyBuildInterval = 1000;  // ms between two lazy builds of 
 
 }  // namespace
 
+unsigned facingGroups(int minX, int minZ, int s, const Vec3& eye) {
+    const float lo[3] = {static_cast<float>(minX) - 1.0f, static_cast<float>(s * kSectionHeight) - 1.0f,
+                         static_cast<float>(minZ) - 1.0f};
+    const float hi[3] = {lo[0] + 18.0f, lo[1] + 18.0f, lo[2] + 18.0f};
+    const float e[3] = {eye.x, eye.y, eye.z};
+    unsigned facing = 0x3F;
+    for (int f = 0; f < 6; ++f) {
+        const FaceNormal& n = faceNormal(f);
+        const int axis = n.x ? 0 : n.y ? 1 : 2;
+        const bool away = (n.x + n.y + n.z) > 0 ? e[axis] <= lo[axis] : e[axis] >= hi[axis];
+        if (away) facing &= ~(1u << f);
+    }
+    return facing;
+}
+
 int meshSection(const Terrain& terrain, int minX, int minZ, int s, std::vector<float>& out, float daylight,
-                LightQueries queries) {
+                LightQueries queries, FaceGroups* groups) {
+    if (groups) *groups = FaceGroups();
     if (s < 0 || s >= kSectionCount) return 0;
     SectionMesher mesher(terrain, queries, daylight);
     mesher.gatherLights(minX, minZ);
@@ -34,6 +51,7 @@ int meshSection(const Terrain& terrain, int minX, int minZ, int s, std::vector<f
     // At least room for a section of ordinary cubes, as the scratch array has.
     const size_t room = std::max(static_cast<size_t>(floats), static_cast<size_t>(kScratchInitial));
     if (out.size() < room) out.resize(std::max(room, out.size() * 2));
+    if (groups && floats > 0) *groups = mesher.groups();
     return mesher.write(out.data());
 }
 
@@ -85,10 +103,14 @@ void meshWorld(const Terrain& terrain, int threads, SectionSink& sink, float day
         });
     };
     std::vector<int> counts(kSections, 0);
-    each([&](SectionMesher&, int i, int floats) { counts[i] = floats; });
+    std::vector<FaceGroups> groups(kSections);
+    each([&](SectionMesher& mesher, int i, int floats) {
+        counts[i] = floats;
+        if (floats > 0) groups[i] = mesher.groups();
+    });
     std::vector<float*> room(kSections, nullptr);
     for (int i = 0; i < kSections; ++i)
-        if (counts[i] > 0) room[i] = sink.room(i, counts[i]);
+        if (counts[i] > 0) room[i] = sink.room(i, counts[i], groups[i]);
     each([&](SectionMesher& mesher, int i, int floats) {
         if (floats > 0 && room[i]) mesher.write(room[i]);
     });
@@ -97,9 +119,10 @@ void meshWorld(const Terrain& terrain, int threads, SectionSink& sink, float day
 std::vector<SectionFloats> meshWorld(const Terrain& terrain, int threads, float daylight) {
     struct Buffers : SectionSink {
         std::vector<SectionFloats> out = std::vector<SectionFloats>(16 * 16 * kSectionCount);
-        float* room(int section, int floats) override {
+        float* room(int section, int floats, const FaceGroups& groups) override {
             out[section].data.reset(new float[floats]);
             out[section].count = floats;
+            out[section].groups = groups;
             return out[section].data.get();
         }
     } buffers;
@@ -117,7 +140,7 @@ std::vector<float>& meshScratch() {
     return scratch;
 }
 
-ChunkMesh::ChunkMesh(Terrain* terrain_, const Sky* sky_, int minX_, int maxX_, int minZ_, int maxZ_)
+ChunkMesh::ChunkMesh(Terrain* terrain_, const Sky* sky_, int minX_, int maxX_, int minZ_, int maxZ_, Unbuilt)
     : terrain(terrain_),
       sky(sky_),
       minX(minX_),
@@ -125,7 +148,10 @@ ChunkMesh::ChunkMesh(Terrain* terrain_, const Sky* sky_, int minX_, int maxX_, i
       minZ(minZ_),
       maxZ(maxZ_),
       bounds{static_cast<float>(minX_), 0.0f, static_cast<float>(minZ_), static_cast<float>(maxX_),
-             static_cast<float>(Terrain::kSizeY), static_cast<float>(maxZ_)} {
+             static_cast<float>(Terrain::kSizeY), static_cast<float>(maxZ_)} {}
+
+ChunkMesh::ChunkMesh(Terrain* terrain_, const Sky* sky_, int minX_, int maxX_, int minZ_, int maxZ_)
+    : ChunkMesh(terrain_, sky_, minX_, maxX_, minZ_, maxZ_, Unbuilt{}) {
     if (settings.performanceMode) {
         for (int s = 0; s < kSectionCount; ++s) {
             ensureSection(s);
@@ -136,14 +162,7 @@ ChunkMesh::ChunkMesh(Terrain* terrain_, const Sky* sky_, int minX_, int maxX_, i
 
 ChunkMesh::ChunkMesh(Terrain* terrain_, const Sky* sky_, int minX_, int maxX_, int minZ_, int maxZ_,
                      EmptySections)
-    : terrain(terrain_),
-      sky(sky_),
-      minX(minX_),
-      maxX(maxX_),
-      minZ(minZ_),
-      maxZ(maxZ_),
-      bounds{static_cast<float>(minX_), 0.0f, static_cast<float>(minZ_), static_cast<float>(maxX_),
-             static_cast<float>(Terrain::kSizeY), static_cast<float>(maxZ_)} {
+    : ChunkMesh(terrain_, sky_, minX_, maxX_, minZ_, maxZ_, Unbuilt{}) {
     for (int s = 0; s < kSectionCount; ++s) ensureSection(s);
 }
 
@@ -156,7 +175,7 @@ void ChunkMesh::ensureSection(int s) {
 void ChunkMesh::buildSection(int s) {
     if (!hasSection(s)) return;
     std::vector<float>& scratch = meshScratch();
-    scratchCount = meshSection(*terrain, minX, minZ, s, scratch, sky->daylight);
+    scratchCount = meshSection(*terrain, minX, minZ, s, scratch, sky->daylight, LightQueries::Indexed, &groups[s]);
     sections[s]->storage->setData(scratch.data(), scratchCount);
 }
 
@@ -183,10 +202,28 @@ void ChunkMesh::rebuildAt(int height) {
     }
 }
 
-void ChunkMesh::draw(int cameraY) {
+void ChunkMesh::drawSection(int s, const Vec3& eye) {
+    // The groups that may face the eye, neighbouring ones drawn together (an empty group
+    // between two drawn ones joins them).
+    const unsigned facing = facingGroups(minX, minZ, s, eye);
+    const FaceGroups& g = groups[s];
+    VertexStorage& storage = *sections[s]->storage;
+    int first = -1;
+    for (int f = 0; f <= 6; ++f) {
+        const bool drawn = f < 6 && ((facing >> f) & 1u);
+        if (f < 6 && g.count(f) == 0) continue;
+        if (drawn && first < 0) first = g.start[f];
+        if (!drawn && first >= 0) {
+            storage.drawTriangles(first, g.start[f] - first);
+            first = -1;
+        }
+    }
+}
+
+void ChunkMesh::draw(int cameraY, const Vec3& eye) {
     for (int s = 0; s < kSectionCount; ++s) {
         if (sections[s]) {
-            sections[s]->draw();
+            drawSection(s, eye);
             continue;
         }
         const uint32_t now = ticks();
@@ -196,7 +233,7 @@ void ChunkMesh::draw(int cameraY) {
         ensureSection(c);
         buildSection(c);
         // A section above this one is drawn when the loop reaches it.
-        if (c <= s) sections[c]->draw();
+        if (c <= s) drawSection(c, eye);
         lastLazyBuild = now;
     }
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/Vec3.h"
 #include "world/TerrainEntity.h"
 
 namespace tov {
@@ -21,6 +22,21 @@ constexpr int kSectionHeight = 16;
 // Brightness factor of each face direction (+z, -z, -x, +x, bottom, top).
 extern const float faceFactor[6];
 
+// Where the quads of each face direction lie in a section's vertices: the quads facing f (a
+// face number) are vertices start[f] .. start[f + 1] - 1, the groups in face number order.
+// Every quad of a section faces one of the six directions, posts and bars too.
+struct FaceGroups {
+    int start[7] = {0, 0, 0, 0, 0, 0, 0};
+    int count(int face) const { return start[face + 1] - start[face]; }
+};
+
+// The face directions of section s of the column at (minX, minZ) that may face an eye at
+// `eye`, one bit per face number. A direction is left out only when the eye is at least a cell
+// behind the section's box on that side (the planes of its quads lie inside the box, so the
+// eye is then behind every one of them): those quads are all back faces, which culling would
+// throw away after their vertex work.
+unsigned facingGroups(int minX, int minZ, int s, const Vec3& eye);
+
 // Which terrain queries the lighting uses: the terrain's indexed answers, or the plain scans
 // they must agree with (tests and benchmarks compare the two).
 enum class LightQueries { Indexed, Scan };
@@ -29,13 +45,15 @@ enum class LightQueries { Indexed, Scan };
 // out, from out[0]; out grows when a section needs more room (a section packed with connected
 // posts needs up to 1,188 floats a cell). Returns the number of floats written. Full vertex
 // format: position, texture coordinate, colour, with `daylight` baked in.
+// `groups`, when given, gets where each face direction's quads lie.
 int meshSection(const Terrain& terrain, int minX, int minZ, int s, std::vector<float>& out, float daylight,
-                LightQueries queries = LightQueries::Indexed);
+                LightQueries queries = LightQueries::Indexed, FaceGroups* groups = nullptr);
 
 // The floats of one meshed section, sized exactly.
 struct SectionFloats {
     std::unique_ptr<float[]> data;
     int count = 0;
+    FaceGroups groups;
 };
 
 // Section index of the whole world: chunk (cx, cz), section s.
@@ -51,8 +69,8 @@ public:
     virtual ~SectionSink() = default;
     // Room for the floats of section `section` (worldSectionIndex order); asked on meshWorld's
     // own thread, once every section's size is known, for each section that has floats. The
-    // floats are then written there from any of the meshing threads.
-    virtual float* room(int section, int floats) = 0;
+    // floats are then written there from any of the meshing threads, grouped as `groups` says.
+    virtual float* room(int section, int floats, const FaceGroups& groups) = 0;
 };
 
 // Every section of the world meshed on `threads` threads (at least one) into the sink. Each
@@ -89,9 +107,10 @@ public:
     // the neighbouring one. -1 rebuilds every built section and creates none.
     void rebuildAt(int height);
 
-    // Draws the built sections; a missing one is built when more than 1000 ms passed since the
-    // last such build, the section at the eye's height (cameraY / 16) first.
-    void draw(int cameraY);
+    // Draws the built sections, each without the face groups turned away from `eye`; a
+    // missing one is built when more than 1000 ms passed since the last such build, the
+    // section at the eye's height (cameraY / 16) first.
+    void draw(int cameraY, const Vec3& eye);
 
     bool hasSection(int s) const { return s >= 0 && s < kSectionCount && sections[s] != nullptr; }
     const Mesh* section(int s) const { return hasSection(s) ? sections[s].get() : nullptr; }
@@ -101,11 +120,17 @@ public:
     int minX, maxX, minZ, maxZ;  // cells minX .. maxX-1, minZ .. maxZ-1
     float bounds[6];             // minX, 0, minZ, maxX, 64, maxZ
     std::unique_ptr<Mesh> sections[kSectionCount];
+    FaceGroups groups[kSectionCount];  // of each section's vertices
     uint32_t lastLazyBuild = 0;
     int scratchCount = 0;
 
 private:
+    // No sections: what both constructors start from.
+    struct Unbuilt {};
+    ChunkMesh(Terrain* terrain, const Sky* sky, int minX, int maxX, int minZ, int maxZ, Unbuilt);
+
     void ensureSection(int s);
+    void drawSection(int s, const Vec3& eye);
 };
 
 }  // namespace tov

@@ -59,8 +59,9 @@ void ChunkMeshRenderer::buildWholeWorld() {
     struct Storages : SectionSink {
         ChunkMeshRenderer* renderer;
         std::vector<int> filled;
-        float* room(int section, int floats) override {
+        float* room(int section, int floats, const FaceGroups& groups) override {
             filled.push_back(section);
+            renderer->chunks[section / kSectionCount]->groups[section % kSectionCount] = groups;
             return storageOf(section).map(floats);
         }
         VertexStorage& storageOf(int section) {
@@ -224,6 +225,7 @@ bool ChunkMeshRenderer::drawChunks() {
     frustum.extractPlanes();
     const Vec3& eye = camera->position;
     drawn.clear();
+    nearFirst.clear();
     for (int cx = 0; cx < kChunksPerSide; ++cx) {
         for (int cz = 0; cz < kChunksPerSide; ++cz) {
             ChunkMesh* mesh = chunk(cx, cz);
@@ -232,10 +234,17 @@ bool ChunkMeshRenderer::drawChunks() {
             const bool eyeInside = eye.x >= b[0] && eye.x <= b[3] && eye.y >= b[1] && eye.y <= b[4] &&
                                    eye.z >= b[2] && eye.z <= b[5];
             if (!eyeInside && !frustum.containsBox(b[0], b[1], b[2], b[3], b[4], b[5])) continue;
-            mesh->draw(cameraHeight);
+            const float dx = 0.5f * (b[0] + b[3]) - eye.x, dz = 0.5f * (b[2] + b[5]) - eye.z;
+            nearFirst.push_back({dx * dx + dz * dz, cx * 16 + cz});
             drawn.push_back({cx, cz});
         }
     }
+    // The nearest chunks first: what they cover is then rejected by the depth test before any
+    // further work on its pixels. Blocks are drawn without blending and faces of different
+    // chunks never overlap at one depth, so the order changes no pixel.
+    std::stable_sort(nearFirst.begin(), nearFirst.end(),
+                     [](const std::pair<float, int>& a, const std::pair<float, int>& b) { return a.first < b.first; });
+    for (const std::pair<float, int>& c : nearFirst) chunks[c.second]->draw(cameraHeight, eye);
     return stepped;
 }
 

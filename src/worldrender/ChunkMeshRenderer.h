@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/Observable.h"
@@ -100,7 +101,8 @@ public:
     const std::deque<ChunkCoord>& pendingUnloads() const { return unloadQueue; }
     const std::vector<ChunkChange>& pendingChanges() const { return changeQueue; }
     const std::deque<ChunkCoord>& pendingRelights() const { return relightQueue; }
-    // Chunks drawn by the last draw(), in drawing order.
+    // Chunks drawn by the last draw(), in grid order (cx, then cz; their entities are drawn in
+    // this order, their blocks nearest first).
     const std::vector<ChunkCoord>& drawnChunks() const { return drawn; }
     int radius() const { return viewRadius; }
     uint32_t budget() const { return loadBudget; }
@@ -129,7 +131,8 @@ private:
     std::deque<ChunkCoord> unloadQueue;
     std::vector<ChunkChange> changeQueue;
     std::deque<ChunkCoord> relightQueue;
-    std::vector<ChunkCoord> drawn;
+    std::vector<ChunkCoord> drawn;                    // in grid order: the entities follow it
+    std::vector<std::pair<float, int>> nearFirst;     // squared distance, chunk index: the drawing order
     uint32_t lastLoadTick = 0;
     uint32_t loadBudget = 50;
     uint32_t createdTick = 0;

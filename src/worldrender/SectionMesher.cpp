@@ -90,41 +90,40 @@ bool allAir(const uint8_t* first, int rows, int rowsPerSlab, int slabStride) {
 
 // --- posts -----------------------------------------------------------------------------------
 
-// One quad of the post geometry: four corners relative to the cell's corner, and how much
-// darker than the cell's base brightness it is drawn.
+// One quad of the post geometry: four corners relative to the cell's corner, how much darker
+// than the cell's base brightness it is drawn, and the way it faces (a face number: the group
+// of the section's buffer it goes to).
 struct PostQuad {
     float c[4][3];
     float shade;
+    int face;
 };
 
 // The post itself: x and z 0.3 .. 0.7, full height.
 const PostQuad kPost[6] = {
-    {{{0.3f, 0, 0.7f}, {0.7f, 0, 0.7f}, {0.7f, 1, 0.7f}, {0.3f, 1, 0.7f}}, 0.4f},  // +z
-    {{{0.7f, 0, 0.3f}, {0.3f, 0, 0.3f}, {0.3f, 1, 0.3f}, {0.7f, 1, 0.3f}}, 0.4f},  // -z
-    {{{0.3f, 0, 0.3f}, {0.3f, 0, 0.7f}, {0.3f, 1, 0.7f}, {0.3f, 1, 0.3f}}, 0.2f},  // -x
-    {{{0.7f, 0, 0.7f}, {0.7f, 0, 0.3f}, {0.7f, 1, 0.3f}, {0.7f, 1, 0.7f}}, 0.2f},  // +x
-    {{{0.3f, 1, 0.7f}, {0.7f, 1, 0.7f}, {0.7f, 1, 0.3f}, {0.3f, 1, 0.3f}}, 0.0f},  // top
-    {{{0.3f, 0, 0.3f}, {0.7f, 0, 0.3f}, {0.7f, 0, 0.7f}, {0.3f, 0, 0.7f}}, 0.5f},  // bottom
+    {{{0.3f, 0, 0.7f}, {0.7f, 0, 0.7f}, {0.7f, 1, 0.7f}, {0.3f, 1, 0.7f}}, 0.4f, FacePosZ},  // +z
+    {{{0.7f, 0, 0.3f}, {0.3f, 0, 0.3f}, {0.3f, 1, 0.3f}, {0.7f, 1, 0.3f}}, 0.4f, FaceNegZ},  // -z
+    {{{0.3f, 0, 0.3f}, {0.3f, 0, 0.7f}, {0.3f, 1, 0.7f}, {0.3f, 1, 0.3f}}, 0.2f, FaceNegX},  // -x
+    {{{0.7f, 0, 0.7f}, {0.7f, 0, 0.3f}, {0.7f, 1, 0.3f}, {0.7f, 1, 0.7f}}, 0.2f, FacePosX},  // +x
+    {{{0.3f, 1, 0.7f}, {0.7f, 1, 0.7f}, {0.7f, 1, 0.3f}, {0.3f, 1, 0.3f}}, 0.0f, FaceTop},  // top
+    {{{0.3f, 0, 0.3f}, {0.7f, 0, 0.3f}, {0.7f, 0, 0.7f}, {0.3f, 0, 0.7f}}, 0.5f, FaceBottom},  // bottom
 };
 
 // The bar toward x - 1 (x 0 .. 0.3, y 0.5 .. 0.75); toward x + 1 it is moved by 0.7 in x.
 const PostQuad kBarX[4] = {
-    {{{0, 0.5f, 0.7f}, {0.3f, 0.5f, 0.7f}, {0.3f, 0.75f, 0.7f}, {0, 0.75f, 0.7f}}, 0.4f},   // +z
-    {{{0.3f, 0.5f, 0.3f}, {0, 0.5f, 0.3f}, {0, 0.75f, 0.3f}, {0.3f, 0.75f, 0.3f}}, 0.4f},   // -z
-    {{{0, 0.75f, 0.7f}, {0.3f, 0.75f, 0.7f}, {0.3f, 0.75f, 0.3f}, {0, 0.75f, 0.3f}}, 0.0f}, // top
-    {{{0, 0.5f, 0.3f}, {0.3f, 0.5f, 0.3f}, {0.3f, 0.5f, 0.7f}, {0, 0.5f, 0.7f}}, 0.5f},     // bottom
+    {{{0, 0.5f, 0.7f}, {0.3f, 0.5f, 0.7f}, {0.3f, 0.75f, 0.7f}, {0, 0.75f, 0.7f}}, 0.4f, FacePosZ},   // +z
+    {{{0.3f, 0.5f, 0.3f}, {0, 0.5f, 0.3f}, {0, 0.75f, 0.3f}, {0.3f, 0.75f, 0.3f}}, 0.4f, FaceNegZ},   // -z
+    {{{0, 0.75f, 0.7f}, {0.3f, 0.75f, 0.7f}, {0.3f, 0.75f, 0.3f}, {0, 0.75f, 0.3f}}, 0.0f, FaceTop}, // top
+    {{{0, 0.5f, 0.3f}, {0.3f, 0.5f, 0.3f}, {0.3f, 0.5f, 0.7f}, {0, 0.5f, 0.7f}}, 0.5f, FaceBottom},     // bottom
 };
 
 // The bar toward z - 1 (z 0 .. 0.3); toward z + 1 it is moved by 0.7 in z.
 const PostQuad kBarZ[4] = {
-    {{{0.3f, 0.5f, 0}, {0.3f, 0.5f, 0.3f}, {0.3f, 0.75f, 0.3f}, {0.3f, 0.75f, 0}}, 0.2f},   // -x
-    {{{0.7f, 0.5f, 0.3f}, {0.7f, 0.5f, 0}, {0.7f, 0.75f, 0}, {0.7f, 0.75f, 0.3f}}, 0.2f},   // +x
-    {{{0.3f, 0.75f, 0.3f}, {0.7f, 0.75f, 0.3f}, {0.7f, 0.75f, 0}, {0.3f, 0.75f, 0}}, 0.0f}, // top
-    {{{0.3f, 0.5f, 0}, {0.7f, 0.5f, 0}, {0.7f, 0.5f, 0.3f}, {0.3f, 0.5f, 0.3f}}, 0.5f},     // bottom
+    {{{0.3f, 0.5f, 0}, {0.3f, 0.5f, 0.3f}, {0.3f, 0.75f, 0.3f}, {0.3f, 0.75f, 0}}, 0.2f, FaceNegX},   // -x
+    {{{0.7f, 0.5f, 0.3f}, {0.7f, 0.5f, 0}, {0.7f, 0.75f, 0}, {0.7f, 0.75f, 0.3f}}, 0.2f, FacePosX},   // +x
+    {{{0.3f, 0.75f, 0.3f}, {0.7f, 0.75f, 0.3f}, {0.7f, 0.75f, 0}, {0.3f, 0.75f, 0}}, 0.0f, FaceTop}, // top
+    {{{0.3f, 0.5f, 0}, {0.7f, 0.5f, 0}, {0.7f, 0.5f, 0.3f}, {0.3f, 0.5f, 0.3f}}, 0.5f, FaceBottom},     // bottom
 };
-
-constexpr int kPostFloats = 6 * 6 * kFullVertexFloats;  // the post alone
-constexpr int kBarFloats = 4 * 6 * kFullVertexFloats;   // one bar
 
 // The post's tile: row 1, column 1 (the tile of block 10 as well). Post quads map their
 // corners 0..3 to the tile's (left, top), (right, top), (right, bottom), (left, bottom).
@@ -132,11 +131,12 @@ const TileRect kPostTile = tileRect(1, 1);
 const float kPostU[4] = {kPostTile.left, kPostTile.right, kPostTile.right, kPostTile.left};
 const float kPostV[4] = {kPostTile.top, kPostTile.top, kPostTile.bottom, kPostTile.bottom};
 
-float* writePostQuad(float* o, const PostQuad& q, float ox, float oy, float oz, float base) {
+// Writes the quad at the write position of its face group and moves that on.
+void writePostQuad(float* o[6], const PostQuad& q, float ox, float oy, float oz, float base) {
     const float b = base * (1.0f - q.shade);
+    float*& w = o[q.face];
     for (int k : kQuadCorners)
-        o = putVertex(o, q.c[k][0] + ox, q.c[k][1] + oy, q.c[k][2] + oz, kPostU[k], kPostV[k], b, 1.0f);
-    return o;
+        w = putVertex(w, q.c[k][0] + ox, q.c[k][1] + oy, q.c[k][2] + oz, kPostU[k], kPostV[k], b, 1.0f);
 }
 
 // --- cubes -----------------------------------------------------------------------------------
@@ -329,7 +329,10 @@ void SectionMesher::openFaces(int px, int py, uint32_t open[kFaceCount]) const {
 }
 
 int SectionMesher::countFloats() {
-    int floats = 0;
+    // Quads per face direction: a cube's open faces; a post's six quads, one each way; a bar
+    // along x (toward x - 1 or x + 1) faces +z, -z, up and down, a bar along z -x, +x, up and
+    // down.
+    int quads[6] = {0, 0, 0, 0, 0, 0};
     for (int px = 1; px <= 16; ++px)
         for (int py = 1; py <= 16; ++py) {
             const uint32_t c = candidates(px, py);
@@ -338,18 +341,27 @@ int SectionMesher::countFloats() {
             const uint32_t p = posts(px, py) & c, cubes = c & ~p;
             uint32_t open[6];
             openFaces(px, py, open);
-            for (uint32_t f : open) floats += popcount(f & cubes) * kFloatsPerFace;
-            floats += popcount(p) * kPostFloats;
-            floats += (popcount(p & posts(px - 1, py)) + popcount(p & posts(px + 1, py)) +
-                       popcount(p & (posts(px, py) << 1)) + popcount(p & (posts(px, py) >> 1))) *
-                      kBarFloats;
+            for (int f = 0; f < 6; ++f) quads[f] += popcount(open[f] & cubes);
+            const int postCount = popcount(p);
+            const int barsX = popcount(p & posts(px - 1, py)) + popcount(p & posts(px + 1, py));
+            const int barsZ = popcount(p & (posts(px, py) << 1)) + popcount(p & (posts(px, py) >> 1));
+            quads[FacePosZ] += postCount + barsX;
+            quads[FaceNegZ] += postCount + barsX;
+            quads[FaceNegX] += postCount + barsZ;
+            quads[FacePosX] += postCount + barsZ;
+            quads[FaceBottom] += postCount + barsX + barsZ;
+            quads[FaceTop] += postCount + barsX + barsZ;
         }
-    return floats;
+    groups_.start[0] = 0;
+    for (int f = 0; f < 6; ++f) groups_.start[f + 1] = groups_.start[f] + quads[f] * 6;
+    return groups_.start[6] * kFullVertexFloats;
 }
 
 int SectionMesher::write(float* out) const {
     if (empty_) return 0;
-    float* o = out;
+    // Each face direction's quads go to their own group, the groups one after the other.
+    float* o[6];
+    for (int f = 0; f < 6; ++f) o[f] = out + groups_.start[f] * kFullVertexFloats;
     for (int px = 1; px <= 16; ++px)
         for (int py = 1; py <= 16; ++py) {
             uint32_t c = rowCandidates_[(px - 1) * 16 + py - 1];
@@ -360,10 +372,11 @@ int SectionMesher::write(float* out) const {
             while (c) {
                 const int pz = lowestBit(c);
                 c &= c - 1;
-                o = (p >> pz) & 1u ? writePost(o, px, py, pz) : writeCube(o, px, py, pz, open);
+                if ((p >> pz) & 1u) writePost(o, px, py, pz);
+                else writeCube(o, px, py, pz, open);
             }
         }
-    return static_cast<int>(o - out);
+    return static_cast<int>(o[5] - out);
 }
 
 float SectionMesher::scanBrightness(float base, float x, float y, float z) const {
@@ -382,7 +395,7 @@ float SectionMesher::scanBrightness(float base, float x, float y, float z) const
     return base;
 }
 
-float* SectionMesher::writeCube(float* o, int px, int py, int pz, const uint32_t open[6]) const {
+void SectionMesher::writeCube(float* o[6], int px, int py, int pz, const uint32_t open[6]) const {
     const int x = minX_ - 1 + px, y = y0_ - 1 + py, z = minZ_ - 1 + pz;
     const uint8_t id = terrain_.blocks[Terrain::index(x, y, z)];
     const bool topOpen = (open[FaceTop] >> pz) & 1u;
@@ -394,13 +407,12 @@ float* SectionMesher::writeCube(float* o, int px, int py, int pz, const uint32_t
         const bool shadedAcross = (alignAcross(shaded(rowAcrossX(px, f), rowAcrossY(py, f)), f) >> pz) & 1u;
         return daylight_ * (faceFactor[f] * (shadedAcross ? 0.5f : 1.0f));
     };
-    if ((open[0] >> pz) & 1u) o = writeFace<0>(o, fx, fy, fz, tiles[0], base(0), corner);
-    if ((open[1] >> pz) & 1u) o = writeFace<1>(o, fx, fy, fz, tiles[1], base(1), corner);
-    if ((open[2] >> pz) & 1u) o = writeFace<2>(o, fx, fy, fz, tiles[2], base(2), corner);
-    if ((open[3] >> pz) & 1u) o = writeFace<3>(o, fx, fy, fz, tiles[3], base(3), corner);
-    if ((open[4] >> pz) & 1u) o = writeFace<4>(o, fx, fy, fz, tiles[4], base(4), corner);
-    if ((open[5] >> pz) & 1u) o = writeFace<5>(o, fx, fy, fz, tiles[5], base(5), corner);
-    return o;
+    if ((open[0] >> pz) & 1u) o[0] = writeFace<0>(o[0], fx, fy, fz, tiles[0], base(0), corner);
+    if ((open[1] >> pz) & 1u) o[1] = writeFace<1>(o[1], fx, fy, fz, tiles[1], base(1), corner);
+    if ((open[2] >> pz) & 1u) o[2] = writeFace<2>(o[2], fx, fy, fz, tiles[2], base(2), corner);
+    if ((open[3] >> pz) & 1u) o[3] = writeFace<3>(o[3], fx, fy, fz, tiles[3], base(3), corner);
+    if ((open[4] >> pz) & 1u) o[4] = writeFace<4>(o[4], fx, fy, fz, tiles[4], base(4), corner);
+    if ((open[5] >> pz) & 1u) o[5] = writeFace<5>(o[5], fx, fy, fz, tiles[5], base(5), corner);
 }
 
 template <int F>
@@ -421,21 +433,20 @@ float* SectionMesher::writeFace(float* o, float x, float y, float z, const TileR
     return o;
 }
 
-float* SectionMesher::writePost(float* o, int px, int py, int pz) const {
+void SectionMesher::writePost(float* o[6], int px, int py, int pz) const {
     const float base = daylight_ * (((shaded(px, py) >> pz) & 1u) ? 0.5f : 1.0f);
     const float fx = static_cast<float>(minX_ - 1 + px), fy = static_cast<float>(y0_ - 1 + py),
                 fz = static_cast<float>(minZ_ - 1 + pz);
-    for (const PostQuad& q : kPost) o = writePostQuad(o, q, fx, fy, fz, base);
+    for (const PostQuad& q : kPost) writePostQuad(o, q, fx, fy, fz, base);
     const uint32_t row = posts(px, py);
     if ((posts(px - 1, py) >> pz) & 1u)
-        for (const PostQuad& q : kBarX) o = writePostQuad(o, q, fx, fy, fz, base);
+        for (const PostQuad& q : kBarX) writePostQuad(o, q, fx, fy, fz, base);
     if ((posts(px + 1, py) >> pz) & 1u)
-        for (const PostQuad& q : kBarX) o = writePostQuad(o, q, fx + 0.7f, fy, fz, base);
+        for (const PostQuad& q : kBarX) writePostQuad(o, q, fx + 0.7f, fy, fz, base);
     if ((row >> (pz - 1)) & 1u)
-        for (const PostQuad& q : kBarZ) o = writePostQuad(o, q, fx, fy, fz, base);
+        for (const PostQuad& q : kBarZ) writePostQuad(o, q, fx, fy, fz, base);
     if ((row >> (pz + 1)) & 1u)
-        for (const PostQuad& q : kBarZ) o = writePostQuad(o, q, fx, fy, fz + 0.7f, base);
-    return o;
+        for (const PostQuad& q : kBarZ) writePostQuad(o, q, fx, fy, fz + 0.7f, base);
 }
 
 }  // namespace tov

@@ -2,13 +2,14 @@
 // The work of meshing one chunk section, step by step: the section's cells and the ring around
 // them as row masks (what is opaque, what is a post, what gets meshed), the shade above every
 // cell, the glow of the lights near the section, and the faces that show, written as
-// full-format vertices. Pure: reads the terrain and the daylight it is given, writes only its
-// own state and the caller's buffer, so any number of meshers may run side by side on one
-// terrain.
+// full-format vertices in groups by the way they face. Pure: reads the terrain and the daylight
+// it is given, writes only its own state and the caller's buffer, so any number of meshers may
+// run side by side on one terrain.
 #include <cstdint>
 #include <vector>
 
 #include "world/TerrainEntity.h"
+#include "worldrender/ChunkMesh.h"
 
 namespace tov {
 
@@ -29,7 +30,10 @@ public:
     // Reads section s (0..3) of the chunk at (minX, minZ) and returns the floats it needs.
     int prepare(int minX, int minZ, int s);
     // Writes the prepared section (prepare's count of floats) from out[0]; returns the count.
+    // The quads go out grouped by the way they face (see FaceGroups).
     int write(float* out) const;
+    // Where each face direction's group of the prepared section lies.
+    const FaceGroups& groups() const { return groups_; }
 
     // The lights of a chunk column: every light record whose glow (reach 2) can touch it.
     static void lightsNearColumn(const std::vector<TerrainEntity>& entities, int minX, int minZ,
@@ -53,11 +57,12 @@ private:
     // Faces of the cubes of an inner row that are open (their neighbour is see-through).
     void openFaces(int px, int py, uint32_t open[6]) const;  // indexed by face
 
-    float* writeCube(float* o, int px, int py, int pz, const uint32_t open[6]) const;
+    // Write positions o[f]: where the next quad facing f goes.
+    void writeCube(float* o[6], int px, int py, int pz, const uint32_t open[6]) const;
     // `corner`: the cell's (0, 0, 0) corner in the section's lattice of corner points.
     template <int F>
     float* writeFace(float* o, float x, float y, float z, const TileRect& tile, float base, int corner) const;
-    float* writePost(float* o, int px, int py, int pz) const;
+    void writePost(float* o[6], int px, int py, int pz) const;
     float scanBrightness(float base, float x, float y, float z) const;
 
     const Terrain& terrain_;
@@ -73,6 +78,7 @@ private:
     uint32_t posts_[kPad * kPad];
     uint32_t meshable_[kPad * kPad];  // not air, not an entity or door cell; inner rows only
     uint32_t rowCandidates_[16 * 16];
+    FaceGroups groups_;
 
     std::vector<TerrainEntity> sectionLights_;  // the chunk's lights that reach this section
     enum class Glow { None, Lattice, Scan } glow_ = Glow::None;

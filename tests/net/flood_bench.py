@@ -103,7 +103,7 @@ def frames(log, start, end):
     work = []
     with open(log) as f:
         for line in f:
-            t, w = (float(v) for v in line.split())
+            t, w = (float(v) for v in line.split()[:2])
             if start + 1.0 <= t / 1000.0 <= end:
                 work.append(w)
     return work

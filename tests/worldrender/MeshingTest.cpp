@@ -2,6 +2,7 @@
 // posts, and which sections a change rebuilds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -36,9 +37,40 @@ protected:
     }
 };
 
-// The six vertices of face f as written by a cube mesh (faces in order 0..5).
+// The six vertices of face f as written by a cube mesh, or by a section holding one lone cube
+// (faces in order 0..5).
 std::vector<V> faceOf(const std::vector<V>& vs, int f) {
     return std::vector<V>(vs.begin() + 6 * f, vs.begin() + 6 * f + 6);
+}
+
+// The direction a quad of a section faces, from the winding of its first triangle.
+int facingOf(const V* quad) { return probe::ReferenceMesher::facing(&quad[0].x, &quad[1].x, &quad[2].x); }
+
+// The quads of a section (six vertices each) facing `face` that belong to `box`, in the order
+// they were written: every corner inside the box, and not on the side of the box that the quad
+// turns its back to (there lie the quads of the next box facing this way).
+std::vector<std::vector<V>> quadsIn(const std::vector<V>& vs, int face, const probe::Box& box) {
+    const FaceNormal& fn = faceNormal(face);
+    const int n[3] = {fn.x, fn.y, fn.z};
+    const int axis = n[0] ? 0 : n[1] ? 1 : 2;
+    const float lo[3] = {box.x0, box.y0, box.z0}, hi[3] = {box.x1, box.y1, box.z1};
+    std::vector<std::vector<V>> out;
+    for (size_t i = 0; i + 6 <= vs.size(); i += 6) {
+        if (facingOf(&vs[i]) != face) continue;
+        bool inside = true;
+        for (size_t k = i; k < i + 6; ++k)
+            inside = inside && vs[k].x >= box.x0 && vs[k].x <= box.x1 && vs[k].y >= box.y0 && vs[k].y <= box.y1 &&
+                     vs[k].z >= box.z0 && vs[k].z <= box.z1;
+        const float plane = (&vs[i].x)[axis];
+        if (inside && (n[axis] > 0 ? plane > lo[axis] : plane < hi[axis]))
+            out.emplace_back(vs.begin() + i, vs.begin() + i + 6);
+    }
+    return out;
+}
+
+// The box of cell (x, y, z).
+probe::Box cellBox(int x, int y, int z) {
+    return {float(x), float(y), float(z), float(x + 1), float(y + 1), float(z + 1)};
 }
 
 TEST_F(Meshing, BlockMeshColoursAlphaAndFaces) {
@@ -200,16 +232,21 @@ TEST_F(Meshing, GrassSwapsTilesByItsTopFace) {
     EXPECT_EQ(tileOf(faceOf(open, 4)), std::make_pair(0.0f, 1.0f));
     EXPECT_EQ(tileOf(faceOf(open, 5)), std::make_pair(0.0f, 0.0f));
 
-    t.setBlock(5, 6, 5, 2);
+    t.setBlock(5, 6, 5, 3);  // a block of another tile above
     auto covered = section(t, 5, 5, 0);
     ASSERT_EQ(covered.size(), 30u + 30u);  // grass without its top, the block above without its bottom
-    // The grass comes first (same column, lower y).
-    for (int f = 0; f < 4; ++f) EXPECT_EQ(tileOf(faceOf(covered, f)), std::make_pair(0.0f, 1.0f)) << f;
-    EXPECT_EQ(tileOf(faceOf(covered, 4)), std::make_pair(0.0f, 1.0f));
+    const probe::Box grass = cellBox(5, 5, 5);
+    for (int f = 0; f < 5; ++f) {
+        const auto quads = quadsIn(covered, f, grass);
+        ASSERT_EQ(quads.size(), 1u) << f;
+        EXPECT_EQ(tileOf(quads[0]), std::make_pair(0.0f, 1.0f)) << f;
+    }
+    EXPECT_TRUE(quadsIn(covered, FaceTop, grass).empty());
+    EXPECT_EQ(tileOf(quadsIn(covered, FacePosZ, cellBox(5, 6, 5)).at(0)), std::make_pair(0.0f, 2.0f));
 
     t.setBlock(5, 6, 5, 0);
     auto again = section(t, 5, 5, 0);
-    for (int f = 0; f < 4; ++f) EXPECT_EQ(tileOf(faceOf(again, f)), std::make_pair(1.0f, 0.0f)) << f;
+    for (int f = 0; f < 4; ++f) EXPECT_EQ(tileOf(quadsIn(again, f, grass).at(0)), std::make_pair(1.0f, 0.0f)) << f;
 }
 
 TEST_F(Meshing, PostsGrowBarsTowardNeighbouringPosts) {
@@ -234,14 +271,16 @@ TEST_F(Meshing, PostsGrowBarsTowardNeighbouringPosts) {
         std::vector<float> out;
         int count = meshSection(t, 0, 0, 1, out, sky.daylight);
         auto all = probe::vertices(out.data(), count);
-        // Cells are meshed x, then y, then z ascending; each neighbour touches only the centre
-        // (or nothing, when diagonal or above), so its own size is known.
+        // Each neighbour touches only the centre (or nothing, when diagonal or above), so its
+        // own size is known.
         const size_t each = c.vertices == 36 ? 36 : 60;
-        size_t before = 0;
-        for (const BlockPos& n : c.neighbours)
-            if (n.x < 10 || (n.x == 10 && (n.y < 20 || (n.y == 20 && n.z < 10)))) before += each;
         ASSERT_EQ(all.size(), c.vertices + each * c.neighbours.size());
-        std::vector<V> post(all.begin() + before, all.begin() + before + c.vertices);
+        // The centre post's geometry: every quad inside its cell (a neighbour's bar toward it
+        // reaches out of that neighbour's cell only up to the shared side).
+        std::vector<V> post;
+        for (int f = 0; f < 6; ++f)
+            for (const auto& q : quadsIn(all, f, cellBox(10, 20, 10))) post.insert(post.end(), q.begin(), q.end());
+        ASSERT_EQ(post.size(), c.vertices);
         auto b = probe::bounds(post);
         EXPECT_FLOAT_EQ(b.x0, c.box.x0);
         EXPECT_FLOAT_EQ(b.x1, c.box.x1);
@@ -272,20 +311,28 @@ TEST_F(Meshing, PostShadesPerQuadAndHalvesUnderOverhang) {
     t.setBlock(41, 2, 40, kBlockPost);
     auto vs = section(t, 40, 40, 0);
     ASSERT_EQ(vs.size(), size_t(60 + 60));
-    // The first post's own quads: +z, -z, -x, +x, top, bottom.
-    const float quad[6] = {0.6f, 0.6f, 0.8f, 0.8f, 1.0f, 0.5f};
-    for (int q = 0; q < 6; ++q)
-        for (int k = 0; k < 6; ++k) EXPECT_FLOAT_EQ(vs[6 * q + k].r, quad[q]) << q;
-    // Its bar toward x + 1: +z, -z, top, bottom.
-    const float bar[4] = {0.6f, 0.6f, 1.0f, 0.5f};
-    for (int q = 0; q < 4; ++q) EXPECT_FLOAT_EQ(vs[36 + 6 * q].r, bar[q]);
-    EXPECT_FLOAT_EQ(vs[36].x, 40.7f);
+    // The first post's own quads (x 40.3 .. 40.7) by the way they face, and its bar toward
+    // x + 1 (x 40.7 .. 41), which has no side toward x.
+    const probe::Box ownPost{40.3f, 2, 40.3f, 40.7f, 3, 40.7f}, barToNext{40.7f, 2, 40, 41, 3, 41};
+    const float quad[6] = {0.6f, 0.6f, 0.8f, 0.8f, 0.5f, 1.0f};
+    const float bar[6] = {0.6f, 0.6f, -1, -1, 0.5f, 1.0f};
+    for (int f = 0; f < 6; ++f) {
+        SCOPED_TRACE(f);
+        const auto own = quadsIn(vs, f, ownPost);
+        ASSERT_EQ(own.size(), 1u);
+        for (const V& v : own[0]) EXPECT_FLOAT_EQ(v.r, quad[f]);
+        const auto b = quadsIn(vs, f, barToNext);
+        ASSERT_EQ(b.size(), bar[f] < 0 ? 0u : 1u);
+        for (const auto& q : b)
+            for (const V& v : q) EXPECT_FLOAT_EQ(v.r, bar[f]);
+    }
 
     t.setBlock(40, 20, 40, 2);  // overhang above the first post only (in another section)
     sky.daylight = 0.6f;
     auto shaded = section(t, 40, 40, 0);
-    EXPECT_FLOAT_EQ(shaded[6 * 4].r, 0.3f);       // top quad: 0.6 x 0.5
-    EXPECT_FLOAT_EQ(shaded[60 + 6 * 4].r, 0.6f);  // the second post is not under it
+    EXPECT_FLOAT_EQ(quadsIn(shaded, FaceTop, ownPost).at(0)[0].r, 0.3f);  // 0.6 x 0.5
+    EXPECT_FLOAT_EQ(quadsIn(shaded, FaceTop, probe::Box{41.3f, 2, 40.3f, 41.7f, 3, 40.7f}).at(0)[0].r,
+                    0.6f);  // the second post is not under it
 }
 
 // A section packed with connected posts needs 1,188 floats a cell, far past the room ordinary
@@ -405,6 +452,32 @@ uint64_t worldMeshFingerprint(const Terrain& t) {
     return h;
 }
 
+// FNV-1a over the faces of every section of the world, chunk by chunk, each section's faces
+// (six vertices each) sorted by their bytes: what the world looks like, whatever the order the
+// faces are written in.
+uint64_t worldFaceSetFingerprint(const Terrain& t) {
+    constexpr int kFace = 6 * 9;
+    uint64_t h = 1469598103934665603ull;
+    std::vector<float> out;
+    std::vector<const float*> faces;
+    for (int cx = 0; cx < 16; ++cx)
+        for (int cz = 0; cz < 16; ++cz)
+            for (int s = 0; s < 4; ++s) {
+                const int n = meshSection(t, cx * 16, cz * 16, s, out, 1.0f);
+                faces.clear();
+                for (int i = 0; i + kFace <= n; i += kFace) faces.push_back(out.data() + i);
+                std::sort(faces.begin(), faces.end(), [](const float* a, const float* b) {
+                    return std::memcmp(a, b, kFace * sizeof(float)) < 0;
+                });
+                for (const float* f : faces) {
+                    const auto* bytes = reinterpret_cast<const unsigned char*>(f);
+                    for (size_t i = 0; i < kFace * sizeof(float); ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+                }
+                h = (h ^ static_cast<uint64_t>(n)) * 1099511628211ull;
+            }
+    return h;
+}
+
 // The game's mesher against the plain cell-by-cell reference, every float of every section,
 // on worlds of every kind, by day and by night.
 TEST_F(Meshing, SectionsMatchThePlainReference) {
@@ -438,8 +511,11 @@ TEST_F(Meshing, SectionsMatchThePlainReference) {
                 for (int s = 0; s < 4; ++s) {
                     sky.daylight = (cx + cz + s) % 2 ? 0.35f : 1.0f;
                     const std::vector<float> expected = reference.section(cx * 16, cz * 16, s);
-                    const int n = meshSection(*t, cx * 16, cz * 16, s, out, sky.daylight);
+                    FaceGroups groups;
+                    const int n = meshSection(*t, cx * 16, cz * 16, s, out, sky.daylight, LightQueries::Indexed, &groups);
                     ASSERT_EQ(n, static_cast<int>(expected.size())) << cx << "," << cz << " section " << s;
+                    for (int f = 0; f <= 6; ++f)
+                        ASSERT_EQ(groups.start[f], reference.groups().start[f]) << cx << "," << cz << " section " << s;
                     if (n == 0) continue;
                     ASSERT_EQ(std::memcmp(out.data(), expected.data(), n * sizeof(float)), 0)
                         << cx << "," << cz << " section " << s;
@@ -474,11 +550,62 @@ TEST_F(Meshing, WorldMeshedOnManyThreadsEqualsSectionsOneByOne) {
     }
 }
 
-// The whole mesh of one fixed world, pinned: the order of faces and vertices is what later
-// work on the drawing (face groups, far views) builds on.
+// The whole mesh of one fixed world, pinned: the set of faces of every section (what the world
+// looks like), and the floats in the order written (faces grouped by direction, each group in
+// the order cells are met), which the drawing of face groups relies on.
 TEST_F(Meshing, WorldMeshStaysAsItWas) {
     auto t = bordersWorld();
-    EXPECT_EQ(worldMeshFingerprint(*t), 0x54a30cdaff85dfefull);
+    EXPECT_EQ(worldFaceSetFingerprint(*t), 0x89d5131dd1a3f607ull);
+    EXPECT_EQ(worldMeshFingerprint(*t), 0xc550bc605038ea8full);
+}
+
+// A face group left out of the drawing holds nothing but back faces for that eye, for eyes
+// inside a section, on its sides, just a cell outside and far away, over cubes and posts with
+// bars that fill the sections to their edges.
+TEST_F(Meshing, GroupsTurnedAwayHoldOnlyBackFaces) {
+    Terrain t(0, 0);
+    std::mt19937 rng(5);
+    for (int i = 0; i < 6000; ++i) {
+        const int x = 16 + rng() % 32, y = rng() % 48, z = 16 + rng() % 32;
+        t.setBlock(x, y, z, rng() % 3 ? 2 : kBlockPost);
+    }
+    const Vec3 eyes[] = {
+        {24.5f, 20.5f, 24.5f},                        // inside a section
+        {32, 32, 32},    {16, 16, 16},  {48, 48, 48},  // on section corners
+        {15, 24, 24},    {49, 24, 24},  {24, 15, 24},  // a cell outside
+        {24, 49, 24},    {24, 24, 15},  {24, 24, 49},
+        {14.9f, 33, 33}, {33, 14.9f, 33},              // just beyond
+        {-200, 30, 30},  {30, 300, 30}, {30, 30, 500}, // far along an axis
+        {100, -40, -7},  {0.5f, 63.5f, 255.5f},
+    };
+    int skipped = 0;
+    std::vector<float> out;
+    for (const Vec3& eye : eyes) {
+        for (int cx = 1; cx <= 2; ++cx)
+            for (int cz = 1; cz <= 2; ++cz)
+                for (int s = 0; s < 3; ++s) {
+                    FaceGroups g;
+                    meshSection(t, cx * 16, cz * 16, s, out, 1.0f, LightQueries::Indexed, &g);
+                    const unsigned facing = facingGroups(cx * 16, cz * 16, s, eye);
+                    for (int f = 0; f < 6; ++f) {
+                        if ((facing >> f) & 1u) continue;
+                        for (int v = g.start[f]; v < g.start[f + 1]; v += 3) {
+                            const float* a = &out[v * 9];
+                            const float* b = a + 9;
+                            const float* c = b + 9;
+                            const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+                            const float w[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+                            const float n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2],
+                                                u[0] * w[1] - u[1] * w[0]};
+                            const float toEye = (eye.x - a[0]) * n[0] + (eye.y - a[1]) * n[1] + (eye.z - a[2]) * n[2];
+                            ASSERT_LT(toEye, 0.0f) << "eye " << eye.x << "," << eye.y << "," << eye.z << " chunk "
+                                                   << cx << "," << cz << " section " << s << " group " << f;
+                            ++skipped;
+                        }
+                    }
+                }
+    }
+    EXPECT_GT(skipped, 10000);  // the eyes outside leave out whole groups
 }
 
 TEST_F(Meshing, RebuildAtTouchesTheChangedSectionAndItsEdgeNeighbour) {

@@ -1,7 +1,10 @@
 #pragma once
 // The chunk section mesher written the plain way, cell by cell with the terrain's own queries
 // (face visibility, the column scan for shade, the entity list walk for lights): the reference
-// that the game's mesher must match float for float.
+// that the game's mesher must match float for float. Its quads are grouped by the way their
+// corners turn (the normal of their first triangle), each group in the order cells and quads
+// are met.
+#include <cmath>
 #include <vector>
 
 #include "render/Atlas.h"
@@ -20,11 +23,30 @@ public:
     ReferenceMesher(const Terrain& t, const Sky& sky) : t_(t), sky_(sky) {}
 
     std::vector<float> section(int minX, int minZ, int s) {
-        out_.clear();
+        for (std::vector<float>& g : out_) g.clear();
         for (int x = minX; x < minX + 16; ++x)
             for (int y = 16 * s; y < 16 * s + 16; ++y)
                 for (int z = minZ; z < minZ + 16; ++z) block(x, y, z);
-        return out_;
+        std::vector<float> all;
+        groups_ = FaceGroups();
+        for (int f = 0; f < 6; ++f) {
+            all.insert(all.end(), out_[f].begin(), out_[f].end());
+            groups_.start[f + 1] = static_cast<int>(all.size()) / 9;
+        }
+        return all;
+    }
+    // Of the last section.
+    const FaceGroups& groups() const { return groups_; }
+
+    // The face number a triangle's winding points to (counter-clockwise seen from that side).
+    static int facing(const float* a, const float* b, const float* c) {
+        const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+        const float n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+        int axis = 0;
+        for (int i = 1; i < 3; ++i)
+            if (std::fabs(n[i]) > std::fabs(n[axis])) axis = i;
+        static const int face[3][2] = {{FaceNegX, FacePosX}, {FaceBottom, FaceTop}, {FaceNegZ, FacePosZ}};
+        return face[axis][n[axis] > 0];
     }
 
 private:
@@ -33,8 +55,10 @@ private:
         float shade;
     };
 
-    void vertex(float x, float y, float z, float u, float v, float b) {
-        out_.insert(out_.end(), {x, y, z, u, v, b, b, b, 1.0f});
+    // One quad: four corners and their texture coordinates and brightness, drawn 0 1 2, 2 3 0.
+    void quad(const float p[4][3], const float u[4], const float v[4], const float b[4]) {
+        std::vector<float>& o = out_[facing(p[0], p[1], p[2])];
+        for (int k : {0, 1, 2, 2, 3, 0}) o.insert(o.end(), {p[k][0], p[k][1], p[k][2], u[k], v[k], b[k], b[k], b[k], 1.0f});
     }
 
     void block(int x, int y, int z) {
@@ -60,28 +84,33 @@ private:
             }
             const float left = column * tileSize, right = left + tileSize;
             const float top = row * tileSize, bottom = top + tileSize;
-            float px[4], py[4], pz[4], b[4];
+            float p[4][3], b[4];
             for (int k = 0; k < 4; ++k) {
-                px[k] = unitCube[f][k][0] + x;
-                py[k] = unitCube[f][k][1] + y;
-                pz[k] = unitCube[f][k][2] + z;
+                p[k][0] = unitCube[f][k][0] + x;
+                p[k][1] = unitCube[f][k][1] + y;
+                p[k][2] = unitCube[f][k][2] + z;
                 b[k] = sky_.daylight * shade;
                 if (!t_.entities.empty()) {
-                    const float d = t_.nearestLightDistanceByScan(Vec3(px[k], py[k], pz[k]));
+                    const float d = t_.nearestLightDistanceByScan(Vec3(p[k][0], p[k][1], p[k][2]));
                     if (d <= 2.0f && b[k] < 1.0f - d * d / 8.0f) b[k] = 1.0f - d * d / 8.0f;
                 }
             }
             const float us[4] = {left, left, right, right}, vs[4] = {top, bottom, bottom, top};
-            for (int k : {0, 1, 2, 2, 3, 0}) vertex(px[k], py[k], pz[k], us[k], vs[k], b[k]);
+            quad(p, us, vs, b);
         }
     }
 
     void quads(const Quad* q, int n, float ox, float oy, float oz, float base) {
         const float u[4] = {tileSize * 1.0f, tileSize * 2.0f, tileSize * 2.0f, tileSize * 1.0f};
         const float v[4] = {tileSize * 1.0f, tileSize * 1.0f, tileSize * 2.0f, tileSize * 2.0f};
-        for (int i = 0; i < n; ++i)
-            for (int k : {0, 1, 2, 2, 3, 0})
-                vertex(q[i].c[k][0] + ox, q[i].c[k][1] + oy, q[i].c[k][2] + oz, u[k], v[k], base * (1.0f - q[i].shade));
+        for (int i = 0; i < n; ++i) {
+            float p[4][3], b[4];
+            for (int k = 0; k < 4; ++k) {
+                p[k][0] = q[i].c[k][0] + ox, p[k][1] = q[i].c[k][1] + oy, p[k][2] = q[i].c[k][2] + oz;
+                b[k] = base * (1.0f - q[i].shade);
+            }
+            quad(p, u, v, b);
+        }
     }
 
     void post(int x, int y, int z) {
@@ -117,7 +146,8 @@ private:
 
     const Terrain& t_;
     const Sky& sky_;
-    std::vector<float> out_;
+    std::vector<float> out_[6];  // by face number
+    FaceGroups groups_;
 };
 
 }  // namespace probe

@@ -212,7 +212,7 @@ TEST_F(WithGl, MissingSectionsAreBuiltOnePerSecondEyeHeightFirst) {
     ChunkMesh mesh(&t, &sky, 0, 16, 0, 16);
     ASSERT_FALSE(mesh.hasSection(0));
     testclock::set(500);
-    mesh.draw(40);
+    mesh.draw(40, Vec3(8, 40, 8));
     EXPECT_FALSE(mesh.hasSection(2));  // not yet 1000 ms since the (zero) last build
     struct Step {
         uint32_t at;
@@ -229,7 +229,7 @@ TEST_F(WithGl, MissingSectionsAreBuiltOnePerSecondEyeHeightFirst) {
     };
     for (const Step& s : steps) {
         testclock::set(s.at);
-        mesh.draw(s.cameraY);
+        mesh.draw(s.cameraY, Vec3(8, static_cast<float>(s.cameraY), 8));
         for (int i = 0; i < 4; ++i) EXPECT_EQ(mesh.hasSection(i), s.built[i]) << "at " << s.at << " section " << i;
     }
 }
@@ -295,6 +295,79 @@ TEST_F(WithGl, PerformanceModeFillsEverySectionInPlace) {
                 ASSERT_EQ(std::memcmp(stored.data(), expected.data(), n * sizeof(float)), 0)
                     << cx << "," << cz << " section " << s;
             }
+}
+
+// Leaving out the face groups turned away from the eye and drawing the nearest chunks first
+// change no pixel: the chunk pass against the same chunks in grid order with every section
+// drawn whole, on both geometry paths, from inside a section, on section sides and corners,
+// looking along the axes, and over the whole world.
+TEST_F(WithGl, FaceGroupsLeftOutChangeNoPixel) {
+    Terrain t(kSourceLandscape, 77);
+    for (int i = 0; i < 40; ++i) {  // rows of posts with bars, and floating blocks seen from below
+        for (int k = 0; k < 6; ++k) t.setBlock(100 + i, 40, 120 + k * 3, kBlockPost);
+        t.setBlock(110 + i % 8, 45 + i % 5, 110 + i / 2, 3);
+    }
+    struct Shot {
+        const char* name;
+        Vec3 eye, forward, up;
+        bool wholeWorld;  // the view takes in most of the world
+    };
+    const Shot shots[] = {
+        {"inside a section", {120.5f, 41.5f, 118.5f}, {0, 0, 1}, {0, 1, 0}, false},
+        {"on a section corner", {112, 48, 112}, normalize(Vec3(1, -0.3f, 1)), normalize(Vec3(0.3f, 1, 0.3f)), false},
+        {"on a chunk side looking down x", {128, 47.5f, 121}, {1, 0, 0}, {0, 1, 0}, false},
+        {"looking up z from below the posts", {118, 36, 100}, {0, 0, 1}, {0, 1, 0}, false},
+        {"a step past a post's side", {129.2f, 40.5f, 118.5f}, normalize(Vec3(-0.7f, 0, 2)), {0, 1, 0}, false},
+        {"straight down on the posts", {120, 60, 127.5f}, {0, -1, 0}, {0, 0, 1}, false},
+        {"over the whole world", {-20, 90, -20}, normalize(Vec3(1, -0.45f, 1)), normalize(Vec3(0.45f, 1, 0.45f)), true},
+    };
+    const bool buffers = GLEW_VERSION_2_0 != 0;
+    for (bool arrays : {false, true}) {
+        if (!arrays && !buffers) continue;
+        SCOPED_TRACE(arrays ? "vertex arrays" : "buffer objects");
+        settings.useVertexArrays = arrays;
+        settings.performanceMode = true;
+        settings.viewDistance = 4;
+        auto cam = cameraFor({"", shots[0].eye, shots[0].forward, shots[0].up});
+        ChunkMeshRenderer chunks(&t, nullptr, cam.get(), &sky);
+        chunks.skyUpdate = [](Sky&) { return false; };
+        glDisable(GL_TEXTURE_2D);  // the faces' own shades tell them apart
+        std::vector<unsigned char> left(320 * 200 * 4), whole(320 * 200 * 4);
+        for (const Shot& shot : shots) {
+            SCOPED_TRACE(shot.name);
+            cam->position = shot.eye;
+            cam->forward = shot.forward;
+            cam->up = shot.up;
+            cam->right = cross(shot.forward, shot.up);
+            cam->updateView();
+            loadCamera(*cam);
+            glClearColor(0.1f, 0.2f, 0.3f, 1);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            const testgl::Pixel clear = testgl::readPixel(0, 0);
+            chunks.drawChunks();
+            glReadPixels(0, 0, 320, 200, GL_RGBA, GL_UNSIGNED_BYTE, left.data());
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            long drawn = 0, all = 0;
+            for (const ChunkCoord& c : chunks.drawnChunks()) {
+                const ChunkMesh& mesh = *chunks.chunk(c.cx, c.cz);
+                for (int s = 0; s < 4; ++s) {
+                    mesh.sections[s]->draw();
+                    const unsigned facing = facingGroups(mesh.minX, mesh.minZ, s, shot.eye);
+                    for (int f = 0; f < 6; ++f) drawn += (facing >> f) & 1u ? mesh.groups[s].count(f) : 0;
+                    all += mesh.sections[s]->storage->vertexCount;
+                }
+            }
+            glReadPixels(0, 0, 320, 200, GL_RGBA, GL_UNSIGNED_BYTE, whole.data());
+            int differ = 0, terrain = 0;
+            for (size_t i = 0; i < left.size(); i += 4) {
+                differ += std::memcmp(&left[i], &whole[i], 4) != 0;
+                terrain += !(whole[i] == clear.r && whole[i + 1] == clear.g && whole[i + 2] == clear.b);
+            }
+            EXPECT_EQ(differ, 0);
+            EXPECT_GT(terrain, 320 * 200 / 5);  // the view shows the world, not the clear colour
+            EXPECT_LT(drawn, all * (shot.wholeWorld ? 6 : 9) / 10) << drawn << " of " << all << " vertices";
+        }
+    }
 }
 
 }  // namespace

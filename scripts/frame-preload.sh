@@ -1,0 +1,71 @@
+# Sourced by the benchmarks that time the real game's frames. frame_preload DIR compiles the
+# library they preload into the game, DIR/frametimes.so, which writes one line per buffer swap
+# to $FRAME_LOG (frames.txt when unset): the swap's time stamp (ms, CLOCK_MONOTONIC), the
+# working time since the swap before (the time spent inside SDL_Delay left out) and the number
+# of vertices handed to glDrawArrays in between. With $GRAB_LOG set it also appends the time of
+# every input grab (the menu grabs the input in the frame that builds a world).
+frame_preload() {
+    cat > "$1/frametimes.c" <<'EOF'
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <time.h>
+
+static double now_ms(void) {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
+static double last_swap = 0, slept = 0;
+static FILE* out = NULL;
+static long vertices = 0;
+
+void glDrawArrays(unsigned mode, int first, int count) {
+    static void (*real)(unsigned, int, int) = NULL;
+    if (!real) real = (void (*)(unsigned, int, int))dlsym(RTLD_NEXT, "glDrawArrays");
+    vertices += count;
+    real(mode, first, count);
+}
+
+void SDL_Delay(unsigned ms) {
+    static void (*real)(unsigned) = NULL;
+    if (!real) real = (void (*)(unsigned))dlsym(RTLD_NEXT, "SDL_Delay");
+    double t0 = now_ms();
+    real(ms);
+    slept += now_ms() - t0;
+}
+
+/* The menu grabs the input just before it builds a world: the mark of the build frame. */
+int SDL_WM_GrabInput(int mode) {
+    static int (*real)(int) = NULL;
+    if (!real) real = (int (*)(int))dlsym(RTLD_NEXT, "SDL_WM_GrabInput");
+    const char* path = getenv("GRAB_LOG");
+    if (path && mode == 1) {
+        FILE* f = fopen(path, "a");
+        if (f) {
+            fprintf(f, "%.3f\n", now_ms());
+            fclose(f);
+        }
+    }
+    return real(mode);
+}
+
+void SDL_GL_SwapBuffers(void) {
+    static void (*real)(void) = NULL;
+    if (!real) real = (void (*)(void))dlsym(RTLD_NEXT, "SDL_GL_SwapBuffers");
+    real();
+    double t = now_ms();
+    if (!out) {
+        const char* path = getenv("FRAME_LOG");
+        out = fopen(path ? path : "frames.txt", "w");
+        if (out) setvbuf(out, NULL, _IOLBF, 0);  /* readable while the game runs */
+    }
+    if (last_swap > 0 && out) fprintf(out, "%.3f %.3f %ld\n", t, t - last_swap - slept, vertices);
+    last_swap = t;
+    slept = 0;
+    vertices = 0;
+}
+EOF
+    cc -shared -fPIC -O2 -o "$1/frametimes.so" "$1/frametimes.c" -ldl
+}
