@@ -15,34 +15,46 @@ CAPTION = re.compile(r"^Tovarine V06 # BUILD: date\((Jan|Feb|Mar|Apr|May|Jun|Jul
 
 
 def splash_walk(t, label, args, size):
+    """One start. The presenter line shows for two seconds of the game's clock from its first
+    frame; a machine busy enough can take longer than that to bring the test its first look, and
+    then the title screen is all there is to see. Such a start proves nothing either way and is
+    made again (up to three times); every start that did see the presenter line first must also
+    see the rest."""
     atlas = Atlas()
-    with Game(t, label=label, args=args) as g:
-        g.wait_window()
-        t.check(g.geometry() == size, "%s: window is %s, got %s" % (label, size, g.geometry()))
-        caption = g.caption()
-        t.check(CAPTION.match(caption) is not None, "%s: caption %r" % (label, caption))
-        # The first picture the window shows is the presenter line.
-        first = g.wait_screenshot(lambda s: not s.is_uniform(), "first", timeout=10)
-        t.check(first is not None and is_presenter(first), "%s: presenter line shows first" % label)
-        # The presenter line stays until the title screen replaces it (its two seconds are the
-        # splash unit test's, on a driven clock): every picture in between is one or the other.
-        between = []
+    for attempt in range(3):
+        with Game(t, label="%s-%d" % (label, attempt + 1) if attempt else label, args=args) as g:
+            g.wait_window()
+            # Look first: the window's size and caption can wait, the presenter line cannot.
+            first = g.wait_screenshot(lambda s: not s.is_uniform(), "first", timeout=10)
+            if first is not None and is_title(first, atlas) and attempt < 2:
+                print("%s: the first look came after the presenter line; starting again" % label)
+                g.close()
+                continue
+            t.check(first is not None and is_presenter(first), "%s: presenter line shows first" % label)
+            t.check(g.geometry() == size, "%s: window is %s, got %s" % (label, size, g.geometry()))
+            caption = g.caption()
+            t.check(CAPTION.match(caption) is not None, "%s: caption %r" % (label, caption))
+            # The presenter line stays until the title screen replaces it (its two seconds are
+            # the splash unit test's, on a driven clock): every picture in between is one or the
+            # other.
+            between = []
 
-        def title_or_log(s):
-            if is_title(s, atlas):
-                return True
-            between.append("presenter" if is_presenter(s) else "other")
-            return False
-        title = g.wait_state(title_or_log, "title")
-        t.check(all(b == "presenter" for b in between),
-                "%s: the presenter line stays until the title screen (%d pictures, %s)"
-                % (label, len(between), sorted(set(between))))
-        t.check(title is not None, "%s: the tiled title screen with name and prompt follows" % label)
-        t.check((title.width, title.height) == size if title else False, "%s: screenshot size" % label)
-        rc = g.close()
-        t.check(rc == 0, "%s: closing the window exits with 0, got %r" % (label, rc))
-        t.check(g.output() == "Using vertex buffer objects for geometry.\n",
-                "%s: output is the geometry line only: %r" % (label, g.output()))
+            def title_or_log(s):
+                if is_title(s, atlas):
+                    return True
+                between.append("presenter" if is_presenter(s) else "other")
+                return False
+            title = g.wait_state(title_or_log, "title")
+            t.check(all(b == "presenter" for b in between),
+                    "%s: the presenter line stays until the title screen (%d pictures, %s)"
+                    % (label, len(between), sorted(set(between))))
+            t.check(title is not None, "%s: the tiled title screen with name and prompt follows" % label)
+            t.check((title.width, title.height) == size if title else False, "%s: screenshot size" % label)
+            rc = g.close()
+            t.check(rc == 0, "%s: closing the window exits with 0, got %r" % (label, rc))
+            t.check(g.output() == "Using vertex buffer objects for geometry.\n",
+                    "%s: output is the geometry line only: %r" % (label, g.output()))
+            return
 
 
 def main(t):

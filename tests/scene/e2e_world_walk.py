@@ -61,8 +61,8 @@ def measured_pitch(shot):
 
 def set_pitch(g, t, degrees_down, tolerance=6.0):
     """Turns the view to about `degrees_down` (-35..35) below the horizontal, measured from the
-    horizon of the flat world on screen. The mouse turns by an amount that grows with the frame
-    time, so the turn per pixel is re-estimated from every step."""
+    horizon of the flat world on screen. The mouse turns a little more per pixel on slower frames
+    (up to 20 ms), so the turn per pixel is re-estimated from every step."""
     per_pixel = 0.00025 * 17 * 57.29578  # degrees per pixel at a typical frame time
     shrink = 1  # divides the motion after a step that turned nothing
     measured = measured_pitch(g.screenshot())
@@ -75,8 +75,10 @@ def set_pitch(g, t, degrees_down, tolerance=6.0):
         for part in (pixels // 2, pixels - pixels // 2):  # spread over frames
             if part:
                 look(g, part, 1, pause=0.05)
-        time.sleep(0.1)
-        before, measured = measured, measured_pitch(g.screenshot())
+        # Judge the turn once the view has come to rest: a frame of a busy machine is long,
+        # and a look taken before the game has read the motion would teach the wrong rate.
+        view = g.wait_state(settled(g)) or g.screenshot()
+        before, measured = measured, measured_pitch(view)
         if abs(before) < 80 and abs(measured) < 80 and abs(measured - before) > 0.5:
             per_pixel = max(0.05, min(5.0, (measured - before) / pixels))
             shrink = 1
