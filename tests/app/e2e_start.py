@@ -18,15 +18,15 @@ def splash_walk(t, label, args, size):
     """One start. The presenter line shows for two seconds of the game's clock from its first
     frame; a machine busy enough can take longer than that to bring the test its first look, and
     then the title screen is all there is to see. Such a start proves nothing either way and is
-    made again (up to three times); every start that did see the presenter line first must also
+    made again (up to five times); every start that did see the presenter line first must also
     see the rest."""
     atlas = Atlas()
-    for attempt in range(3):
+    for attempt in range(5):
         with Game(t, label="%s-%d" % (label, attempt + 1) if attempt else label, args=args) as g:
-            g.wait_window()
+            g.wait_window(focus=False)  # nothing is typed: closing goes through the window manager
             # Look first: the window's size and caption can wait, the presenter line cannot.
             first = g.wait_screenshot(lambda s: not s.is_uniform(), "first", timeout=10)
-            if first is not None and is_title(first, atlas) and attempt < 2:
+            if first is not None and is_title(first, atlas) and attempt < 4:
                 print("%s: the first look came after the presenter line; starting again" % label)
                 g.close()
                 continue

@@ -5,6 +5,7 @@ and the Space quick start. Every page is judged against the picture predicted fr
 
 import gzip
 import os
+import signal
 import struct
 import sys
 import time
@@ -82,7 +83,13 @@ class Walk:
             strip = self.g.grab(row)
             if strip is not None and not row_shows_message(strip):
                 continue
-            shot = self.g.grab()
+            # The row shows the message: hold the game still while the whole picture is read,
+            # so that the world's first frame cannot replace it in between.
+            os.kill(self.g.proc.pid, signal.SIGSTOP)
+            try:
+                shot = self.g.grab()
+            finally:
+                os.kill(self.g.proc.pid, signal.SIGCONT)
             if shot is not None and is_message(shot):
                 caught = shot
                 shot.save_png(os.path.join(self.t.out_dir, "%s-message-%s.png" % (self.g.label, name)))
