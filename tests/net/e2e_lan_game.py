@@ -308,9 +308,13 @@ def main(t):
             % (earth(before), earth(after)))
 
     # Each side draws the other's figure where the other stands.
-    for watcher, walker, key in ((host_game, join_game, "a"), (join_game, host_game, "d")):
+    for watcher, walker in ((host_game, join_game), (join_game, host_game)):
         level_view(hands, watcher)
         seen = steady(watcher, lambda s: figure(s)[1] > 0, "%s-sees-%s" % (watcher.label, walker.label))
+        # The two face each other, so the walker's left is the watcher's right: it steps toward
+        # the middle of the watcher's view, and its figure stays in sight however far it goes.
+        x_seen = figure(seen)[0] if seen is not None else None
+        key = "a" if x_seen is not None and x_seen < W / 2 else "d"
         # A step aside until the walker's read-out has moved on twice along x or z: one to two
         # cells (the walker may not face exactly along an axis).
         here = position(look_now(walker))
