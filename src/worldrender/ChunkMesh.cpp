@@ -9,6 +9,7 @@
 #include "render/Atlas.h"
 #include "render/Mesh.h"
 #include "render/VertexStorage.h"
+#include "render/math/Camera.h"
 #include "world/BlockCatalogue.h"
 #include "world/Terrain.h"
 #include "worldrender/BlockMesh.h"
@@ -39,6 +40,41 @@ unsigned facingGroups(int minX, int minZ, int s, const Vec3& eye) {
         if (away) facing &= ~(1u << f);
     }
     return facing;
+}
+
+int facingRanges(const FaceGroups& g, int minX, int minZ, int s, const Vec3& eye, VertexRange* out) {
+    const unsigned facing = facingGroups(minX, minZ, s, eye);
+    int n = 0;
+    int end = 0;  // where the last run ends
+    auto keep = [&](int first, int last) {  // vertices first .. last - 1
+        if (last <= first) return;
+        if (n > 0 && first - end < kMinLeftOut) out[n - 1].count = last - out[n - 1].first;
+        else out[n++] = VertexRange{first, last - first};
+        end = last;
+    };
+    const float y0 = static_cast<float>(s * kSectionHeight);
+    for (int f = 0; f < 6; ++f) {
+        if (!((facing >> f) & 1u) || g.count(f) == 0) continue;
+        if (f != FaceBottom && f != FaceTop) {
+            keep(g.start[f], g.start[f + 1]);
+            continue;
+        }
+        // Layers a .. b - 1 may face the eye. The planes of layer y's quads lie within y .. y + 1:
+        // an up face is behind the eye by a cell when eye.y <= y - 1, a down face when
+        // eye.y >= y + 2.
+        int a = 0, b = kSectionHeight;
+        if (f == FaceTop)
+            while (b > 0 && eye.y <= y0 + static_cast<float>(b - 1) - 1.0f) --b;
+        else
+            while (a < kSectionHeight && eye.y >= y0 + static_cast<float>(a) + 2.0f) ++a;
+        if (a == 0 && b == kSectionHeight) {
+            keep(g.start[f], g.start[f + 1]);
+            continue;
+        }
+        const int* layer = g.layers[f == FaceTop ? 1 : 0];
+        for (int i = 0; i < 16; ++i) keep(g.start[f] + layer[16 * i + a], g.start[f] + layer[16 * i + b]);
+    }
+    return n;
 }
 
 int meshSection(const Terrain& terrain, int minX, int minZ, int s, std::vector<float>& out, float daylight,
@@ -203,27 +239,25 @@ void ChunkMesh::rebuildAt(int height) {
 }
 
 void ChunkMesh::drawSection(int s, const Vec3& eye) {
-    // The groups that may face the eye, neighbouring ones drawn together (an empty group
-    // between two drawn ones joins them).
-    const unsigned facing = facingGroups(minX, minZ, s, eye);
-    const FaceGroups& g = groups[s];
+    VertexRange runs[kMaxFacingRanges];
+    const int n = facingRanges(groups[s], minX, minZ, s, eye, runs);
     VertexStorage& storage = *sections[s]->storage;
-    int first = -1;
-    for (int f = 0; f <= 6; ++f) {
-        const bool drawn = f < 6 && ((facing >> f) & 1u);
-        if (f < 6 && g.count(f) == 0) continue;
-        if (drawn && first < 0) first = g.start[f];
-        if (!drawn && first >= 0) {
-            storage.drawTriangles(first, g.start[f] - first);
-            first = -1;
-        }
-    }
+    for (int i = 0; i < n; ++i) storage.drawTriangles(runs[i].first, runs[i].count);
 }
 
-void ChunkMesh::draw(int cameraY, const Vec3& eye) {
+bool ChunkMesh::mayShow(int s, const Vec3& eye, const Frustum* frustum) const {
+    if (!frustum) return true;
+    const float x0 = static_cast<float>(minX), x1 = static_cast<float>(maxX);
+    const float z0 = static_cast<float>(minZ), z1 = static_cast<float>(maxZ);
+    const float y0 = static_cast<float>(s * kSectionHeight), y1 = y0 + static_cast<float>(kSectionHeight);
+    const bool eyeInside = eye.x >= x0 && eye.x <= x1 && eye.y >= y0 && eye.y <= y1 && eye.z >= z0 && eye.z <= z1;
+    return eyeInside || frustum->mayShowBox(x0, y0, z0, x1, y1, z1);
+}
+
+void ChunkMesh::draw(int cameraY, const Vec3& eye, const Frustum* frustum) {
     for (int s = 0; s < kSectionCount; ++s) {
         if (sections[s]) {
-            drawSection(s, eye);
+            if (mayShow(s, eye, frustum)) drawSection(s, eye);
             continue;
         }
         const uint32_t now = ticks();
@@ -233,7 +267,7 @@ void ChunkMesh::draw(int cameraY, const Vec3& eye) {
         ensureSection(c);
         buildSection(c);
         // A section above this one is drawn when the loop reaches it.
-        if (c <= s) drawSection(c, eye);
+        if (c <= s && mayShow(c, eye, frustum)) drawSection(c, eye);
         lastLazyBuild = now;
     }
 }

@@ -12,6 +12,7 @@
 
 namespace tov {
 
+class Frustum;
 class Mesh;
 class Terrain;
 struct Sky;
@@ -25,9 +26,20 @@ extern const float faceFactor[6];
 // Where the quads of each face direction lie in a section's vertices: the quads facing f (a
 // face number) are vertices start[f] .. start[f + 1] - 1, the groups in face number order.
 // Every quad of a section faces one of the six directions, posts and bars too.
+// Within each group the quads follow the cells in the order x, then y, then z, so the up and
+// down groups come in runs of one layer of one slab: layers[0] (down) and layers[1] (up) hold,
+// for the cells of slab x = minX + i and layer y = 16s + j, where their run starts, counted in
+// vertices from the group's start, at [16i + j]; [256] is the group's count.
 struct FaceGroups {
     int start[7] = {0, 0, 0, 0, 0, 0, 0};
+    int layers[2][16 * 16 + 1] = {};
     int count(int face) const { return start[face + 1] - start[face]; }
+};
+
+// A run of a section's vertices to draw.
+struct VertexRange {
+    int first = 0;
+    int count = 0;
 };
 
 // The face directions of section s of the column at (minX, minZ) that may face an eye at
@@ -36,6 +48,16 @@ struct FaceGroups {
 // eye is then behind every one of them): those quads are all back faces, which culling would
 // throw away after their vertex work.
 unsigned facingGroups(int minX, int minZ, int s, const Vec3& eye);
+
+// The runs of section s's vertices that may face an eye at `eye`, in vertex order, neighbouring
+// runs joined: the groups facingGroups keeps, and of the up and down groups only the layers
+// that may face the eye (the eye at least a cell behind a layer's planes on the side it turns
+// its back to leaves the layer out). A gap of fewer than kMinLeftOut vertices is drawn rather
+// than left out: a draw call costs more than those back faces. Writes at most 7 + 2 * 16 runs
+// to out and returns how many.
+constexpr int kMinLeftOut = 96;
+int facingRanges(const FaceGroups& groups, int minX, int minZ, int s, const Vec3& eye, VertexRange* out);
+constexpr int kMaxFacingRanges = 7 + 2 * 16;
 
 // Which terrain queries the lighting uses: the terrain's indexed answers, or the plain scans
 // they must agree with (tests and benchmarks compare the two).
@@ -110,7 +132,9 @@ public:
     // Draws the built sections, each without the face groups turned away from `eye`; a
     // missing one is built when more than 1000 ms passed since the last such build, the
     // section at the eye's height (cameraY / 16) first.
-    void draw(int cameraY, const Vec3& eye);
+    // With a frustum, a section whose box lies outside it (Frustum::mayShowBox) is not drawn,
+    // unless the eye is inside its box; the builds go on as without.
+    void draw(int cameraY, const Vec3& eye, const Frustum* frustum = nullptr);
 
     bool hasSection(int s) const { return s >= 0 && s < kSectionCount && sections[s] != nullptr; }
     const Mesh* section(int s) const { return hasSection(s) ? sections[s].get() : nullptr; }
@@ -131,6 +155,7 @@ private:
 
     void ensureSection(int s);
     void drawSection(int s, const Vec3& eye);
+    bool mayShow(int s, const Vec3& eye, const Frustum* frustum) const;
 };
 
 }  // namespace tov

@@ -16,6 +16,26 @@ namespace tov {
 
 namespace {
 constexpr uint32_t kStartupWindow = 5000;  // ms after construction in which a chunk may load every frame
+
+// The eye a view matrix (rotation times the translation by -eye) was made from: the pictures
+// come from the loaded matrices, and the player may have moved since they were made. The
+// rotation's rows need not be perpendicular: the eye p solves R p = -t (Cramer's rule). False
+// when R is singular.
+bool eyeOfView(const Mat4& view, Vec3& eye) {
+    const float* m = view.m;
+    // The determinant of R with column `replaced` (0..2, or -1 for none) swapped for -t.
+    auto det = [m](int replaced) {
+        double a[3][3];
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) a[r][c] = c == replaced ? -static_cast<double>(m[12 + r]) : m[4 * c + r];
+        return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+               a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+    };
+    const double d = det(-1);
+    if (d == 0.0) return false;
+    eye = Vec3(static_cast<float>(det(0) / d), static_cast<float>(det(1) / d), static_cast<float>(det(2) / d));
+    return true;
+}
 }
 
 int viewRadiusFor(int viewDistance) {
@@ -244,7 +264,10 @@ bool ChunkMeshRenderer::drawChunks() {
     // chunks never overlap at one depth, so the order changes no pixel.
     std::stable_sort(nearFirst.begin(), nearFirst.end(),
                      [](const std::pair<float, int>& a, const std::pair<float, int>& b) { return a.first < b.first; });
-    for (const std::pair<float, int>& c : nearFirst) chunks[c.second]->draw(cameraHeight, eye);
+    // Which faces and sections may show is judged from the eye of the loaded view.
+    Vec3 viewEye = eye;
+    eyeOfView(camera->view, viewEye);
+    for (const std::pair<float, int>& c : nearFirst) chunks[c.second]->draw(cameraHeight, viewEye, &frustum);
     return stepped;
 }
 

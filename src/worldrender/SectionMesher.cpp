@@ -336,7 +336,10 @@ int SectionMesher::countFloats() {
     for (int px = 1; px <= 16; ++px)
         for (int py = 1; py <= 16; ++py) {
             const uint32_t c = candidates(px, py);
-            rowCandidates_[(px - 1) * 16 + py - 1] = c;
+            const int row = (px - 1) * 16 + py - 1;
+            rowCandidates_[row] = c;
+            groups_.layers[0][row] = quads[FaceBottom] * 6;
+            groups_.layers[1][row] = quads[FaceTop] * 6;
             if (!c) continue;
             const uint32_t p = posts(px, py) & c, cubes = c & ~p;
             uint32_t open[6];
@@ -352,6 +355,8 @@ int SectionMesher::countFloats() {
             quads[FaceBottom] += postCount + barsX + barsZ;
             quads[FaceTop] += postCount + barsX + barsZ;
         }
+    groups_.layers[0][256] = quads[FaceBottom] * 6;
+    groups_.layers[1][256] = quads[FaceTop] * 6;
     groups_.start[0] = 0;
     for (int f = 0; f < 6; ++f) groups_.start[f + 1] = groups_.start[f] + quads[f] * 6;
     return groups_.start[6] * kFullVertexFloats;

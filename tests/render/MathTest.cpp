@@ -237,21 +237,33 @@ TEST(Frustum, BoxTests) {
     EXPECT_FLOAT_EQ(f.planes[Frustum::Left].d, 1.0f);
     EXPECT_FLOAT_EQ(f.planes[Frustum::Far].c, -1.0f);
 
+    // mayShowBox keeps what touches a plane or lies outside it by no more than the margin.
+    const float m = Frustum::kBoxMargin;
     struct Case {
         const char* what;
         float b[6];
         bool inside;
+        bool mayShow;
     } cases[] = {
-        {"inside", {-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f}, true},
-        {"one corner on the left plane, rest outside", {-3, 0, 0, -1, 0.5f, 0.5f}, false},
-        {"face on the top plane", {0, 1, 0, 0.5f, 2, 0.5f}, false},
-        {"reaches just past the left plane", {-3, 0, 0, -0.999f, 0.5f, 0.5f}, true},
-        {"straddles everything", {-5, -5, -5, 5, 5, 5}, true},
-        {"beyond far", {0, 0, 1.5f, 0.5f, 0.5f, 3}, false},
+        {"inside", {-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f}, true, true},
+        {"one corner on the left plane, rest outside", {-3, 0, 0, -1, 0.5f, 0.5f}, false, true},
+        {"face on the top plane", {0, 1, 0, 0.5f, 2, 0.5f}, false, true},
+        {"reaches just past the left plane", {-3, 0, 0, -0.999f, 0.5f, 0.5f}, true, true},
+        {"straddles everything", {-5, -5, -5, 5, 5, 5}, true, true},
+        {"beyond far", {0, 0, 1.5f, 0.5f, 0.5f, 3}, false, false},
+        {"within the margin left of the left plane", {-3, 0, 0, -1 - m / 2, 0.5f, 0.5f}, false, true},
+        {"past the margin left of the left plane", {-3, 0, 0, -1 - 2 * m, 0.5f, 0.5f}, false, false},
+        {"past the margin right of the right plane", {1 + 2 * m, 0, 0, 3, 0.5f, 0.5f}, false, false},
+        {"past the margin below the bottom plane", {0, -3, 0, 0.5f, -1 - 2 * m, 0.5f}, false, false},
+        {"past the margin above the top plane", {0, 1 + 2 * m, 0, 0.5f, 3, 0.5f}, false, false},
+        {"past the margin before the near plane", {0, 0, -3, 0.5f, 0.5f, -1 - 2 * m}, false, false},
+        {"just inside the far plane", {0, 0, 0.999f, 0.5f, 0.5f, 3}, true, true},
+        {"outside two planes at a corner, no plane alone", {-1.8f, 0.8f, 0, -0.8f, 1.8f, 0.5f}, true, true},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(f.containsBox(c.b[0], c.b[1], c.b[2], c.b[3], c.b[4], c.b[5]), c.inside)
-            << c.what;
+    for (const Case& c : cases) {
+        EXPECT_EQ(f.containsBox(c.b[0], c.b[1], c.b[2], c.b[3], c.b[4], c.b[5]), c.inside) << c.what;
+        EXPECT_EQ(f.mayShowBox(c.b[0], c.b[1], c.b[2], c.b[3], c.b[4], c.b[5]), c.mayShow) << c.what;
+    }
 }
 
 TEST_F(DefaultWindow, FrustumOfTheSceneCamera) {

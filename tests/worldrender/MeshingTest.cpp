@@ -608,6 +608,66 @@ TEST_F(Meshing, GroupsTurnedAwayHoldOnlyBackFaces) {
     EXPECT_GT(skipped, 10000);  // the eyes outside leave out whole groups
 }
 
+// The runs drawn for an eye leave out nothing but back faces, also of the layers of the up and
+// down groups, for eyes at every height within and around the sections; and of the up and down
+// groups that whole groups would keep, the layers turned away are left out.
+TEST_F(Meshing, RunsDrawnLeaveOutOnlyBackFaces) {
+    Terrain t(0, 0);
+    std::mt19937 rng(9);
+    for (int x = 16; x < 48; ++x)  // hills over every layer, and blocks and posts in the air
+        for (int z = 16; z < 48; ++z)
+            for (int y = 0, h = 4 + (x * 7 + z * 13) % 40; y < h; ++y) t.setBlock(x, y, z, 2);
+    for (int i = 0; i < 3000; ++i) {
+        const int x = 16 + rng() % 32, y = rng() % 48, z = 16 + rng() % 32;
+        t.setBlock(x, y, z, rng() % 3 ? 2 : kBlockPost);
+    }
+    std::vector<Vec3> eyes = {{-200, 30, 30}, {30, 300, 30}, {100, -40, -7}, {33, 14.9f, 33}};
+    for (float y = -1.0f; y <= 49.0f; y += 0.75f) eyes.push_back({24.5f + y / 4, y, 40.25f - y / 8});
+    long layersLeftOut = 0, keptGroups = 0;
+    std::vector<float> out;
+    for (const Vec3& eye : eyes) {
+        for (int cx = 1; cx <= 2; ++cx)
+            for (int cz = 1; cz <= 2; ++cz)
+                for (int s = 0; s < 3; ++s) {
+                    FaceGroups g;
+                    meshSection(t, cx * 16, cz * 16, s, out, 1.0f, LightQueries::Indexed, &g);
+                    VertexRange runs[kMaxFacingRanges];
+                    const int n = facingRanges(g, cx * 16, cz * 16, s, eye, runs);
+                    std::vector<bool> drawn(g.start[6], false);
+                    int end = -1;
+                    for (int i = 0; i < n; ++i) {
+                        ASSERT_GT(runs[i].count, 0);
+                        if (end >= 0) ASSERT_GE(runs[i].first - end, kMinLeftOut);  // else joined
+                        end = runs[i].first + runs[i].count;
+                        ASSERT_LE(end, g.start[6]);
+                        for (int v = runs[i].first; v < end; ++v) drawn[v] = true;
+                    }
+                    const unsigned facing = facingGroups(cx * 16, cz * 16, s, eye);
+                    for (int f = 4; f < 6; ++f) keptGroups += (facing >> f) & 1u ? g.count(f) : 0;
+                    for (int v = 0; v < g.start[6]; v += 3) {
+                        if (drawn[v]) continue;
+                        ASSERT_FALSE(drawn[v + 1] || drawn[v + 2]) << "a triangle cut in two";
+                        const float* a = &out[v * 9];
+                        const float* b = a + 9;
+                        const float* c = b + 9;
+                        const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+                        const float w[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+                        const float nrm[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2],
+                                              u[0] * w[1] - u[1] * w[0]};
+                        const float toEye =
+                            (eye.x - a[0]) * nrm[0] + (eye.y - a[1]) * nrm[1] + (eye.z - a[2]) * nrm[2];
+                        ASSERT_LT(toEye, 0.0f) << "eye " << eye.x << "," << eye.y << "," << eye.z << " chunk "
+                                               << cx << "," << cz << " section " << s << " vertex " << v;
+                        int f = 0;
+                        while (v >= g.start[f + 1]) ++f;
+                        if ((facing >> f) & 1u) layersLeftOut += 3;
+                    }
+                }
+    }
+    // Of the up and down groups kept whole by facingGroups, the layers turned away are left out.
+    EXPECT_GT(layersLeftOut, keptGroups / 10) << layersLeftOut << " of " << keptGroups;
+}
+
 TEST_F(Meshing, RebuildAtTouchesTheChangedSectionAndItsEdgeNeighbour) {
     struct Case {
         int height;

@@ -297,29 +297,39 @@ TEST_F(WithGl, PerformanceModeFillsEverySectionInPlace) {
             }
 }
 
-// Leaving out the face groups turned away from the eye and drawing the nearest chunks first
-// change no pixel: the chunk pass against the same chunks in grid order with every section
-// drawn whole, on both geometry paths, from inside a section, on section sides and corners,
-// looking along the axes, and over the whole world.
-TEST_F(WithGl, FaceGroupsLeftOutChangeNoPixel) {
+// What the chunk pass leaves out changes no pixel: the face groups and the layers of the up and
+// down groups turned away from the eye, the sections outside the frustum, and drawing the
+// nearest chunks first. Compared with every chunk in the view radius drawn whole in grid order,
+// on both geometry paths: from inside a section, on section sides and corners, looking along
+// the axes, level with the hills from the middle of a section's layers, tilted down and up so
+// that section boxes lie just inside and just outside the top and bottom planes, and over the
+// whole world.
+TEST_F(WithGl, LeftOutFacesAndSectionsChangeNoPixel) {
     Terrain t(kSourceLandscape, 77);
     for (int i = 0; i < 40; ++i) {  // rows of posts with bars, and floating blocks seen from below
         for (int k = 0; k < 6; ++k) t.setBlock(100 + i, 40, 120 + k * 3, kBlockPost);
         t.setBlock(110 + i % 8, 45 + i % 5, 110 + i / 2, 3);
     }
+    const float ground = static_cast<float>(t.groundHeight(70, 63, 70));
     struct Shot {
         const char* name;
         Vec3 eye, forward, up;
-        bool wholeWorld;  // the view takes in most of the world
+        int shareOfTerrain;  // at least 1 / shareOfTerrain of the pixels show the world
     };
+    const Vec3 down = normalize(Vec3(0.3f, -0.8f, 1)), upward = normalize(Vec3(0.2f, 0.5f, 1));
     const Shot shots[] = {
-        {"inside a section", {120.5f, 41.5f, 118.5f}, {0, 0, 1}, {0, 1, 0}, false},
-        {"on a section corner", {112, 48, 112}, normalize(Vec3(1, -0.3f, 1)), normalize(Vec3(0.3f, 1, 0.3f)), false},
-        {"on a chunk side looking down x", {128, 47.5f, 121}, {1, 0, 0}, {0, 1, 0}, false},
-        {"looking up z from below the posts", {118, 36, 100}, {0, 0, 1}, {0, 1, 0}, false},
-        {"a step past a post's side", {129.2f, 40.5f, 118.5f}, normalize(Vec3(-0.7f, 0, 2)), {0, 1, 0}, false},
-        {"straight down on the posts", {120, 60, 127.5f}, {0, -1, 0}, {0, 0, 1}, false},
-        {"over the whole world", {-20, 90, -20}, normalize(Vec3(1, -0.45f, 1)), normalize(Vec3(0.45f, 1, 0.45f)), true},
+        {"inside a section", {120.5f, 41.5f, 118.5f}, {0, 0, 1}, {0, 1, 0}, 5},
+        {"on a section corner", {112, 48, 112}, normalize(Vec3(1, -0.3f, 1)), normalize(Vec3(0.3f, 1, 0.3f)), 5},
+        {"on a chunk side looking down x", {128, 47.5f, 121}, {1, 0, 0}, {0, 1, 0}, 5},
+        {"looking up z from below the posts", {118, 36, 100}, {0, 0, 1}, {0, 1, 0}, 5},
+        {"a step past a post's side", {129.2f, 40.5f, 118.5f}, normalize(Vec3(-0.7f, 0, 2)), {0, 1, 0}, 5},
+        {"straight down on the posts", {120, 60, 127.5f}, {0, -1, 0}, {0, 0, 1}, 5},
+        {"level with the hills", {70.5f, ground + 1.6f, 70.5f}, normalize(Vec3(1, 0, 0.6f)), {0, 1, 0}, 5},
+        {"level, turned round", {70.5f, ground + 1.6f, 70.5f}, normalize(Vec3(-1, 0, -0.4f)), {0, 1, 0}, 5},
+        {"tilted down", {90.5f, 60.5f, 60.5f}, down, normalize(cross(cross(down, Vec3(0, 1, 0)), down)), 5},
+        {"tilted up", {70.5f, ground + 1.1f, 70.5f}, upward, normalize(cross(cross(upward, Vec3(0, 1, 0)), upward)),
+         20},
+        {"over the whole world", {-20, 90, -20}, normalize(Vec3(1, -0.45f, 1)), normalize(Vec3(0.45f, 1, 0.45f)), 5},
     };
     const bool buffers = GLEW_VERSION_2_0 != 0;
     for (bool arrays : {false, true}) {
@@ -333,6 +343,7 @@ TEST_F(WithGl, FaceGroupsLeftOutChangeNoPixel) {
         chunks.skyUpdate = [](Sky&) { return false; };
         glDisable(GL_TEXTURE_2D);  // the faces' own shades tell them apart
         std::vector<unsigned char> left(320 * 200 * 4), whole(320 * 200 * 4);
+        long sectionsOutInAll = 0;
         for (const Shot& shot : shots) {
             SCOPED_TRACE(shot.name);
             cam->position = shot.eye;
@@ -347,16 +358,24 @@ TEST_F(WithGl, FaceGroupsLeftOutChangeNoPixel) {
             chunks.drawChunks();
             glReadPixels(0, 0, 320, 200, GL_RGBA, GL_UNSIGNED_BYTE, left.data());
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            long drawn = 0, all = 0;
-            for (const ChunkCoord& c : chunks.drawnChunks()) {
-                const ChunkMesh& mesh = *chunks.chunk(c.cx, c.cz);
-                for (int s = 0; s < 4; ++s) {
-                    mesh.sections[s]->draw();
-                    const unsigned facing = facingGroups(mesh.minX, mesh.minZ, s, shot.eye);
-                    for (int f = 0; f < 6; ++f) drawn += (facing >> f) & 1u ? mesh.groups[s].count(f) : 0;
-                    all += mesh.sections[s]->storage->vertexCount;
+            long drawn = 0, all = 0, sectionsOut = 0;
+            for (int cx = 0; cx < 16; ++cx)
+                for (int cz = 0; cz < 16; ++cz) {
+                    const ChunkMesh& mesh = *chunks.chunk(cx, cz);
+                    const int ex = static_cast<int>(shot.eye.x) / 16, ez = static_cast<int>(shot.eye.z) / 16;
+                    if (std::abs(cx - ex) > chunks.radius() || std::abs(cz - ez) > chunks.radius()) continue;
+                    for (int s = 0; s < 4; ++s) {
+                        mesh.sections[s]->draw();
+                        all += mesh.sections[s]->storage->vertexCount;
+                        if (!cam->frustum().mayShowBox(mesh.minX, s * 16, mesh.minZ, mesh.maxX, s * 16 + 16, mesh.maxZ)) {
+                            for (const ChunkCoord& c : chunks.drawnChunks()) sectionsOut += c.cx == cx && c.cz == cz;
+                            continue;
+                        }
+                        VertexRange runs[kMaxFacingRanges];
+                        const int n = facingRanges(mesh.groups[s], mesh.minX, mesh.minZ, s, shot.eye, runs);
+                        for (int i = 0; i < n; ++i) drawn += runs[i].count;
+                    }
                 }
-            }
             glReadPixels(0, 0, 320, 200, GL_RGBA, GL_UNSIGNED_BYTE, whole.data());
             int differ = 0, terrain = 0;
             for (size_t i = 0; i < left.size(); i += 4) {
@@ -364,9 +383,12 @@ TEST_F(WithGl, FaceGroupsLeftOutChangeNoPixel) {
                 terrain += !(whole[i] == clear.r && whole[i + 1] == clear.g && whole[i + 2] == clear.b);
             }
             EXPECT_EQ(differ, 0);
-            EXPECT_GT(terrain, 320 * 200 / 5);  // the view shows the world, not the clear colour
-            EXPECT_LT(drawn, all * (shot.wholeWorld ? 6 : 9) / 10) << drawn << " of " << all << " vertices";
+            EXPECT_GT(terrain, 320 * 200 / shot.shareOfTerrain);  // the view shows the world, not the clear colour
+            EXPECT_LT(drawn, all * 6 / 10) << drawn << " of " << all << " vertices";
+            sectionsOutInAll += sectionsOut;
         }
+        // Whole sections outside the frustum (of chunks whose columns reach into it) are left out.
+        EXPECT_GT(sectionsOutInAll, 0);
     }
 }
 

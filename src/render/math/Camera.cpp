@@ -48,6 +48,15 @@ bool Frustum::containsBox(float x0, float y0, float z0, float x1, float y1, floa
     return true;
 }
 
+bool Frustum::mayShowBox(float x0, float y0, float z0, float x1, float y1, float z1) const {
+    for (const Plane& p : planes) {
+        // The corner farthest along the plane's normal is the one nearest the inner side.
+        const float x = p.a > 0.0f ? x1 : x0, y = p.b > 0.0f ? y1 : y0, z = p.c > 0.0f ? z1 : z0;
+        if (p.a * x + p.b * y + p.c * z + p.d < -kBoxMargin) return false;
+    }
+    return true;
+}
+
 OrthoCamera::OrthoCamera() {
     view = Mat4::identity();
     projection = Mat4();

@@ -44,6 +44,13 @@ public:
     // Conservative: a box near the frustum's corners may pass although it is invisible.
     bool containsBox(float x0, float y0, float z0, float x1, float y1, float z1) const;
 
+    // The test for what must never be left out when it shows: false only when one plane has
+    // all eight corners behind it by more than kBoxMargin (rounding in the planes and in the
+    // driver's own transform cannot then bring a corner inside), so a box touching the frustum
+    // or lying just outside passes.
+    static constexpr float kBoxMargin = 1.0f / 64.0f;
+    bool mayShowBox(float x0, float y0, float z0, float x1, float y1, float z1) const;
+
     const BaseCamera* camera;  // not owned
     Plane planes[6];
 };
