@@ -129,7 +129,7 @@ public:
     // the neighbouring one. -1 rebuilds every built section and creates none.
     void rebuildAt(int height);
 
-    // Draws the built sections, each without the face groups turned away from `eye`; a
+    // Draws the built sections, each without the runs turned away from `eye` (facingRanges); a
     // missing one is built when more than 1000 ms passed since the last such build, the
     // section at the eye's height (cameraY / 16) first.
     // With a frustum, a section whose box lies outside it (Frustum::mayShowBox) is not drawn,
