@@ -80,6 +80,20 @@ class Screenshot:
                     n += 1
         return n
 
+    def count_in_ranges(self, ranges, region=None):
+        """Pixels in region whose red, green and blue each lie in their (low, high) range of
+        `ranges`, ends included: count() for a box of colours, quick enough for the looks that
+        must keep up with short-lived things on a busy machine (each channel becomes a row of
+        0/1 bytes, and the three rows are met as whole numbers)."""
+        x0, y0, x1, y1 = region or (0, 0, self.width, self.height)
+        stride = self.width * 3
+        area = b"".join(self.rgb[y * stride + x0 * 3:y * stride + x1 * 3] for y in range(y0, y1))
+        met = -1
+        for channel, (low, high) in enumerate(ranges):
+            inside = bytes(1 if low <= v <= high else 0 for v in range(256))
+            met &= int.from_bytes(area[channel::3].translate(inside), "little")
+        return bin(met).count("1")
+
     def is_uniform(self, region=None):
         x0, y0, x1, y1 = region or (0, 0, self.width, self.height)
         first = self.pixel(x0, y0)
