@@ -19,6 +19,7 @@ data/ folder), TOV_OUT_DIR (screenshots and working folders go to TOV_OUT_DIR/<t
 TOV_TEST_NAME (the ctest name; the script's name when run by hand).
 """
 
+import contextlib
 import ctypes
 import ctypes.util
 import os
@@ -54,6 +55,23 @@ def wait_until(condition, timeout=None, interval=0.05):
 
 # ---------------------------------------------------------------------------------------------
 # Images
+
+@contextlib.contextmanager
+def looking_first():
+    """Within it, this test process runs before any ordinary process of the machine whenever it
+    is ready (real-time scheduling, when permitted): a look that must follow the game closely
+    then comes when it is due, not when a busy machine gets round to it. Its waits must sleep
+    between looks. Without the right to it, the test runs as it always does."""
+    try:
+        os.sched_setscheduler(0, os.SCHED_FIFO, os.sched_param(1))
+    except (AttributeError, PermissionError, OSError):
+        yield False
+        return
+    try:
+        yield True
+    finally:
+        os.sched_setscheduler(0, os.SCHED_OTHER, os.sched_param(0))
+
 
 class Screenshot:
     """An RGB picture: width, height and rows of bytes, top row first."""
