@@ -1,7 +1,6 @@
 #include "app/MainLoop.h"
 
 #include "core/Clock.h"
-#include "core/Settings.h"
 
 namespace tov {
 
@@ -18,9 +17,10 @@ unsigned framePadding(uint32_t frameStart, uint32_t now) {
 bool pollInput(LoopBackend& backend, unsigned dt) {
     int wheel = 0;
     LoopEvent event;
+    StateManager* manager = StateManager::instance();
     while (backend.nextEvent(event)) {
         if (event.kind == LoopEvent::Quit) {
-            settings.quitRequested = true;
+            manager->requestQuit();
         } else if (event.kind == LoopEvent::ButtonDown && wheel == 0) {
             // The first wheel click of a frame wins.
             if (event.button == 4) wheel = 1;
@@ -29,12 +29,11 @@ bool pollInput(LoopBackend& backend, unsigned dt) {
     }
 
     HeldKeys keys = backend.readKeys();
-    if (keys.escape) settings.quitRequested = true;
+    if (keys.escape) manager->requestQuit();
     // Release first, then grab: holding both leaves the pointer grabbed.
     if (keys.releaseGrab) backend.setInputGrab(false);
     if (keys.grab) backend.setInputGrab(true);
 
-    StateManager* manager = StateManager::instance();
     if (State* state = manager->current())
         state->handleKeys(keys.snapshot, backend.modifiers(), dt);
 
@@ -52,7 +51,7 @@ bool pollInput(LoopBackend& backend, unsigned dt) {
 
 void runMainLoop(LoopBackend& backend) {
     uint32_t frameStart = ticks();
-    if (settings.quitRequested) return;
+    if (StateManager::instance()->quitRequested()) return;
     bool screenshotHeld = false;
     do {
         // dt covers the whole previous frame, its padding included.
@@ -67,7 +66,7 @@ void runMainLoop(LoopBackend& backend) {
         backend.swapBuffers();
         unsigned pad = framePadding(frameStart, ticks());
         if (pad > 0) backend.sleep(pad);
-    } while (!settings.quitRequested);
+    } while (!StateManager::instance()->quitRequested());
 }
 
 }  // namespace tov

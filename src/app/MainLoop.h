@@ -54,7 +54,7 @@ public:
 // Returns whether the screenshot key is held.
 bool pollInput(LoopBackend& backend, unsigned dt);
 
-// Runs frames until settings.quitRequested is set. The frame in which the screenshot key goes
+// Runs frames until the StateManager's quit is requested. The frame in which the screenshot key goes
 // down is captured once, after drawing and before the swap; holding the key takes no more.
 void runMainLoop(LoopBackend& backend);
 
