@@ -44,7 +44,7 @@ def red(shot):
 
 def sparks(shot):
     """Pixels of the igniter's yellow and orange sparks where the wall stands."""
-    return shot.count(lambda p: p[0] > 200 and p[1] > 100 and p[2] < 90, (150, 100, 560, 380), step=1)
+    return shot.count_in_ranges(((201, 255), (101, 255), (0, 89)), (150, 100, 560, 380))
 
 
 def within_reach(x, y, z):
