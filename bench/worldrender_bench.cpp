@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Paired.h"
-#include "core/Settings.h"
+#include "render/GlContext.h"
 #include "render/Mesh.h"
 #include "world/BlockCatalogue.h"
 #include "world/Terrain.h"
@@ -82,8 +82,7 @@ void BM_MeshWorldAllCores(benchmark::State& state) {
 BENCHMARK(BM_MeshWorldAllCores)->ArgName("lights")->Arg(0)->Arg(2000)->Iterations(21)->Unit(benchmark::kMillisecond);
 
 void meshWorld(benchmark::State& state) {
-    settings.useVertexArrays = true;
-    settings.performanceMode = true;
+    GlContext gl(true, 800, 480);  // meshes in memory: no window needed
     auto terrain = landscape(static_cast<int>(state.range(0)));
     const Sky sky;  // noon
     size_t floats = 0;
@@ -92,7 +91,8 @@ void meshWorld(benchmark::State& state) {
         chunks.reserve(256);
         for (int cx = 0; cx < 16; ++cx)
             for (int cz = 0; cz < 16; ++cz)
-                chunks.push_back(std::make_unique<ChunkMesh>(terrain.get(), &sky, cx * 16, cx * 16 + 16, cz * 16, cz * 16 + 16));
+                chunks.push_back(std::make_unique<ChunkMesh>(gl, terrain.get(), &sky, cx * 16, cx * 16 + 16, cz * 16,
+                                                             cz * 16 + 16, true));  // performanceMode
         floats = 0;
         for (auto& c : chunks)
             for (int s = 0; s < 4; ++s) floats += c->section(s)->storage->vertexCount;

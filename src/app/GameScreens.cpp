@@ -1,34 +1,23 @@
 #include "app/GameScreens.h"
 
 #include "menu/MenuState.h"
-#include "scene/LandscapeScene.h"
 
 namespace tov {
-namespace {
 
-class GameScreens : public ScreenFactory {
-public:
-    std::unique_ptr<State> menu(StateManager* manager, bool cameFromGame) override {
-        return std::make_unique<MenuState>(manager, cameFromGame);
-    }
-    std::unique_ptr<State> newWorld(StateManager* manager, int seed, int terrainSource, bool networked,
-                                    bool host) override {
-        return std::make_unique<LandscapeScene>(seed, manager, terrainSource, networked, host, session_);
-    }
-    std::unique_ptr<State> storedWorld(StateManager* manager, const char* worldName, bool networked,
-                                       bool host) override {
-        return std::make_unique<LandscapeScene>(worldName, manager, networked, host, session_);
-    }
+GameScreens::GameScreens(Settings& settings, GlContext& gl) : settings_(settings), gl_(gl), session_(settings, gl) {}
 
-private:
-    WorldSession session_;  // lives as long as the program, like the factory
-};
+std::unique_ptr<State> GameScreens::menu(StateManager* manager, bool cameFromGame) {
+    return std::make_unique<MenuState>(manager, cameFromGame, settings_, gl_);
+}
 
-}  // namespace
+std::unique_ptr<State> GameScreens::newWorld(StateManager* manager, int seed, int terrainSource, bool networked,
+                                             bool host) {
+    return std::make_unique<LandscapeScene>(seed, manager, terrainSource, networked, host, session_);
+}
 
-ScreenFactory& gameScreens() {
-    static GameScreens screens;
-    return screens;
+std::unique_ptr<State> GameScreens::storedWorld(StateManager* manager, const char* worldName, bool networked,
+                                                bool host) {
+    return std::make_unique<LandscapeScene>(worldName, manager, networked, host, session_);
 }
 
 }  // namespace tov

@@ -1,7 +1,6 @@
 #include "app/MainLoop.h"
 
 #include "core/Clock.h"
-#include "core/Settings.h"
 
 namespace tov {
 
@@ -15,31 +14,54 @@ unsigned framePadding(uint32_t frameStart, uint32_t now) {
     return spent < kMinFrameTime ? kMinFrameTime - spent : 0;
 }
 
+void ButtonLatch::change(int button, bool down) {
+    if (button < 1 || button > 3) return;
+    std::deque<bool>& w = waiting_[button - 1];
+    if (w.size() < kMostWaiting) w.push_back(down);
+}
+
+unsigned ButtonLatch::frame(unsigned mouseMask) {
+    unsigned mask = 0;
+    for (unsigned b = 0; b < 3; ++b) {
+        std::deque<bool>& w = waiting_[b];
+        bool down = (mouseMask >> b) & 1u;
+        if (!w.empty()) {
+            down = w.front();
+            w.pop_front();
+        }
+        if (down) mask |= 1u << b;
+    }
+    return mask;
+}
+
 bool pollInput(LoopBackend& backend, unsigned dt) {
     int wheel = 0;
     LoopEvent event;
+    StateManager* manager = StateManager::instance();
     while (backend.nextEvent(event)) {
         if (event.kind == LoopEvent::Quit) {
-            settings.quitRequested = true;
-        } else if (event.kind == LoopEvent::ButtonDown && wheel == 0) {
+            manager->requestQuit();
+        } else if (event.kind == LoopEvent::ButtonDown) {
+            backend.buttonLatch.change(event.button, true);
             // The first wheel click of a frame wins.
-            if (event.button == 4) wheel = 1;
-            else if (event.button == 5) wheel = -1;
+            if (wheel == 0 && event.button == 4) wheel = 1;
+            else if (wheel == 0 && event.button == 5) wheel = -1;
+        } else if (event.kind == LoopEvent::ButtonUp) {
+            backend.buttonLatch.change(event.button, false);
         }
     }
 
     HeldKeys keys = backend.readKeys();
-    if (keys.escape) settings.quitRequested = true;
+    if (keys.escape) manager->requestQuit();
     // Release first, then grab: holding both leaves the pointer grabbed.
     if (keys.releaseGrab) backend.setInputGrab(false);
     if (keys.grab) backend.setInputGrab(true);
 
-    StateManager* manager = StateManager::instance();
     if (State* state = manager->current())
         state->handleKeys(keys.snapshot, backend.modifiers(), dt);
 
     int dx = 0, dy = 0;
-    unsigned mask = backend.relativeMouse(dx, dy);
+    const unsigned mask = backend.buttonLatch.frame(backend.relativeMouse(dx, dy));
     PointerButtons buttons;
     buttons.left = (mask & 1u) ? 1 : 0;
     buttons.middle = (mask & 2u) ? 1 : 0;
@@ -52,7 +74,7 @@ bool pollInput(LoopBackend& backend, unsigned dt) {
 
 void runMainLoop(LoopBackend& backend) {
     uint32_t frameStart = ticks();
-    if (settings.quitRequested) return;
+    if (StateManager::instance()->quitRequested()) return;
     bool screenshotHeld = false;
     do {
         // dt covers the whole previous frame, its padding included.
@@ -67,7 +89,7 @@ void runMainLoop(LoopBackend& backend) {
         backend.swapBuffers();
         unsigned pad = framePadding(frameStart, ticks());
         if (pad > 0) backend.sleep(pad);
-    } while (!settings.quitRequested);
+    } while (!StateManager::instance()->quitRequested());
 }
 
 }  // namespace tov

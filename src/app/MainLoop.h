@@ -2,7 +2,9 @@
 // The one loop of the game: frame pacing, input gathering and delivery to the current state.
 // The rules work over a LoopBackend so they run the same against SDL (the game) and against a
 // scripted backend (tests); time always comes from ticks().
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 
 #include "core/State.h"
 
@@ -19,9 +21,26 @@ unsigned cappedFrameTime(uint32_t frameStart, uint32_t now);
 unsigned framePadding(uint32_t frameStart, uint32_t now);
 
 struct LoopEvent {
-    enum Kind { Quit, ButtonDown, Other };
+    enum Kind { Quit, ButtonDown, ButtonUp, Other };
     Kind kind = Other;
-    int button = 0;  // ButtonDown: 1 left, 2 middle, 3 right, 4 wheel up, 5 wheel down
+    int button = 0;  // ButtonDown/Up: 1 left, 2 middle, 3 right, 4 wheel up, 5 wheel down
+};
+
+// The mouse buttons as the frames see them. The button state is read once a frame, so on a
+// slow frame a click that went down and up between two reads was never seen, and a release
+// followed by a new press within one frame left the button down and the new press unarmed.
+// Each button's changes that arrived as events are therefore met one per frame, in order; with
+// none waiting, a frame sees the state read from the mouse. At a normal frame rate every change
+// falls in a frame of its own and the frames see exactly the state read.
+class ButtonLatch {
+public:
+    void change(int button, bool down);  // 1 left, 2 middle, 3 right; others are ignored
+    // The mask this frame sees (bit 0 left, 1 middle, 2 right), given the state read now.
+    unsigned frame(unsigned mouseMask);
+
+private:
+    static constexpr size_t kMostWaiting = 8;  // a burst of clicks during one long stall
+    std::deque<bool> waiting_[3];
 };
 
 // The keys the loop reads from the key state each frame.
@@ -47,6 +66,8 @@ public:
     virtual void captureFrame() = 0;
     virtual void swapBuffers() = 0;
     virtual void sleep(unsigned ms) = 0;
+
+    ButtonLatch buttonLatch;  // the loop's memory of button changes between frames
 };
 
 // One frame's input: events, keys, then handleKeys and handlePointer of the current state of
@@ -54,7 +75,7 @@ public:
 // Returns whether the screenshot key is held.
 bool pollInput(LoopBackend& backend, unsigned dt);
 
-// Runs frames until settings.quitRequested is set. The frame in which the screenshot key goes
+// Runs frames until the StateManager's quit is requested. The frame in which the screenshot key goes
 // down is captured once, after drawing and before the swap; holding the key takes no more.
 void runMainLoop(LoopBackend& backend);
 

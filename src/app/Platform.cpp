@@ -13,6 +13,7 @@
 #include "core/Settings.h"
 #include "core/Sound.h"
 #include "core/State.h"
+#include "render/GlContext.h"
 
 namespace tov {
 namespace {
@@ -32,7 +33,7 @@ std::string windowCaption() {
     return "Tovarine V06 # BUILD: date(" __DATE__ ") time(" __TIME__ ")";
 }
 
-void initPlatform() {
+bool initPlatform(Settings& settings) {
     settings.language = 0;
 
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO) != 0) fatalError("Unable to initialize SDL!");
@@ -54,16 +55,14 @@ void initPlatform() {
     if (glewInit() != GLEW_OK) fatalError("GLEW initialization failed!");
     if (!GLEW_VERSION_1_3) fatalError("No OpenGL 1.3 support. Abort.");
 
-    settings.useVertexArrays = !GLEW_VERSION_2_0;
-    std::printf("Using %s for geometry.\n", settings.useVertexArrays ? "vertex arrays" : "vertex buffer objects");
+    const bool useVertexArrays = !GLEW_VERSION_2_0;
+    std::printf("Using %s for geometry.\n", useVertexArrays ? "vertex arrays" : "vertex buffer objects");
     std::fflush(stdout);
 
     if (Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 1024) != 0) fatalError("Unable to open audio!");
     loadSounds();
-    setSoundPlayer(&mixerPlayer);
-
-    // A new state manager starts from the default GL state.
-    StateManager::setSetupHook(&applyDefaultGlState);
+    setSoundPlayer(&mixerPlayer, &settings.soundOff);
+    return useVertexArrays;
 }
 
 void loadSounds() {
@@ -89,7 +88,7 @@ void freeSounds() {
     }
 }
 
-void applyDefaultGlState() {
+void applyDefaultGlState(const GlContext& gl) {
     glClearDepth(1.0);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
@@ -106,7 +105,7 @@ void applyDefaultGlState() {
     glHint(GL_LINE_SMOOTH_HINT, GL_FASTEST);
     glHint(GL_POLYGON_SMOOTH_HINT, GL_FASTEST);
     glHint(GL_GENERATE_MIPMAP_HINT, GL_FASTEST);
-    glViewport(0, 0, settings.screenWidth, settings.screenHeight);
+    glViewport(0, 0, gl.width, gl.height);
     glEnable(GL_TEXTURE_2D);
     glDisable(GL_LIGHTING);
 }

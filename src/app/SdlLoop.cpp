@@ -10,7 +10,6 @@
 #include "app/MainLoop.h"
 #include "app/ScreenshotWriter.h"
 #include "app/SdlKeyNames.h"
-#include "core/Settings.h"
 
 namespace tov {
 namespace {
@@ -25,8 +24,8 @@ public:
         event = LoopEvent();
         if (e.type == SDL_QUIT) {
             event.kind = LoopEvent::Quit;
-        } else if (e.type == SDL_MOUSEBUTTONDOWN) {
-            event.kind = LoopEvent::ButtonDown;
+        } else if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) {
+            event.kind = e.type == SDL_MOUSEBUTTONDOWN ? LoopEvent::ButtonDown : LoopEvent::ButtonUp;
             event.button = e.button.button;
         }
         return true;
@@ -58,8 +57,8 @@ public:
     // Reads the frame just drawn from the back buffer; the worker flips, encodes and writes it.
     void captureFrame() override {
         const SDL_Surface* screen = SDL_GetVideoSurface();
-        const int w = screen ? screen->w : settings.screenWidth;
-        const int h = screen ? screen->h : settings.screenHeight;
+        if (!screen) return;  // no window, no picture
+        const int w = screen->w, h = screen->h;
         if (w <= 0 || h <= 0) return;
         std::vector<uint8_t> rgb(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
         GLint alignment = 4, readBuffer = GL_BACK;

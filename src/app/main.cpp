@@ -17,14 +17,21 @@
 #include "core/State.h"
 #include "menu/SplashState.h"
 #include "render/Atlas.h"
+#include "render/GlContext.h"
 
 int main(int argc, char** argv) {
     using namespace tov;
+    // The run's settings: every screen reads them from here.
+    Settings settings;
     scanOptions(argc, argv, settings);
     // A save that a crash or a kill interrupted is completed (or its leftovers removed) before
     // any stored file is read.
     recoverStoredSets();
-    initPlatform();
+    const bool useVertexArrays = initPlatform(settings);
+    // The window as the OpenGL check found it: every vertex storage is made with it.
+    GlContext gl(useVertexArrays, settings.screenWidth, settings.screenHeight);
+    // A new state manager starts from the default GL state.
+    StateManager::setSetupHook([&gl] { applyDefaultGlState(gl); });
 
     // The player's own controls, when a "tovarine.conf" is there; a line that cannot be used is
     // reported and keeps its default.
@@ -37,7 +44,7 @@ int main(int argc, char** argv) {
     settings.autosaveSeconds = config.autosaveSeconds;
     setSdlKeyBindings(KeyBindings(config, &sdlKeyCode));
 
-    applyDefaultGlState();
+    applyDefaultGlState(gl);
     StateManager* manager = StateManager::instance();  // applies the default GL state again
 
     // The atlas is the only texture and stays bound for the whole run.
@@ -45,13 +52,16 @@ int main(int argc, char** argv) {
     loadAtlas(atlas);
     glBindTexture(GL_TEXTURE_2D, atlas);
 
-    StateManager::setScreens(&gameScreens());
-    manager->setState(std::make_unique<SplashState>(manager));
+    GameScreens screens(settings, gl);
+    StateManager::setScreens(&screens);
+    manager->setState(std::make_unique<SplashState>(manager, settings, gl));
     runMainLoop();
     finishSdlLoop();  // screenshots still being written
 
     releaseAtlas(atlas);
     StateManager::destroyInstance();  // the current state goes with it; a running world saves
+    StateManager::setScreens(nullptr);
+    StateManager::setSetupHook(nullptr);
     freeSounds();
     shutdownPlatform();
     return 0;

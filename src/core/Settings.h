@@ -1,18 +1,16 @@
 #pragma once
-// The process-wide start-up values and player settings, in one place. Readers take them from
-// here; the menu's settings files load and store the persistent ones.
+// The start-up values and player settings, in one place. The entry point owns the one Settings
+// of a run and hands it (or the single value a reader needs) to those who read it; the menu's
+// settings files load and store the persistent ones.
 
 namespace tov {
 
 struct Settings {
-    // Start-up values (command line and the OpenGL check).
+    // Start-up values from the command line. The window opened at this size is the GlContext's
+    // (render/GlContext.h), which also holds the geometry path the OpenGL check chose.
     int screenWidth = 800;
     int screenHeight = 480;
     bool fullscreen = false;
-    bool useVertexArrays = false;  // true when OpenGL 2.0 is missing: client-side arrays
-
-    // Set by Escape, by closing the window and by the menu's quit button; ends the main loop.
-    bool quitRequested = false;
 
     // Player settings ("general.settings" and "toggles.settings").
     int viewDistance = 4;   // 0 veryLow .. 4 veryHigh
@@ -29,7 +27,5 @@ struct Settings {
     bool mouseInvert = false;       // true: moving the mouse up looks down
     int autosaveSeconds = 300;      // seconds of play between saves of a running world; 0 = never
 };
-
-extern Settings settings;
 
 }  // namespace tov

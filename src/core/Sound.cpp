@@ -1,7 +1,5 @@
 #include "core/Sound.h"
 
-#include "core/Settings.h"
-
 namespace tov {
 
 const char* const soundFileNames[SoundCount] = {
@@ -9,12 +7,16 @@ const char* const soundFileNames[SoundCount] = {
 
 namespace {
 SoundPlayer currentPlayer = nullptr;
+const unsigned char* currentSoundOff = nullptr;
+}  // namespace
+
+void setSoundPlayer(SoundPlayer player, const unsigned char* soundOff) {
+    currentPlayer = player;
+    currentSoundOff = soundOff;
 }
 
-void setSoundPlayer(SoundPlayer player) { currentPlayer = player; }
-
 void playSound(SoundId id) {
-    if (settings.soundOff || !currentPlayer) return;
+    if ((currentSoundOff && *currentSoundOff) || !currentPlayer) return;
     currentPlayer(id);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// Sound effects. playSound() applies the sound-off setting and hands the id to the installed
-// player: the platform's mixer in the game, a recorder in tests, nothing by default.
+// Sound effects. playSound() hands the id to the installed player (the platform's mixer in the
+// game, a recorder in tests, nothing by default) unless the sound-off switch installed with it
+// is set.
 
 namespace tov {
 
@@ -21,9 +22,11 @@ extern const char* const soundFileNames[SoundCount];
 
 using SoundPlayer = void (*)(SoundId id);
 
-void setSoundPlayer(SoundPlayer player);
+// soundOff: the switch the player obeys (the run's Settings::soundOff), read at every sound;
+// null for none. It must outlive the installation.
+void setSoundPlayer(SoundPlayer player, const unsigned char* soundOff = nullptr);
 
-// Does nothing while settings.soundOff is set; otherwise plays the sound once.
+// Does nothing while the installed sound-off switch is set; otherwise plays the sound once.
 void playSound(SoundId id);
 
 }  // namespace tov

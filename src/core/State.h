@@ -3,6 +3,7 @@
 // which exactly one is current, owned by the StateManager. States that hand over to a state of
 // another library make it through the ScreenFactory that the entry point installs.
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace tov {
@@ -66,7 +67,7 @@ public:
     static StateManager* instance();  // creates the manager on first use
     static void destroyInstance();    // destroys the manager and with it the current state
     // Runs in the constructor of every new manager; the game installs applyDefaultGlState.
-    static void setSetupHook(void (*hook)());
+    static void setSetupHook(std::function<void()> hook);
 
     // The factory states use to make the screens of other libraries; kept across managers.
     // Fatal when a state asks for it before the entry point (or a test) installed one.
@@ -76,10 +77,15 @@ public:
     void setState(std::unique_ptr<State> next);  // destroys the current state first
     State* current() const { return current_.get(); }
 
+    // Set by Escape, by closing the window and by the menu's quit button; ends the main loop.
+    void requestQuit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+
 private:
     StateManager();
     ~StateManager();
     std::unique_ptr<State> current_;
+    bool quitRequested_ = false;
     static StateManager* instance_;
 };
 

@@ -9,11 +9,11 @@ namespace tov {
 StateManager* StateManager::instance_ = nullptr;
 
 namespace {
-void (*setupHook)() = nullptr;
+std::function<void()> setupHook;
 ScreenFactory* screenFactory = nullptr;
 }
 
-void StateManager::setSetupHook(void (*hook)()) { setupHook = hook; }
+void StateManager::setSetupHook(std::function<void()> hook) { setupHook = std::move(hook); }
 
 void StateManager::setScreens(ScreenFactory* screens) { screenFactory = screens; }
 

@@ -11,7 +11,6 @@
 #include "core/ByteOrder.h"
 #include "core/Clock.h"
 #include "core/FileHelpers.h"
-#include "core/Settings.h"
 #include "render/math/Camera.h"
 #include "render/math/Picking.h"
 #include "world/Terrain.h"
@@ -66,7 +65,8 @@ void hitBoxTriangles(const Animal& a, float out[12 * 9]) {
 
 }  // namespace
 
-AnimalManager::AnimalManager(Camera* camera, Terrain* terrain) : camera_(camera), terrain_(terrain) {
+AnimalManager::AnimalManager(GlContext& gl, Camera* camera, Terrain* terrain, bool animalsOff)
+    : gl_(gl), camera_(camera), terrain_(terrain), animalsOff_(animalsOff) {
     buildModels(1.0f);
 }
 
@@ -76,7 +76,7 @@ void AnimalManager::buildModels(float shade) {
     float buf[324];
     for (int k = 0; k < 2; ++k) {
         buildCube(buf, kModelTiles[k], 0.5f, shade);
-        if (!models_[k]) models_[k].reset(new Mesh(fullFormat, true));
+        if (!models_[k]) models_[k].reset(new Mesh(gl_, fullFormat, true));
         models_[k]->storage->setData(buf, 324);
     }
 }
@@ -96,7 +96,7 @@ Animal& AnimalManager::create(int kind, float x, float y, float z) {
 }
 
 void AnimalManager::spawnAround() {
-    if (settings.animalsOff) return;
+    if (animalsOff_) return;
     int i = 0;
     int retries = 0;
     while (i < kSpawnAttempts) {
@@ -270,7 +270,7 @@ std::vector<AnimalLabel> AnimalManager::labels() const {
     for (const Animal& a : animals) {
         if (!a.labelVisible || a.dying) continue;
         Vec3 w;
-        if (!Camera::project(projView, a.x, a.y, a.z, 1.0f, w)) continue;
+        if (!camera_->project(projView, a.x, a.y, a.z, 1.0f, w)) continue;
         std::snprintf(text, sizeof text, "%s %d", a.name, static_cast<int>(a.health));
         out.push_back({w.x, w.y, text});
     }
@@ -283,7 +283,7 @@ void AnimalManager::clear() { animals.clear(); }
 // ".animals": n records of 76 bytes in list order (layout beside packAnimal), each animal
 // calmed first.
 void AnimalManager::addToSnapshot(WorldSnapshot& snapshot) const {
-    if (settings.animalsOff) return;
+    if (animalsOff_) return;
     snapshot.withAnimals = true;
     snapshot.animalCount = static_cast<int32_t>(animals.size());
     snapshot.animalRecords.assign(animals.size() * kAnimalRecordSize, 0);
@@ -293,7 +293,7 @@ void AnimalManager::addToSnapshot(WorldSnapshot& snapshot) const {
 
 // Both files are replaced together or not at all.
 void AnimalManager::save(const char* worldName) const {
-    if (settings.animalsOff) return;
+    if (animalsOff_) return;
     WorldSnapshot s;
     addToSnapshot(s);
     uint8_t count[4];
@@ -306,7 +306,7 @@ void AnimalManager::save(const char* worldName) const {
 }
 
 void AnimalManager::load(const char* worldName) {
-    if (settings.animalsOff) return;
+    if (animalsOff_) return;
     std::vector<Animal> stored;
     if (!readAnimalFiles(worldName, stored)) return;
     clear();

@@ -12,6 +12,7 @@
 namespace tov {
 
 class Camera;
+class GlContext;
 class Mesh;
 class Terrain;
 struct WorldSnapshot;
@@ -20,8 +21,9 @@ class AnimalManager : public LabelSource {
 public:
     static constexpr int kMaxSpawned = 64;  // spawnAt stops at this many animals
 
-    // Builds both models with shade 1.0 (mesh storage follows settings.useVertexArrays).
-    AnimalManager(Camera* camera, Terrain* terrain);
+    // Builds both models with shade 1.0 (their storage made with gl). animalsOff is the
+    // player's setting: no animal spawns, steps or is drawn while it is set.
+    AnimalManager(GlContext& gl, Camera* camera, Terrain* terrain, bool animalsOff);
     ~AnimalManager() override;
 
     AnimalManager(const AnimalManager&) = delete;
@@ -74,8 +76,10 @@ private:
     void forEachInColumn(int cx, int cz, Draw draw);
     void drawModel(const Animal& a) const;
 
+    GlContext& gl_;
     Camera* camera_;
     Terrain* terrain_;
+    bool animalsOff_;
     std::unique_ptr<Mesh> models_[2];
 };
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/Settings.h"
 #include "core/Sound.h"
 #include "gameplay/RailManager.h"
 #include "render/math/Camera.h"
@@ -235,8 +234,8 @@ void Movement::look(int dx, int dy, unsigned dt) {
     // the angles are exactly the plain ones.
     constexpr unsigned kLongestLookFrame = 20;
     dt = std::min(dt, kLongestLookFrame);
-    const float factor = settings.mouseSensitivity;
-    if (settings.mouseInvert) dy = -dy;
+    const float factor = mouseSensitivity;
+    if (mouseInvert) dy = -dy;
     if (dx != 0) camera->rotate(kWorldUp, -static_cast<float>(dx) * 0.00025f * static_cast<float>(dt) * factor);
     if (dy != 0) camera->rotate(camera->right, -static_cast<float>(dy) * 0.00025f * static_cast<float>(dt) * factor);
 }

@@ -44,6 +44,9 @@ public:
     Camera* camera;
     Terrain* terrain;
     RailManager* rails;
+    // The player's look settings: a factor on the mouse turn, and moving up looks down.
+    float mouseSensitivity = 1.0f;
+    bool mouseInvert = false;
     bool flying = false;
     Vec3 previousPosition;
     bool falling = false;

@@ -40,10 +40,10 @@ int truncToInt(float v) { return static_cast<int>(std::trunc(v)); }
 
 }  // namespace
 
-RailManager::RailManager(Terrain* terrain) : RailNetwork(terrain) {
+RailManager::RailManager(GlContext& gl, Terrain* terrain) : RailNetwork(terrain) {
     float buf[kCartFloats];
     buildCartVertices(buf);
-    cartModel.reset(new Mesh(fullFormat, true));
+    cartModel.reset(new Mesh(gl, fullFormat, true));
     cartModel->storage->setData(buf, kCartFloats);
 }
 

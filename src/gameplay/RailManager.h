@@ -8,13 +8,15 @@
 
 namespace tov {
 
+class GlContext;
 class Mesh;
 class Terrain;
 
 class RailManager : public RailNetwork {
 public:
-    // Rail cells from the terrain's rail entities; cart not placed; dirX = dirZ = 1.
-    explicit RailManager(Terrain* terrain);
+    // Rail cells from the terrain's rail entities; cart not placed; dirX = dirZ = 1. The cart
+    // model's storage is made with gl.
+    RailManager(GlContext& gl, Terrain* terrain);
     ~RailManager() override;
 
     RailManager(const RailManager&) = delete;

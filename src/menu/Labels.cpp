@@ -1,6 +1,5 @@
 #include "menu/Labels.h"
 
-#include "core/Settings.h"
 
 namespace tov {
 namespace {
@@ -34,9 +33,9 @@ const char* const kJokes[kJokeLineCount] = {
 
 }  // namespace
 
-const char* label(int index) {
+const char* label(int index, int language) {
     if (index < 0 || index >= kLabelCount) return "";
-    return settings.language == 0 ? kEnglish[index] : kGerman[index];
+    return language == 0 ? kEnglish[index] : kGerman[index];
 }
 
 const char* jokeLine(int index) {

@@ -46,6 +46,7 @@ public:
     void startStoredWorld(StateManager* stateManager, const char* worldName, bool networked, bool host) override {
         stateManager->setState(StateManager::screens().storedWorld(stateManager, worldName, networked, host));
     }
+    void quit(StateManager* stateManager) override { stateManager->requestQuit(); }
 };
 
 }  // namespace
@@ -55,7 +56,7 @@ MenuPlatform& gameMenuPlatform() {
     return platform;
 }
 
-MenuState::MenuState(StateManager* stateManager, bool cameFromGame)
-    : MenuState(stateManager, cameFromGame, gameMenuPlatform()) {}
+MenuState::MenuState(StateManager* stateManager, bool cameFromGame, Settings& settings, GlContext& gl)
+    : MenuState(stateManager, cameFromGame, settings, gl, gameMenuPlatform()) {}
 
 }  // namespace tov

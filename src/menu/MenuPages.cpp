@@ -14,8 +14,9 @@ namespace {
 
 // Page geometry, all from the window height: s = H / 240; a standard button is 150s x 38s.
 struct Layout {
-    float w = static_cast<float>(settings.screenWidth);
-    float h = static_cast<float>(settings.screenHeight);
+    explicit Layout(const GlContext& gl) : w(static_cast<float>(gl.width)), h(static_cast<float>(gl.height)) {}
+    float w;
+    float h;
     float s = h / 240.0f;
     float cx = (w - 150.0f * s) / 2.0f;  // left edge of the centred column
     float rx = w - 80.0f * s;            // left edge of the right-hand column
@@ -25,7 +26,7 @@ struct Layout {
 int px(float v) { return static_cast<int>(v); }  // truncation toward zero
 
 // "SV" on small windows, where "Serv" would not fit its button.
-const char* serverLabel() { return settings.screenHeight <= 320 ? "SV" : "Serv"; }
+const char* serverLabel(int windowHeight) { return windowHeight <= 320 ? "SV" : "Serv"; }
 
 const char* const kCredits[4] = {"Tovarine", "a block building game", "made by the Tovarine team",
                                  "build and explore"};
@@ -38,50 +39,50 @@ const char* const kDistanceKeys[5] = {"veryLow", "low", "medium", "high", "veryH
 }  // namespace
 
 void MenuState::buildMainPage(bool cameFromGame) {
-    const Layout l;
-    beginPage(label(25));
+    const Layout l(gl_);
+    beginPage(label(25, settings_.language));
     for (int i = 0; i < 4; ++i) buttonCache_->drawText(0, 60 - 20 * i, kCredits[i], 1.0f, false);
-    buttonCache_->drawText(settings.screenWidth - 40, 0, kVersionTag, 1.0f, false);
+    buttonCache_->drawText(gl_.width - 40, 0, kVersionTag, 1.0f, false);
 
-    addButton(px(l.cx + 110.0f * l.s), px(l.row(0)), px(40.0f * l.s), px(38.0f * l.s), serverLabel(), "newWorldServer");
-    addButton(px(l.cx), px(l.row(0)), px(110.0f * l.s), px(38.0f * l.s), label(0), "newWorld");
+    addButton(px(l.cx + 110.0f * l.s), px(l.row(0)), px(40.0f * l.s), px(38.0f * l.s), serverLabel(gl_.height), "newWorldServer");
+    addButton(px(l.cx), px(l.row(0)), px(110.0f * l.s), px(38.0f * l.s), label(0, settings_.language), "newWorld");
     if (countWorlds() > 0 || cameFromGame)
-        addButton(px(l.cx), px(l.row(1)), px(150.0f * l.s), px(38.0f * l.s), label(1), "loadWorld");
-    addButton(px(l.cx), px(l.row(2)), px(150.0f * l.s), px(38.0f * l.s), label(2), "settings");
-    addButton(px(l.cx), px(l.row(3)), px(150.0f * l.s), px(38.0f * l.s), label(3), "quit");
+        addButton(px(l.cx), px(l.row(1)), px(150.0f * l.s), px(38.0f * l.s), label(1, settings_.language), "loadWorld");
+    addButton(px(l.cx), px(l.row(2)), px(150.0f * l.s), px(38.0f * l.s), label(2, settings_.language), "settings");
+    addButton(px(l.cx), px(l.row(3)), px(150.0f * l.s), px(38.0f * l.s), label(3, settings_.language), "quit");
 
     chooseJokeLine();
-    addButton(10, 96, px(70.0f * l.s), px(38.0f * l.s), label(31), "connect");
+    addButton(10, 96, px(70.0f * l.s), px(38.0f * l.s), label(31, settings_.language), "connect");
     page_ = Page::Main;
 }
 
 void MenuState::buildNewWorldPage() {
-    const Layout l;
-    beginPage(label(0));
+    const Layout l(gl_);
+    beginPage(label(0, settings_.language));
     for (int i = 0; i < 5; ++i)
-        addButton(px(l.cx), px(l.row(i)), px(150.0f * l.s), px(38.0f * l.s), label(4 + i), kTerrainKeys[i]);
-    addButton(px(l.rx), px(l.h - 38.0f * l.s), px(75.0f * l.s), px(38.0f * l.s), label(20), "back");
+        addButton(px(l.cx), px(l.row(i)), px(150.0f * l.s), px(38.0f * l.s), label(4 + i, settings_.language), kTerrainKeys[i]);
+    addButton(px(l.rx), px(l.h - 38.0f * l.s), px(75.0f * l.s), px(38.0f * l.s), label(20, settings_.language), "back");
     page_ = Page::NewWorld;
 }
 
 void MenuState::buildSettingsPage() {
-    const Layout l;
-    beginPage(label(2));
-    buttonCache_->drawText(px(l.cx), settings.screenHeight - 32, label(26), 1.0f, false);
+    const Layout l(gl_);
+    beginPage(label(2, settings_.language));
+    buttonCache_->drawText(px(l.cx), gl_.height - 32, label(26, settings_.language), 1.0f, false);
 
     // Small windows have room for four rows only; "Very Far" can then not be chosen here.
-    const int rows = settings.screenHeight >= 320 ? 5 : 4;
+    const int rows = gl_.height >= 320 ? 5 : 4;
     for (int i = 0; i < rows; ++i) {
-        std::string text = label(11 + i);
+        std::string text = label(11 + i, settings_.language);
         const int x = px(l.cx), y = px(l.row(i));
-        if (settings.viewDistance == i) {
+        if (settings_.viewDistance == i) {
             text += " (X)";
             // A button face 10 pixels wider on each side, under the button: a frame.
             addHighlight(x - 10, y, 20 + px(150.0f * l.s), px(38.0f * l.s));
         }
         addButton(x, y, px(150.0f * l.s), px(38.0f * l.s), text, kDistanceKeys[i]);
     }
-    addButton(px(l.rx), px(l.h - 38.0f * l.s), px(75.0f * l.s), px(38.0f * l.s), label(20), "back");
+    addButton(px(l.rx), px(l.h - 38.0f * l.s), px(75.0f * l.s), px(38.0f * l.s), label(20, settings_.language), "back");
     page_ = Page::Settings;
 
     struct Toggle {
@@ -89,8 +90,8 @@ void MenuState::buildSettingsPage() {
         unsigned char off;
         int rowsDown;
     };
-    const Toggle toggles[3] = {{"night", settings.nightOff, 3}, {"animals", settings.animalsOff, 4},
-                               {"sound", settings.soundOff, 5}};
+    const Toggle toggles[3] = {{"night", settings_.nightOff, 3}, {"animals", settings_.animalsOff, 4},
+                               {"sound", settings_.soundOff, 5}};
     for (const Toggle& t : toggles) {
         const std::string text = std::string(t.key) + (t.off ? "" : " x");
         addButton(px(l.rx), px(l.h - static_cast<float>(t.rowsDown) * 38.0f * l.s), px(75.0f * l.s),
@@ -99,17 +100,17 @@ void MenuState::buildSettingsPage() {
 }
 
 void MenuState::buildMemoryPage() {
-    const Layout l;
+    const Layout l(gl_);
     beginPage("Memory Settings");
     page_ = Page::Memory;
     addButton(px(l.cx), px(l.row(0)), px(150.0f * l.s), px(38.0f * l.s), "Conservative", "conservative");
     addButton(px(l.cx), px(l.row(1)), px(150.0f * l.s), px(38.0f * l.s), "Performance", "performance");
-    addButton(px(l.rx), px(l.h - 38.0f * l.s), px(75.0f * l.s), px(38.0f * l.s), label(20), "back");
+    addButton(px(l.rx), px(l.h - 38.0f * l.s), px(75.0f * l.s), px(38.0f * l.s), label(20, settings_.language), "back");
 }
 
 void MenuState::buildLoadPage() {
-    const Layout l;
-    beginPage(label(1));
+    const Layout l(gl_);
+    beginPage(label(1, settings_.language));
     const int x = px(l.cx);
     const int height = px(38.0f * l.s);
     auto rowY = [&](int i) { return px(l.h - 38.0f * l.s - 40.0f - 38.0f * l.s * static_cast<float>(i)); };
@@ -119,19 +120,19 @@ void MenuState::buildLoadPage() {
     selectedSlot_ = selectPreviousWorld(selectedSlot_);
     const bool hasPrevious = selectedSlot_ != beforePrevious;
     if (hasPrevious) selectedSlot_ = selectNextWorld(selectedSlot_);
-    if (hasPrevious) addButton(x, rowY(0), px(150.0f * l.s), height, label(16), "previousWorld");
+    if (hasPrevious) addButton(x, rowY(0), px(150.0f * l.s), height, label(16, settings_.language), "previousWorld");
 
     const int beforeNext = selectedSlot_;
     selectedSlot_ = selectNextWorld(selectedSlot_);
     const bool hasNext = selectedSlot_ != beforeNext;
     if (hasNext) selectedSlot_ = selectPreviousWorld(selectedSlot_);
-    if (hasNext) addButton(x, rowY(1), px(150.0f * l.s), height, label(17), "nextWorld");
+    if (hasNext) addButton(x, rowY(1), px(150.0f * l.s), height, label(17, settings_.language), "nextWorld");
 
-    addButton(px(static_cast<float>(x) + 110.0f * l.s), rowY(2), px(40.0f * l.s), height, serverLabel(),
+    addButton(px(static_cast<float>(x) + 110.0f * l.s), rowY(2), px(40.0f * l.s), height, serverLabel(gl_.height),
               "loadSelWorldServer");
-    addButton(x, rowY(2), px(110.0f * l.s), height, label(18), "loadSelWorld");
-    addButton(x, rowY(3), px(150.0f * l.s), height, label(19), "delSelWorld");
-    addButton(x, rowY(4), px(150.0f * l.s), height, label(20), "backToMain");
+    addButton(x, rowY(2), px(110.0f * l.s), height, label(18, settings_.language), "loadSelWorld");
+    addButton(x, rowY(3), px(150.0f * l.s), height, label(19, settings_.language), "delSelWorld");
+    addButton(x, rowY(4), px(150.0f * l.s), height, label(20, settings_.language), "backToMain");
     showWorldName();
     page_ = Page::LoadWorld;
 }
@@ -143,7 +144,7 @@ void MenuState::showWorldName() {
         std::snprintf(text, sizeof text, "World%d", selectedSlot_);
     else
         std::snprintf(text, sizeof text, "Empty");
-    captionCache_->drawText(px(static_cast<float>(settings.screenWidth) * 0.5f - 80.0f), settings.screenHeight - 38,
+    captionCache_->drawText(px(static_cast<float>(gl_.width) * 0.5f - 80.0f), gl_.height - 38,
                             text, 1.0f, false);
 }
 
@@ -158,7 +159,7 @@ void MenuState::mainAction(const std::string& key) {
     } else if (key == "settings") {
         buildSettingsPage();
     } else if (key == "quit") {
-        settings.quitRequested = true;
+        platform_.quit(stateManager_);
     } else if (key == "connect") {
         pendingStart_ = StartKind::Join;
         buildMemoryPage();
@@ -213,29 +214,29 @@ void MenuState::deleteSelectedWorld() {
 void MenuState::settingsAction(const std::string& key) {
     for (int i = 0; i < 5; ++i) {
         if (key == kDistanceKeys[i]) {
-            settings.viewDistance = i;  // in effect at once, stored only by "back"
+            settings_.viewDistance = i;  // in effect at once, stored only by "back"
             buildSettingsPage();
             return;
         }
     }
     if (key == "night") {
-        settings.nightOff = !settings.nightOff;
+        settings_.nightOff = !settings_.nightOff;
         buildSettingsPage();
     } else if (key == "animals") {
-        settings.animalsOff = !settings.animalsOff;
+        settings_.animalsOff = !settings_.animalsOff;
         buildSettingsPage();
     } else if (key == "sound") {
-        settings.soundOff = !settings.soundOff;
+        settings_.soundOff = !settings_.soundOff;
         buildSettingsPage();
     } else if (key == "back") {
-        saveSettings();
+        saveSettings(settings_);
         buildMainPage(false);
     }
 }
 
 void MenuState::memoryAction(const std::string& key) {
     if (key == "conservative" || key == "performance") {
-        settings.performanceMode = key == "performance";
+        settings_.performanceMode = key == "performance";
         startChosen();
     } else if (key == "back") {
         buildMainPage(false);

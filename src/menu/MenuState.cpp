@@ -24,19 +24,22 @@ constexpr float kJokeStep = 0.07853982f;  // pi / 40 per frame
 
 }  // namespace
 
-MenuState::MenuState(StateManager* stateManager, bool cameFromGame, MenuPlatform& platform)
+MenuState::MenuState(StateManager* stateManager, bool cameFromGame, Settings& settings, GlContext& gl,
+                     MenuPlatform& platform)
     : platform_(platform),
       stateManager_(stateManager),
-      buttonCache_(new FontSpriteCache(true)),
-      captionCache_(new FontSpriteCache(true)),
-      camera_(new OrthoCamera()) {
+      settings_(settings),
+      gl_(gl),
+      buttonCache_(new FontSpriteCache(gl, true)),
+      captionCache_(new FontSpriteCache(gl, true)),
+      camera_(new OrthoCamera(gl.width, gl.height)) {
     platform_.setClearColour(0.0f, 0.0f, 0.0f, 1.0f);
     buildMainPage(cameFromGame);
     platform_.loadCamera(*camera_);
     platform_.setBlending(true);
     platform_.setCursorVisible(true);
     platform_.setInputGrabbed(false);
-    loadSettings();
+    loadSettings(settings_);
 }
 
 MenuState::~MenuState() = default;
@@ -75,7 +78,7 @@ void MenuState::performAction(const std::string& key) {
 void MenuState::beginPage(const char* title) {
     buttonCache_->clear();
     captionCache_->clear();
-    const int w = settings.screenWidth, h = settings.screenHeight;
+    const int w = gl_.width, h = gl_.height;
     buttonCache_->addTiling(Sprite{0, 0, kTileSize, kTileSize, kTileULeft, kTileURight, kTileVTop, kTileVBottom}, w, h);
     const int length = static_cast<int>(std::string(title).size());
     buttonCache_->drawText(w / 2 - 6 * length, h - 20, title, 1.0f, false);
@@ -84,7 +87,7 @@ void MenuState::beginPage(const char* title) {
 void MenuState::addButton(int x, int y, int width, int height, const std::string& labelText, const char* action) {
     Sprite face{x, y, width, height, kButtonULeft, kButtonURight, kButtonVTop, kButtonVBottom};
     buttonCache_->addNamedSprite(action, face);
-    const int inset = 10 * (settings.screenHeight / 240);
+    const int inset = 10 * (gl_.height / 240);
     buttonCache_->drawText(x + inset, y + inset, labelText, 1.0f, false);
 }
 
@@ -112,7 +115,7 @@ void MenuState::drawPage() {
     if (page_ == Page::Main) {
         jokeAngle_ += kJokeStep;  // a fixed step per frame
         const float scale = 0.125f * std::sin(jokeAngle_) + 0.75f;
-        platform_.drawCacheTransformed(*captionCache_, 10.0f, static_cast<float>(settings.screenHeight - 70), 15.0f,
+        platform_.drawCacheTransformed(*captionCache_, 10.0f, static_cast<float>(gl_.height - 70), 15.0f,
                                        scale);
     } else if (page_ == Page::LoadWorld) {
         platform_.drawCache(*captionCache_);

@@ -15,7 +15,9 @@
 namespace tov {
 
 class FontSpriteCache;
+class GlContext;
 class OrthoCamera;
+struct Settings;
 
 // The menu's side effects outside its own caches. The game's implementation (the two-argument
 // MenuState constructor uses it) talks to OpenGL and SDL and starts worlds through the
@@ -42,6 +44,8 @@ public:
     // Replace the menu by a landscape scene (the menu is destroyed inside these calls).
     virtual void startNewWorld(StateManager* stateManager, int seed, int terrainSource, bool networked, bool host) = 0;
     virtual void startStoredWorld(StateManager* stateManager, const char* worldName, bool networked, bool host) = 0;
+    // The quit button: ends the main loop after this frame.
+    virtual void quit(StateManager* stateManager) = 0;
 };
 
 // The game's platform (OpenGL, SDL, the screen factory).
@@ -53,9 +57,12 @@ public:
     enum class StartKind { None, Join, NewWorld, StoredWorld };
 
     // cameFromGame: false when the splash screen creates the menu, true when a world returns
-    // to it; only the main page's "Load World" button depends on it.
-    MenuState(StateManager* stateManager, bool cameFromGame);
-    MenuState(StateManager* stateManager, bool cameFromGame, MenuPlatform& platform);
+    // to it; only the main page's "Load World" button depends on it. The menu loads the
+    // settings files into `settings`, changes them on its settings and memory pages and stores
+    // them; it lays its pages out in gl's window and makes its caches with gl.
+    MenuState(StateManager* stateManager, bool cameFromGame, Settings& settings, GlContext& gl);
+    MenuState(StateManager* stateManager, bool cameFromGame, Settings& settings, GlContext& gl,
+              MenuPlatform& platform);
     ~MenuState() override;
 
     void handleKeys(const InputSnapshot& keys, unsigned modifiers, unsigned dt) override;
@@ -107,6 +114,8 @@ private:
 
     MenuPlatform& platform_;
     StateManager* stateManager_;
+    Settings& settings_;
+    GlContext& gl_;
     std::unique_ptr<FontSpriteCache> buttonCache_;
     std::unique_ptr<FontSpriteCache> captionCache_;
     bool armed_ = false;

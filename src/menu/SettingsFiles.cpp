@@ -16,7 +16,7 @@ constexpr size_t kTogglesSize = 3;
 
 }  // namespace
 
-void loadSettings() {
+void loadSettings(Settings& settings) {
     // Each field is taken only when the file delivered all of its bytes; a short or corrupt
     // file leaves the rest at the values in memory. Values are taken without a range test.
     if (fileExists(kGeneralFile)) {
@@ -42,7 +42,7 @@ void loadSettings() {
 //   offset 1, 1 byte: animalsOff
 //   offset 2, 1 byte: soundOff
 // Both are single gzip streams (default level) holding exactly these bytes, written together.
-void saveSettings() {
+void saveSettings(const Settings& settings) {
     uint8_t general[kGeneralSize];
     putInt32(general, settings.viewDistance);
     putInt32(general + 4, settings.inputMethod);

@@ -5,11 +5,13 @@
 
 namespace tov {
 
-// Reads both files into tov::settings. A missing file leaves its settings as they are; so do
-// the fields of a file too short to hold them or one that cannot be inflated.
-void loadSettings();
+struct Settings;
 
-// Writes both files whole from tov::settings.
-void saveSettings();
+// Reads both files into `settings`. A missing file leaves its settings as they are; so do
+// the fields of a file too short to hold them or one that cannot be inflated.
+void loadSettings(Settings& settings);
+
+// Writes both files whole from `settings`.
+void saveSettings(const Settings& settings);
 
 }  // namespace tov

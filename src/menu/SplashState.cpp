@@ -14,10 +14,16 @@ constexpr int kTileSize = 32;
 
 }  // namespace
 
-SplashState::SplashState(StateManager* stateManager) : SplashState(stateManager, gameMenuPlatform()) {}
+SplashState::SplashState(StateManager* stateManager, Settings& settings, GlContext& gl)
+    : SplashState(stateManager, settings, gl, gameMenuPlatform()) {}
 
-SplashState::SplashState(StateManager* stateManager, MenuPlatform& platform)
-    : stateManager_(stateManager), platform_(platform), cache_(new FontSpriteCache(true)) {
+SplashState::SplashState(StateManager* stateManager, Settings& settings, GlContext& gl, MenuPlatform& platform)
+    : stateManager_(stateManager),
+      settings_(settings),
+      gl_(gl),
+      platform_(platform),
+      cache_(new FontSpriteCache(gl, true)),
+      camera_(gl.width, gl.height) {
     platform_.loadCamera(camera_);
     cache_->drawText(0, 0, "Halvenor proudly presents", 1.0f, true);
     platform_.setClearColour(0.0f, 0.0f, 0.0f, 1.0f);
@@ -49,10 +55,10 @@ void SplashState::buildTitleScreen() {
     tile.uRight = 0.25f;
     tile.vTop = 0.125f;
     tile.vBottom = 0.1875f;
-    cache_->addTiling(tile, settings.screenWidth, settings.screenHeight);
+    cache_->addTiling(tile, gl_.width, gl_.height);
     cache_->drawText(0, 0, "Tovarine", 4.0f, true);
-    const char* prompt = settings.language == 0 ? "Tap to start" : "Tippe zum Starten";
-    cache_->drawText(settings.screenWidth / 2 - 80, settings.screenHeight / 2 - 50, prompt, 1.0f, false);
+    const char* prompt = settings_.language == 0 ? "Tap to start" : "Tippe zum Starten";
+    cache_->drawText(gl_.width / 2 - 80, gl_.height / 2 - 50, prompt, 1.0f, false);
     built_ = true;
 }
 
@@ -68,8 +74,10 @@ void SplashState::enterMenu() {
     playSound(SoundDig);
     MenuPlatform& platform = platform_;
     StateManager* manager = stateManager_;
+    Settings& settings = settings_;
+    GlContext& gl = gl_;
     // setState destroys this splash screen: nothing of it is touched afterwards.
-    manager->setState(std::make_unique<MenuState>(manager, false, platform));
+    manager->setState(std::make_unique<MenuState>(manager, false, settings, gl, platform));
 }
 
 }  // namespace tov

@@ -11,14 +11,17 @@
 namespace tov {
 
 class FontSpriteCache;
+class GlContext;
 class MenuPlatform;
+struct Settings;
 
 class SplashState : public State {
 public:
     // The splash screen's OpenGL side goes through the menu's platform face (the game's one
-    // unless a test passes its own); the menu it leaves for gets the same platform.
-    explicit SplashState(StateManager* stateManager);
-    SplashState(StateManager* stateManager, MenuPlatform& platform);
+    // unless a test passes its own); the menu it leaves for gets the same platform, settings
+    // and window. Its texts follow the language setting.
+    SplashState(StateManager* stateManager, Settings& settings, GlContext& gl);
+    SplashState(StateManager* stateManager, Settings& settings, GlContext& gl, MenuPlatform& platform);
     ~SplashState() override;
 
     void handleKeys(const InputSnapshot& keys, unsigned modifiers, unsigned dt) override;
@@ -41,6 +44,8 @@ private:
     bool built_ = false;
     uint32_t startTick_ = 0;  // tick of the first drawn frame; 0 = not taken yet
     StateManager* stateManager_;
+    Settings& settings_;
+    GlContext& gl_;
     MenuPlatform& platform_;
     std::unique_ptr<FontSpriteCache> cache_;
     OrthoCamera camera_;

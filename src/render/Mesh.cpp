@@ -4,18 +4,19 @@
 
 namespace tov {
 
-Mesh::Mesh(const VertexFormat& format, bool staticUsage)
-    : storage(createStorage(format, staticUsage)) {}
+Mesh::Mesh(GlContext& gl, const VertexFormat& format, bool staticUsage)
+    : storage(createStorage(gl, format, staticUsage)) {}
 
 void Mesh::draw() { storage->drawTriangles(0, storage->vertexCount); }
 
-QuadMesh::QuadMesh(int row, int column, int x, int y, int width, int height) {
+QuadMesh::QuadMesh(GlContext& gl, int row, int column, int x, int y, int width, int height) : Mesh(gl) {
     const TileRect tile = tileRect(row, column);
     build(tile.left, tile.right, tile.top, tile.bottom, x, y, width, height, 1.0f);
 }
 
-QuadMesh::QuadMesh(float uLeft, float uRight, float vTop, float vBottom, int x, int y, int width,
-                   int height, float alpha) {
+QuadMesh::QuadMesh(GlContext& gl, float uLeft, float uRight, float vTop, float vBottom, int x, int y,
+                   int width, int height, float alpha)
+    : Mesh(gl) {
     build(uLeft / atlasPixels, uRight / atlasPixels, vTop / atlasPixels, vBottom / atlasPixels, x,
           y, width, height, alpha);
 }

@@ -23,7 +23,7 @@ inline void screenQuadCorners(int x, int y, int width, int height, float uLeft, 
 
 class Mesh {
 public:
-    explicit Mesh(const VertexFormat& format = fullFormat, bool staticUsage = true);
+    explicit Mesh(GlContext& gl, const VertexFormat& format = fullFormat, bool staticUsage = true);
     virtual ~Mesh() = default;
 
     Mesh(const Mesh&) = delete;
@@ -40,10 +40,10 @@ public:
 class QuadMesh : public Mesh {
 public:
     // Atlas tile (row, column) of the 16 x 16 grid, alpha 1.
-    QuadMesh(int row, int column, int x, int y, int width, int height);
+    QuadMesh(GlContext& gl, int row, int column, int x, int y, int width, int height);
 
     // Texture rectangle in atlas pixels (divided by 256 here).
-    QuadMesh(float uLeft, float uRight, float vTop, float vBottom, int x, int y, int width,
+    QuadMesh(GlContext& gl, float uLeft, float uRight, float vTop, float vBottom, int x, int y, int width,
              int height, float alpha);
 
 private:

@@ -1,6 +1,5 @@
 #include "render/SpriteCache.h"
 
-#include "core/Settings.h"
 
 namespace tov {
 
@@ -22,7 +21,7 @@ bool glyphOf(char c, int& column, int& row) {
 
 }  // namespace
 
-SpriteCache::SpriteCache(bool staticUsage) : Mesh(spriteFormat, staticUsage) {}
+SpriteCache::SpriteCache(GlContext& gl, bool staticUsage) : Mesh(gl, spriteFormat, staticUsage) {}
 
 void SpriteCache::addSprite(const Sprite& s) {
     sprites_.push_back(s);
@@ -48,7 +47,7 @@ void SpriteCache::addNamedSprite(const std::string& name, const Sprite& s) {
 }
 
 std::string SpriteCache::hitTest(int x, int y) const {
-    const int flippedY = settings.screenHeight - y;
+    const int flippedY = storage->gl.height - y;
     for (const auto& entry : named_) {
         const Sprite& s = sprites_[entry.second];
         if (s.x <= x && x <= s.x + s.width && s.y <= flippedY && flippedY <= s.y + s.height)
@@ -61,8 +60,8 @@ void SpriteCache::drawText(int x, int y, const std::string& text, float scale, b
     const int k = static_cast<int>(scale);
     if (centred) {
         const float n = static_cast<float>(text.size());
-        x = static_cast<int>((static_cast<float>(settings.screenWidth) - scale * 11.0f * n) * 0.5f);
-        y = static_cast<int>((static_cast<float>(settings.screenHeight) - scale * 10.0f) * 0.5f);
+        x = static_cast<int>((static_cast<float>(storage->gl.width) - scale * 11.0f * n) * 0.5f);
+        y = static_cast<int>((static_cast<float>(storage->gl.height) - scale * 10.0f) * 0.5f);
     }
     for (char c : text) {
         int column = 0, row = 0;

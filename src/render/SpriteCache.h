@@ -26,7 +26,8 @@ struct Sprite {
 class SpriteCache : public Mesh {
 public:
     // Sprite vertex format (position and texture coordinate); staticUsage as for createStorage.
-    explicit SpriteCache(bool staticUsage);
+    // Hit tests and centred text follow gl's window size.
+    SpriteCache(GlContext& gl, bool staticUsage);
 
     void addSprite(const Sprite& s);
 
@@ -71,7 +72,7 @@ private:
 // The cache every screen uses; the text operations live in SpriteCache.
 class FontSpriteCache : public SpriteCache {
 public:
-    explicit FontSpriteCache(bool staticUsage) : SpriteCache(staticUsage) {}
+    FontSpriteCache(GlContext& gl, bool staticUsage) : SpriteCache(gl, staticUsage) {}
 };
 
 }  // namespace tov

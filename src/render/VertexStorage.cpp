@@ -2,14 +2,10 @@
 
 #include <cstdint>
 
-#include "core/Settings.h"
-
 namespace tov {
 
-ClientStateCache clientStateCache;
-
-VertexStorage::VertexStorage(const VertexFormat& f)
-    : format(f), floatsPerVertex(f.floatsPerVertex()), stride(f.stride()) {}
+VertexStorage::VertexStorage(GlContext& gl_, const VertexFormat& f)
+    : gl(gl_), format(f), floatsPerVertex(f.floatsPerVertex()), stride(f.stride()) {}
 
 // ---- client-side arrays ----
 
@@ -55,12 +51,14 @@ void VertexArray::draw(int first, int count, GLenum mode) {
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
+    // A buffer draw after this one must enable its arrays again.
+    gl.clientState = ClientStateCache();
 }
 
 // ---- buffer objects ----
 
-VertexBuffer::VertexBuffer(const VertexFormat& f, bool staticUsage_)
-    : VertexStorage(f), staticUsage(staticUsage_) {
+VertexBuffer::VertexBuffer(GlContext& gl_, const VertexFormat& f, bool staticUsage_)
+    : VertexStorage(gl_, f), staticUsage(staticUsage_) {
     glGenBuffers(1, &bufferId);
 }
 
@@ -125,17 +123,18 @@ const void* byteOffset(int floats) {
 void VertexBuffer::draw(int first, int count, GLenum mode) {
     glBindBuffer(GL_ARRAY_BUFFER, bufferId);
     int k = 0;
-    setClientArray(GL_VERTEX_ARRAY, clientStateCache.vertex, format.hasPosition);
+    ClientStateCache& cache = gl.clientState;
+    setClientArray(GL_VERTEX_ARRAY, cache.vertex, format.hasPosition);
     if (format.hasPosition) {
         glVertexPointer(3, GL_FLOAT, stride, byteOffset(k));
         k += 3;
     }
-    setClientArray(GL_TEXTURE_COORD_ARRAY, clientStateCache.texCoord, format.hasTexCoord);
+    setClientArray(GL_TEXTURE_COORD_ARRAY, cache.texCoord, format.hasTexCoord);
     if (format.hasTexCoord) {
         glTexCoordPointer(2, GL_FLOAT, stride, byteOffset(k));
         k += 2;
     }
-    setClientArray(GL_COLOR_ARRAY, clientStateCache.colour, format.hasColour);
+    setClientArray(GL_COLOR_ARRAY, cache.colour, format.hasColour);
     if (format.hasColour) {
         glColorPointer(4, GL_FLOAT, stride, byteOffset(k));
         k += 4;
@@ -143,18 +142,18 @@ void VertexBuffer::draw(int first, int count, GLenum mode) {
     glDrawArrays(mode, first, count);
 }
 
-void resetClientState() {
+void resetClientState(GlContext& gl) {
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
-    clientStateCache = ClientStateCache();
+    gl.clientState = ClientStateCache();
 }
 
-std::unique_ptr<VertexStorage> createStorage(const VertexFormat& format, bool staticUsage) {
+std::unique_ptr<VertexStorage> createStorage(GlContext& gl, const VertexFormat& format, bool staticUsage) {
     // Without OpenGL 2.0 (or before GLEW has run) glGenBuffers is null: never call it then.
-    if (settings.useVertexArrays || !glGenBuffers || !glBindBuffer || !glBufferData)
-        return std::unique_ptr<VertexStorage>(new VertexArray(format));
-    return std::unique_ptr<VertexStorage>(new VertexBuffer(format, staticUsage));
+    if (gl.useVertexArrays || !glGenBuffers || !glBindBuffer || !glBufferData)
+        return std::unique_ptr<VertexStorage>(new VertexArray(gl, format));
+    return std::unique_ptr<VertexStorage>(new VertexBuffer(gl, format, staticUsage));
 }
 
 }  // namespace tov

@@ -1,13 +1,15 @@
 #pragma once
 // Interleaved float vertices drawn with glDrawArrays. Two storages, chosen once per run:
 // VertexBuffer (a buffer object, OpenGL 2.0) or VertexArray (client-side arrays in ordinary
-// memory). createStorage picks the one settings.useVertexArrays asks for.
+// memory). createStorage picks the one the GlContext's useVertexArrays asks for.
 //
 // Include this header before any other OpenGL header (it brings in GLEW).
 #include <GL/glew.h>
 
 #include <memory>
 #include <vector>
+
+#include "render/GlContext.h"
 
 namespace tov {
 
@@ -29,7 +31,7 @@ inline constexpr VertexFormat spriteFormat{1, 1, 0};
 
 class VertexStorage {
 public:
-    explicit VertexStorage(const VertexFormat& f);
+    VertexStorage(GlContext& gl, const VertexFormat& f);
     virtual ~VertexStorage() = default;
 
     VertexStorage(const VertexStorage&) = delete;
@@ -51,6 +53,7 @@ public:
     virtual float* map(int floatCount) = 0;
     virtual bool unmap() = 0;
 
+    GlContext& gl;  // the window's context, which tracks the client arrays
     VertexFormat format;
     int vertexCount = 0;
     int floatsPerVertex;
@@ -58,10 +61,11 @@ public:
 };
 
 // Client-side arrays. setData makes no OpenGL call, so GL-free code and tests can fill one
-// and read the floats back. Every draw leaves all client arrays disabled.
+// and read the floats back. Every draw leaves all client arrays disabled, and marks them so in
+// the context's client-state cache.
 class VertexArray : public VertexStorage {
 public:
-    explicit VertexArray(const VertexFormat& f) : VertexStorage(f) {}
+    VertexArray(GlContext& gl, const VertexFormat& f) : VertexStorage(gl, f) {}
 
     int setData(const float* data, int floatCount) override;
     void draw(int first, int count, GLenum mode) override;
@@ -77,11 +81,11 @@ private:
 };
 
 // An OpenGL buffer object (needs OpenGL 2.0 and a current context). Draws keep the buffer
-// bound and adjust only the client arrays that differ from what the last VertexBuffer draw
-// left enabled (the process-wide client-state cache).
+// bound and adjust only the client arrays that differ from what the context's client-state
+// cache says is enabled.
 class VertexBuffer : public VertexStorage {
 public:
-    VertexBuffer(const VertexFormat& f, bool staticUsage);
+    VertexBuffer(GlContext& gl, const VertexFormat& f, bool staticUsage);
     ~VertexBuffer() override;
 
     int setData(const float* data, int floatCount) override;
@@ -99,20 +103,12 @@ private:
     std::vector<float> staging_;  // map's room when the buffer cannot be mapped
 };
 
-// Which client arrays the VertexBuffer path has left enabled; all false at start.
-struct ClientStateCache {
-    bool vertex = false;
-    bool texCoord = false;
-    bool colour = false;
-};
-extern ClientStateCache clientStateCache;
-
 // For code that enables client arrays on its own: disables the three arrays the cache tracks
-// and marks them disabled, so the next VertexBuffer draw starts from a known state.
-void resetClientState();
+// and marks them disabled in gl's cache, so the next VertexBuffer draw starts from a known state.
+void resetClientState(GlContext& gl);
 
-// A VertexArray when settings.useVertexArrays is set (or buffer objects are not available at
-// all), else a VertexBuffer with the given usage. VertexArray ignores the usage.
-std::unique_ptr<VertexStorage> createStorage(const VertexFormat& format, bool staticUsage);
+// A VertexArray when gl.useVertexArrays is set (or buffer objects are not available at all),
+// else a VertexBuffer with the given usage. VertexArray ignores the usage.
+std::unique_ptr<VertexStorage> createStorage(GlContext& gl, const VertexFormat& format, bool staticUsage);
 
 }  // namespace tov

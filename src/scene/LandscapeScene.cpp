@@ -10,6 +10,7 @@
 #include "core/Clock.h"
 #include "core/FileHelpers.h"
 #include "core/Settings.h"
+#include "render/GlContext.h"
 #include "gameplay/AnimalManager.h"
 #include "gameplay/Explosives.h"
 #include "gameplay/Movement.h"
@@ -79,16 +80,19 @@ LandscapeScene::LandscapeScene(const char* worldName, StateManager* stateManager
 void LandscapeScene::setUp(bool newWorld, int seed, int terrainSource, const char* worldName, bool networked,
                            bool host) {
     // The eye, where a stored camera file puts it.
-    camera_ = std::make_unique<Camera>(40.0f, kStartPosition, Vec3(0.0f, 0.0f, 1.0f), Vec3(0.0f, 1.0f, 0.0f));
+    const Settings& settings = session_.settings;
+    GlContext& gl = session_.gl;
+    camera_ = std::make_unique<Camera>(40.0f, kStartPosition, Vec3(0.0f, 0.0f, 1.0f), Vec3(0.0f, 1.0f, 0.0f), gl.width,
+                                       gl.height);
     loadCamera(*camera_);
     candidates_.eye = camera_->position;
     candidates_.forward = camera_->forward;
     // The terrain: generated for a new world, read with its spawn point for a stored one.
     if (newWorld) {
-        terrain_ = std::make_unique<Terrain>(terrainSource, seed, &session_.detailSeed);
+        terrain_ = std::make_unique<Terrain>(terrainSource, seed, &session_.detailSeed, settings.viewDistance);
         worldNumber = firstFreeSlot();
     } else {
-        terrain_ = std::make_unique<Terrain>(0, 0);
+        terrain_ = std::make_unique<Terrain>(0, 0, nullptr, settings.viewDistance);
         readWorldImage(worldName, *terrain_);
         readEntities(worldName, *terrain_);
         int number = -1;
@@ -110,14 +114,19 @@ void LandscapeScene::setUp(bool newWorld, int seed, int terrainSource, const cha
         netManager_ = std::make_unique<NetManager>(terrain_.get(), host, camera_.get());
         lanChanges_ = std::make_unique<NetChanges>(netManager_.get());
     }
-    animals_ = std::make_unique<AnimalManager>(camera_.get(), terrain_.get());
+    animals_ = std::make_unique<AnimalManager>(gl, camera_.get(), terrain_.get(), settings.animalsOff != 0);
     if (!newWorld) animals_->load(worldName);
-    rails_ = std::make_unique<RailManager>(terrain_.get());
+    rails_ = std::make_unique<RailManager>(gl, terrain_.get());
     movement_ = std::make_unique<Movement>(camera_.get(), terrain_.get(), rails_.get());
+    movement_->mouseSensitivity = settings.mouseSensitivity;
+    movement_->mouseInvert = settings.mouseInvert;
     // The renderer observes the terrain.
-    renderer_ = std::make_unique<LandscapeRenderer>(camera_.get(), terrain_.get(), rails_.get(), &sky_);
+    sky_.nightOff = settings.nightOff != 0;
+    sky_.viewDistance = settings.viewDistance;
+    renderer_ = std::make_unique<LandscapeRenderer>(gl, camera_.get(), terrain_.get(), rails_.get(), &sky_,
+                                                    settings.performanceMode);
     terrain_->attach(renderer_.get());
-    hud_ = std::make_unique<HudRenderer>(terrain_.get(), animals_.get(), camera_.get(), &sky_);
+    hud_ = std::make_unique<HudRenderer>(gl, terrain_.get(), animals_.get(), camera_.get(), &sky_);
     candidates_.dirty = true;
     explosives_ = std::make_unique<ExplosiveList>(renderer_->explosions(), terrain_.get());
     glClearColor(0.6289f, 0.6953f, 0.9f, 1.0f);
@@ -280,7 +289,7 @@ void LandscapeScene::handlePointer(int dx, int dy, int wheel, const PointerButto
             session_.pressArmed = true;
         } else if (session_.pressArmed) {
             removeMode = buttons.left != 0;
-            if (animals_->hitAt(settings.screenWidth / 2, settings.screenHeight / 2, targetDistance())) {
+            if (animals_->hitAt(session_.gl.width / 2, session_.gl.height / 2, targetDistance())) {
                 session_.pressArmed = false;
                 return;
             }
@@ -305,7 +314,7 @@ void LandscapeScene::updateAndDraw(unsigned dt) {
     explosives_->update();
     animals_->update(static_cast<float>(dt));
     refreshCandidates();
-    renderer_->pick(settings.screenWidth / 2, settings.screenHeight / 2, candidates_.cells);
+    renderer_->pick(session_.gl.width / 2, session_.gl.height / 2, candidates_.cells);
     drawWorld();
     renderer_->drawExplosions();
     renderer_->drawSelection();

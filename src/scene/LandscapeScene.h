@@ -21,16 +21,22 @@ class AnimalManager;
 class Autosaver;
 class Camera;
 class ExplosiveList;
+class GlContext;
 class HudRenderer;
 class LandscapeRenderer;
 class Movement;
 class NetManager;
 class RailManager;
 class Terrain;
+struct Settings;
 
 // What one run of the game carries from world to world; the screen factory holds it for the
 // whole process and hands it to every scene it makes.
 struct WorldSession {
+    WorldSession(const Settings& settings, GlContext& gl) : settings(settings), gl(gl) {}
+
+    const Settings& settings;  // the run's settings, read when a world starts
+    GlContext& gl;             // the window every world draws into
     // Makes a mouse press act once: set on the first frame with both buttons up, cleared by the
     // action. Initially false, so a button still held from the menu does nothing.
     bool pressArmed = false;

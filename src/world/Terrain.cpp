@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/Settings.h"
 #include "world/BlockCatalogue.h"
 #include "world/TerrainGenerator.h"
 #include "world/TerrainIndex.h"
@@ -26,10 +25,10 @@ int cellOf(float v) {
 
 }  // namespace
 
-Terrain::Terrain(int source, int seed_, DetailSeed* detail)
+Terrain::Terrain(int source, int seed_, DetailSeed* detail, int viewDistance)
     : blocks(kCellCount, 0),
       seed(seed_),
-      pickRadius(pickRadiusFor(settings.viewDistance)),
+      pickRadius(pickRadiusFor(viewDistance)),
       index_(std::make_unique<TerrainIndex>()) {
     DetailSeed own;
     generateTerrain(*this, source, detail ? *detail : own);

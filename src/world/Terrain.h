@@ -32,9 +32,10 @@ public:
     }
 
     // Fills the cells from terrain source `source` (0 leaves them empty); an unknown source is
-    // fatal. pickRadius comes from settings.viewDistance at this moment. A landscape takes its
-    // detail layer seed from `detail` (the game's run-long record); without one it draws its own.
-    Terrain(int source, int seed, DetailSeed* detail = nullptr);
+    // fatal. pickRadius follows viewDistance (0 veryLow .. 4 veryHigh, the player's setting).
+    // A landscape takes its detail layer seed from `detail` (the game's run-long record);
+    // without one it draws its own.
+    Terrain(int source, int seed, DetailSeed* detail = nullptr, int viewDistance = 4);
     ~Terrain() override;
 
     Terrain(const Terrain&) = delete;

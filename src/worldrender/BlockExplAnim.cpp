@@ -33,11 +33,12 @@ void setPointAttenuation(const GLfloat attenuation[3]) {
 }
 }  // namespace
 
-BlockExplAnim::BlockExplAnim() : Animation(0), points(new Mesh(fullFormat, true)) {}
+BlockExplAnim::BlockExplAnim(GlContext& gl) : Animation(0), points(new Mesh(gl, fullFormat, true)) {}
 
 BlockExplAnim::~BlockExplAnim() = default;
 
-BlockExplAnimManager::BlockExplAnimManager(Terrain* terrain, const Sky* sky) : terrain_(terrain), sky_(sky) {
+BlockExplAnimManager::BlockExplAnimManager(GlContext& gl, Terrain* terrain, const Sky* sky)
+    : gl_(gl), terrain_(terrain), sky_(sky) {
     if (glReady()) {
         // Squares 24 pixels wide divided by sqrt(0.5 d + d^2) at eye distance d.
         const GLfloat attenuation[3] = {0.0f, 0.5f, 1.0f};
@@ -52,7 +53,7 @@ BlockExplAnimManager::~BlockExplAnimManager() {
 }
 
 void BlockExplAnimManager::add(int x, int y, int z, int item, int groundRow) {
-    std::unique_ptr<BlockExplAnim> a(new BlockExplAnim());
+    std::unique_ptr<BlockExplAnim> a(new BlockExplAnim(gl_));
     a->duration = 0;
     a->offset = 0.0f;
     a->cellX = x;

@@ -8,13 +8,14 @@
 
 namespace tov {
 
+class GlContext;
 class Mesh;
 class Terrain;
 struct Sky;
 
 class BlockExplAnim : public Animation {
 public:
-    BlockExplAnim();
+    explicit BlockExplAnim(GlContext& gl);
     ~BlockExplAnim() override;
 
     float offset = 0.0f;  // current vertical offset of the cloud's centre from the cell centre
@@ -29,8 +30,8 @@ class BlockExplAnimManager {
 public:
     // Sets the point-sprite size and distance attenuation when a GL context with point
     // parameters is there; without one (GL-free tests) the clouds are still built and stepped.
-    // The clouds are lit by `sky` when they start.
-    BlockExplAnimManager(Terrain* terrain, const Sky* sky);
+    // The clouds are lit by `sky` when they start; their storage is made with gl.
+    BlockExplAnimManager(GlContext& gl, Terrain* terrain, const Sky* sky);
     // Deletes all clouds and reseeds the C random generator with the calendar time.
     virtual ~BlockExplAnimManager();
 
@@ -51,6 +52,7 @@ public:
 private:
     void step(bool withGl);
 
+    GlContext& gl_;
     Terrain* terrain_;
     const Sky* sky_;
     std::vector<std::unique_ptr<BlockExplAnim>> anims_;

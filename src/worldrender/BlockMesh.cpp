@@ -27,17 +27,18 @@ void buildBlockMesh(Mesh& mesh, const TileRect& tex, float brightness, float alp
 
 }  // namespace
 
-BlockMesh::BlockMesh(const Sky& sky, int row, int column, float requestedBrightness) {
+BlockMesh::BlockMesh(GlContext& gl, const Sky& sky, int row, int column, float requestedBrightness) : Mesh(gl) {
     brightness = sky.daylight * requestedBrightness;
     buildBlockMesh(*this, tileRect(row, column), brightness, 1.0f, 0, 5);
 }
 
-BlockMesh::BlockMesh(const Sky& sky, int row, int column, float alpha, float requestedBrightness) {
+BlockMesh::BlockMesh(GlContext& gl, const Sky& sky, int row, int column, float alpha, float requestedBrightness)
+    : Mesh(gl) {
     brightness = sky.daylight * requestedBrightness;
     buildBlockMesh(*this, tileRect(row, column), brightness, alpha, 0, 0);
 }
 
-BlockMesh::BlockMesh(const Sky& sky, float alpha) {
+BlockMesh::BlockMesh(GlContext& gl, const Sky& sky, float alpha) : Mesh(gl) {
     brightness = sky.daylight;
     buildBlockMesh(*this, TileRect{0.0f, 0.0f, 1.0f, 1.0f}, brightness, alpha, 0, 5);
 }

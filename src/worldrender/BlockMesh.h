@@ -40,12 +40,12 @@ constexpr int kFloatsPerFace = 54;
 class BlockMesh : public Mesh {
 public:
     // All six faces of tile (row, column), alpha 1.
-    BlockMesh(const Sky& sky, int row, int column, float requestedBrightness);
+    BlockMesh(GlContext& gl, const Sky& sky, int row, int column, float requestedBrightness);
     // Face 0 (+z) alone, six vertices.
-    BlockMesh(const Sky& sky, int row, int column, float alpha, float requestedBrightness);
+    BlockMesh(GlContext& gl, const Sky& sky, int row, int column, float alpha, float requestedBrightness);
     // All six faces, brightness 1, a degenerate texture rectangle (u 0..0, v 1..1): meant to
     // be drawn with texturing off (the selection highlight).
-    BlockMesh(const Sky& sky, float alpha);
+    BlockMesh(GlContext& gl, const Sky& sky, float alpha);
 
     float brightness = 1.0f;  // daylight x requested brightness at build time
 };

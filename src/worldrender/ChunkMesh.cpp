@@ -5,7 +5,6 @@
 #include <thread>
 
 #include "core/Clock.h"
-#include "core/Settings.h"
 #include "render/Atlas.h"
 #include "render/Mesh.h"
 #include "render/VertexStorage.h"
@@ -176,8 +175,10 @@ std::vector<float>& meshScratch() {
     return scratch;
 }
 
-ChunkMesh::ChunkMesh(Terrain* terrain_, const Sky* sky_, int minX_, int maxX_, int minZ_, int maxZ_, Unbuilt)
-    : terrain(terrain_),
+ChunkMesh::ChunkMesh(GlContext& gl_, Terrain* terrain_, const Sky* sky_, int minX_, int maxX_, int minZ_, int maxZ_,
+                     Unbuilt)
+    : gl(gl_),
+      terrain(terrain_),
       sky(sky_),
       minX(minX_),
       maxX(maxX_),
@@ -186,9 +187,10 @@ ChunkMesh::ChunkMesh(Terrain* terrain_, const Sky* sky_, int minX_, int maxX_, i
       bounds{static_cast<float>(minX_), 0.0f, static_cast<float>(minZ_), static_cast<float>(maxX_),
              static_cast<float>(Terrain::kSizeY), static_cast<float>(maxZ_)} {}
 
-ChunkMesh::ChunkMesh(Terrain* terrain_, const Sky* sky_, int minX_, int maxX_, int minZ_, int maxZ_)
-    : ChunkMesh(terrain_, sky_, minX_, maxX_, minZ_, maxZ_, Unbuilt{}) {
-    if (settings.performanceMode) {
+ChunkMesh::ChunkMesh(GlContext& gl_, Terrain* terrain_, const Sky* sky_, int minX_, int maxX_, int minZ_, int maxZ_,
+                     bool performanceMode)
+    : ChunkMesh(gl_, terrain_, sky_, minX_, maxX_, minZ_, maxZ_, Unbuilt{}) {
+    if (performanceMode) {
         for (int s = 0; s < kSectionCount; ++s) {
             ensureSection(s);
             buildSection(s);
@@ -196,16 +198,16 @@ ChunkMesh::ChunkMesh(Terrain* terrain_, const Sky* sky_, int minX_, int maxX_, i
     }
 }
 
-ChunkMesh::ChunkMesh(Terrain* terrain_, const Sky* sky_, int minX_, int maxX_, int minZ_, int maxZ_,
+ChunkMesh::ChunkMesh(GlContext& gl_, Terrain* terrain_, const Sky* sky_, int minX_, int maxX_, int minZ_, int maxZ_,
                      EmptySections)
-    : ChunkMesh(terrain_, sky_, minX_, maxX_, minZ_, maxZ_, Unbuilt{}) {
+    : ChunkMesh(gl_, terrain_, sky_, minX_, maxX_, minZ_, maxZ_, Unbuilt{}) {
     for (int s = 0; s < kSectionCount; ++s) ensureSection(s);
 }
 
 ChunkMesh::~ChunkMesh() = default;
 
 void ChunkMesh::ensureSection(int s) {
-    if (!sections[s]) sections[s] = std::make_unique<Mesh>(fullFormat, true);
+    if (!sections[s]) sections[s] = std::make_unique<Mesh>(gl, fullFormat, true);
 }
 
 void ChunkMesh::buildSection(int s) {

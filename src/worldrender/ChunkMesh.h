@@ -13,6 +13,7 @@
 namespace tov {
 
 class Frustum;
+class GlContext;
 class Mesh;
 class Terrain;
 struct Sky;
@@ -112,11 +113,13 @@ class ChunkMesh {
 public:
     // In performanceMode all four sections are built at once; otherwise none (they are built
     // while drawing, one per second, or when a change touches them). Sections take the sky's
-    // daylight at the moment they are built.
-    ChunkMesh(Terrain* terrain, const Sky* sky, int minX, int maxX, int minZ, int maxZ);
+    // daylight at the moment they are built; their storage is made with gl.
+    ChunkMesh(GlContext& gl, Terrain* terrain, const Sky* sky, int minX, int maxX, int minZ, int maxZ,
+              bool performanceMode);
     // All four sections created empty, for floats that come from meshWorld.
     struct EmptySections {};
-    ChunkMesh(Terrain* terrain, const Sky* sky, int minX, int maxX, int minZ, int maxZ, EmptySections);
+    ChunkMesh(GlContext& gl, Terrain* terrain, const Sky* sky, int minX, int maxX, int minZ, int maxZ,
+              EmptySections);
     virtual ~ChunkMesh();
 
     ChunkMesh(const ChunkMesh&) = delete;
@@ -139,6 +142,7 @@ public:
     bool hasSection(int s) const { return s >= 0 && s < kSectionCount && sections[s] != nullptr; }
     const Mesh* section(int s) const { return hasSection(s) ? sections[s].get() : nullptr; }
 
+    GlContext& gl;
     Terrain* terrain;
     const Sky* sky;
     int minX, maxX, minZ, maxZ;  // cells minX .. maxX-1, minZ .. maxZ-1
@@ -151,7 +155,7 @@ public:
 private:
     // No sections: what both constructors start from.
     struct Unbuilt {};
-    ChunkMesh(Terrain* terrain, const Sky* sky, int minX, int maxX, int minZ, int maxZ, Unbuilt);
+    ChunkMesh(GlContext& gl, Terrain* terrain, const Sky* sky, int minX, int maxX, int minZ, int maxZ, Unbuilt);
 
     void ensureSection(int s);
     void drawSection(int s, const Vec3& eye);

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/Clock.h"
-#include "core/Settings.h"
 #include "render/Mesh.h"  // brings GLEW in before GL
 #include "render/math/Camera.h"
 #include "world/Terrain.h"
@@ -58,15 +57,16 @@ uint32_t loadBudgetFor(int viewDistance) {
     }
 }
 
-ChunkMeshRenderer::ChunkMeshRenderer(Terrain* terrain_, const RailNetwork* rails_, Camera* camera_, Sky* sky_)
-    : terrain(terrain_), rails(rails_), camera(camera_), sky(sky_) {
+ChunkMeshRenderer::ChunkMeshRenderer(GlContext& gl_, Terrain* terrain_, const RailNetwork* rails_, Camera* camera_,
+                                     Sky* sky_, int viewDistance, bool performanceMode_)
+    : gl(gl_), terrain(terrain_), rails(rails_), camera(camera_), sky(sky_), performanceMode(performanceMode_) {
     createdTick = ticks();
-    viewRadius = viewRadiusFor(settings.viewDistance);
-    loadBudget = loadBudgetFor(settings.viewDistance);
+    viewRadius = viewRadiusFor(viewDistance);
+    loadBudget = loadBudgetFor(viewDistance);
     resetSky(*sky);
     camera->attach(this);
     update(&camera->position);
-    if (settings.performanceMode) {
+    if (performanceMode) {
         // The whole world at once: every chunk with its sections, meshed on several cores
         // straight into the sections' storage.
         for (int cx = 0; cx < kChunksPerSide; ++cx)
@@ -108,10 +108,11 @@ int ChunkMeshRenderer::loadedCount() const {
 
 void ChunkMeshRenderer::createChunk(int cx, int cz, bool sectionsFollow) {
     const int i = cx * 16 + cz;
-    chunks[i] = sectionsFollow ? std::make_unique<ChunkMesh>(terrain, sky, 16 * cx, 16 * cx + 16, 16 * cz, 16 * cz + 16,
-                                                             ChunkMesh::EmptySections{})
-                               : std::make_unique<ChunkMesh>(terrain, sky, 16 * cx, 16 * cx + 16, 16 * cz, 16 * cz + 16);
-    batches[i] = std::make_unique<EntityBatch>(terrain, rails, 16 * cx, 16 * cx + 16, 16 * cz, 16 * cz + 16);
+    chunks[i] = sectionsFollow ? std::make_unique<ChunkMesh>(gl, terrain, sky, 16 * cx, 16 * cx + 16, 16 * cz,
+                                                             16 * cz + 16, ChunkMesh::EmptySections{})
+                               : std::make_unique<ChunkMesh>(gl, terrain, sky, 16 * cx, 16 * cx + 16, 16 * cz,
+                                                             16 * cz + 16, performanceMode);
+    batches[i] = std::make_unique<EntityBatch>(gl, terrain, rails, 16 * cx, 16 * cx + 16, 16 * cz, 16 * cz + 16);
     batches[i]->rebuild(sky->daylight);
 }
 
@@ -126,7 +127,7 @@ bool ChunkMeshRenderer::withinRadius(int cx, int cz) const {
 }
 
 void ChunkMeshRenderer::update(const Vec3* position) {
-    if (settings.performanceMode) return;
+    if (performanceMode) return;
     cameraHeight = static_cast<int>(position->y);
     const int cx = static_cast<int>(position->x) / 16;
     const int cz = static_cast<int>(position->z) / 16;

@@ -22,6 +22,7 @@ class Camera;
 class ChunkMesh;
 class EntityBatch;
 class Frustum;
+class GlContext;
 class RailNetwork;
 class Terrain;
 struct Sky;
@@ -60,8 +61,10 @@ class ChunkMeshRenderer : public IVoxelRenderer, public Observer<Vec3> {
 public:
     // rails may be null. Resets the day/night cycle of `sky` (which the meshes are lit by),
     // attaches itself to the camera and loads the eye's chunk at once (every chunk in
-    // performanceMode).
-    ChunkMeshRenderer(Terrain* terrain, const RailNetwork* rails, Camera* camera, Sky* sky);
+    // performanceMode). viewDistance is the player's setting (0 veryLow .. 4 veryHigh); the
+    // meshes' storage is made with gl.
+    ChunkMeshRenderer(GlContext& gl, Terrain* terrain, const RailNetwork* rails, Camera* camera, Sky* sky,
+                      int viewDistance, bool performanceMode);
     ~ChunkMeshRenderer() override;
 
     ChunkMeshRenderer(const ChunkMeshRenderer&) = delete;
@@ -123,10 +126,12 @@ private:
 
     std::unique_ptr<ChunkMesh> chunks[kChunkCount];
     std::unique_ptr<EntityBatch> batches[kChunkCount];
+    GlContext& gl;
     Terrain* terrain;
     const RailNetwork* rails;
     Camera* camera;
     Sky* sky;
+    const bool performanceMode;
     std::deque<ChunkCoord> loadQueue;    // duplicates allowed; stale entries drop when reached
     std::deque<ChunkCoord> unloadQueue;
     std::vector<ChunkChange> changeQueue;

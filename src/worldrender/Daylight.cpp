@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "core/Clock.h"
-#include "core/Settings.h"
 
 namespace tov {
 
@@ -30,7 +29,7 @@ float skyBrightnessAt(uint32_t elapsedMs) {
 }
 
 bool advanceDaylight(Sky& sky) {
-    if (settings.nightOff) return false;
+    if (sky.nightOff) return false;
     const uint32_t now = ticks();
     if (now - sky.lastSkyUpdate <= kSkyInterval) return false;
     const float d = skyBrightnessAt(now - sky.skyStart);

@@ -28,8 +28,10 @@ BlockPos frontCell(const TerrainEntity& e) {
 
 }  // namespace
 
-EntityBatch::EntityBatch(Terrain* terrain_, const RailNetwork* rails_, int minX_, int maxX_, int minZ_, int maxZ_)
-    : terrain(terrain_), rails(rails_), minX(minX_), maxX(maxX_), minZ(minZ_), maxZ(maxZ_) {}
+EntityBatch::EntityBatch(GlContext& gl_, Terrain* terrain_, const RailNetwork* rails_, int minX_, int maxX_,
+                         int minZ_, int maxZ_)
+    : gl(gl_),
+      terrain(terrain_), rails(rails_), minX(minX_), maxX(maxX_), minZ(minZ_), maxZ(maxZ_) {}
 
 EntityBatch::~EntityBatch() = default;
 
@@ -110,7 +112,7 @@ void EntityBatch::rebuild(float daylight) {
         }
     }
 
-    if (!mesh) mesh = std::make_unique<Mesh>(fullFormat, true);
+    if (!mesh) mesh = std::make_unique<Mesh>(gl, fullFormat, true);
     mesh->storage->setData(buf.data(), pos);
     empty = false;
 }

@@ -7,6 +7,7 @@
 
 namespace tov {
 
+class GlContext;
 class Mesh;
 class Terrain;
 class RailNetwork;
@@ -14,7 +15,8 @@ class RailNetwork;
 class EntityBatch {
 public:
     // rails may be null (no rail network: rails show the straight piece).
-    EntityBatch(Terrain* terrain, const RailNetwork* rails, int minX, int maxX, int minZ, int maxZ);
+    // The mesh's storage is made with gl.
+    EntityBatch(GlContext& gl, Terrain* terrain, const RailNetwork* rails, int minX, int maxX, int minZ, int maxZ);
     virtual ~EntityBatch();
 
     EntityBatch(const EntityBatch&) = delete;
@@ -25,6 +27,7 @@ public:
     void rebuild(float daylight);
 
     bool empty = true;
+    GlContext& gl;
     Terrain* terrain;
     const RailNetwork* rails;
     int minX, maxX, minZ, maxZ;

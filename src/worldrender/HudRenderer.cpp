@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "core/Clock.h"
-#include "core/Settings.h"
 #include "render/CameraGl.h"
 #include "render/Mesh.h"
 #include "render/SpriteCache.h"
@@ -66,30 +65,31 @@ ItemTile itemTile(int item) {
 
 long fpsValue(uint32_t elapsedMs) { return elapsedMs == 0 ? 99999L : 1000L / static_cast<long>(elapsedMs); }
 
-HudRenderer::HudRenderer(Terrain* terrain, const LabelSource* labels, Camera* camera, const Sky* sky)
-    : scale(hudScale(settings.screenHeight)),
+HudRenderer::HudRenderer(GlContext& gl, Terrain* terrain, const LabelSource* labels, Camera* camera, const Sky* sky)
+    : scale(hudScale(gl.height)),
       camera_(camera),
       terrain_(terrain),
       labels_(labels),
       sky_(sky),
-      overlayCamera_(std::make_unique<OrthoCamera>()),
+      gl_(gl),
+      overlayCamera_(std::make_unique<OrthoCamera>(gl.width, gl.height)),
       lastFrameTime_(ticks()) {}
 
 HudRenderer::~HudRenderer() = default;
 
 void HudRenderer::setup() {
-    const int w = settings.screenWidth, h = settings.screenHeight;
+    const int w = gl_.width, h = gl_.height;
     const float s = scale;
-    font_ = std::make_unique<FontSpriteCache>(false);
-    crosshair_ = std::make_unique<QuadMesh>(0, 7, w / 2 - 16, h / 2 - 16, 32, 32);
-    paletteGrid_ = std::make_unique<QuadMesh>(0.0f, 128.0f, 0.0f, 128.0f, static_cast<int>((w - h) * 0.5f), 0, h, h,
+    font_ = std::make_unique<FontSpriteCache>(gl_, false);
+    crosshair_ = std::make_unique<QuadMesh>(gl_, 0, 7, w / 2 - 16, h / 2 - 16, 32, 32);
+    paletteGrid_ = std::make_unique<QuadMesh>(gl_, 0.0f, 128.0f, 0.0f, 128.0f, static_cast<int>((w - h) * 0.5f), 0, h, h,
                                               1.0f);
-    paletteColumn_ = std::make_unique<QuadMesh>(128.0f, 144.0f, 0.0f, 128.0f, static_cast<int>(w - 24.0f * s),
+    paletteColumn_ = std::make_unique<QuadMesh>(gl_, 128.0f, 144.0f, 0.0f, 128.0f, static_cast<int>(w - 24.0f * s),
                                                 static_cast<int>(h - 192.0f * s), static_cast<int>(24.0f * s),
                                                 static_cast<int>(192.0f * s), 1.0f);
     const int button = static_cast<int>(16.0f * s);
-    cartButton_ = std::make_unique<QuadMesh>(7, 9, w - button, 0, button, button);
-    postButton_ = std::make_unique<QuadMesh>(4, 11, 0, 0, button, button);
+    cartButton_ = std::make_unique<QuadMesh>(gl_, 7, 9, w - button, 0, button, button);
+    postButton_ = std::make_unique<QuadMesh>(gl_, 4, 11, 0, 0, button, button);
 }
 
 void HudRenderer::selectItem(int item) {
@@ -104,14 +104,14 @@ void HudRenderer::selectItem(int item) {
     const ItemTile t = itemTile(item);
     heldIsPicture = t.isPicture;
     if (t.cube) {
-        heldMesh_ = std::make_unique<BlockMesh>(*sky_, t.row, t.column, 1.0f);
-        heldMeshShaded_ = std::make_unique<BlockMesh>(*sky_, t.row, t.column, 0.5f);
+        heldMesh_ = std::make_unique<BlockMesh>(gl_, *sky_, t.row, t.column, 1.0f);
+        heldMeshShaded_ = std::make_unique<BlockMesh>(gl_, *sky_, t.row, t.column, 0.5f);
     } else {
-        heldMesh_ = std::make_unique<BlockMesh>(*sky_, t.row, t.column, 1.0f, 1.0f);
-        heldMeshShaded_ = std::make_unique<BlockMesh>(*sky_, t.row, t.column, 1.0f, 0.5f);
+        heldMesh_ = std::make_unique<BlockMesh>(gl_, *sky_, t.row, t.column, 1.0f, 1.0f);
+        heldMeshShaded_ = std::make_unique<BlockMesh>(gl_, *sky_, t.row, t.column, 1.0f, 0.5f);
     }
     const int d = static_cast<int>(32.0f * scale);
-    selectionIcon_ = std::make_unique<QuadMesh>(t.row, t.column, 0, settings.screenHeight - d, d, d);
+    selectionIcon_ = std::make_unique<QuadMesh>(gl_, t.row, t.column, 0, gl_.height - d, d, d);
 }
 
 void HudRenderer::showPlaceFeedback() {
@@ -125,7 +125,7 @@ void HudRenderer::showRemoveFeedback() {
 }
 
 int HudRenderer::pickPalette(int x, int y) {
-    const int item = paletteItemAt(x, y, settings.screenWidth, settings.screenHeight);
+    const int item = paletteItemAt(x, y, gl_.width, gl_.height);
     if (item >= 0) selectItem(item);
     return item;
 }
@@ -168,7 +168,7 @@ void HudRenderer::drawHeldItem() {
 }
 
 void HudRenderer::drawText() {
-    const int h = settings.screenHeight;
+    const int h = gl_.height;
     const int x0 = 10 - static_cast<int>(-32.0f * scale);
     const uint32_t now = ticks();
     const long fps = fpsValue(now - lastFrameTime_);
@@ -191,7 +191,7 @@ void HudRenderer::drawText() {
     const std::string message = currentMessage();
     if (!message.empty()) {
         const int width = 22 * static_cast<int>(message.size());  // 11 pixels per letter at scale 2
-        font_->drawText((settings.screenWidth - width) / 2, h * 2 / 3, message, 2.0f, false);
+        font_->drawText((gl_.width - width) / 2, h * 2 / 3, message, 2.0f, false);
     }
     font_->draw();
 }

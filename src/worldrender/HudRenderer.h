@@ -14,6 +14,7 @@ namespace tov {
 class BlockMesh;
 class Camera;
 class FontSpriteCache;
+class GlContext;
 class OrthoCamera;
 class QuadMesh;
 class Terrain;
@@ -39,8 +40,9 @@ long fpsValue(uint32_t elapsedMs);
 class HudRenderer {
 public:
     // GL-free: members, overlay camera, animations and the scale. labels may be null. The held
-    // item is lit by `sky` when it is built.
-    HudRenderer(Terrain* terrain, const LabelSource* labels, Camera* camera, const Sky* sky);
+    // item is lit by `sky` when it is built. Lays itself out in gl's window; every mesh's
+    // storage is made with gl.
+    HudRenderer(GlContext& gl, Terrain* terrain, const LabelSource* labels, Camera* camera, const Sky* sky);
     virtual ~HudRenderer();
 
     HudRenderer(const HudRenderer&) = delete;
@@ -100,6 +102,7 @@ private:
     std::unique_ptr<QuadMesh> paletteColumn_;
     std::unique_ptr<QuadMesh> cartButton_;
     std::unique_ptr<QuadMesh> postButton_;
+    GlContext& gl_;
     std::unique_ptr<OrthoCamera> overlayCamera_;
     uint32_t lastFrameTime_ = 0;
     std::string message_;

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "core/Settings.h"
 #include "render/VertexStorage.h"  // GLEW before GL
 #include "render/math/Camera.h"
 #include "render/math/Picking.h"
@@ -66,12 +65,14 @@ FogRange fogRangeFor(int viewDistance) {
     }
 }
 
-LandscapeRenderer::LandscapeRenderer(Camera* camera, Terrain* terrain, const RailNetwork* rails, Sky* sky)
+LandscapeRenderer::LandscapeRenderer(GlContext& gl, Camera* camera, Terrain* terrain, const RailNetwork* rails,
+                                     Sky* sky, bool performanceMode)
     : terrain_(terrain), camera_(camera) {
-    chunkRenderer_ = std::make_unique<ChunkMeshRenderer>(terrain, rails, camera, sky);
-    selectionBox_ = std::make_unique<BlockMesh>(*sky, 0.25f);
-    explosions_ = std::make_unique<BlockExplAnimManager>(terrain, sky);
-    setFog(1.0f);
+    chunkRenderer_ =
+        std::make_unique<ChunkMeshRenderer>(gl, terrain, rails, camera, sky, sky->viewDistance, performanceMode);
+    selectionBox_ = std::make_unique<BlockMesh>(gl, *sky, 0.25f);
+    explosions_ = std::make_unique<BlockExplAnimManager>(gl, terrain, sky);
+    setFog(1.0f, sky->viewDistance);
 }
 
 LandscapeRenderer::~LandscapeRenderer() {
@@ -225,9 +226,9 @@ void LandscapeRenderer::drawSelection() {
     glPopMatrix();
 }
 
-void LandscapeRenderer::setFog(float b) {
+void LandscapeRenderer::setFog(float b, int viewDistance) {
     const GLfloat colour[4] = {kFogR * b, kFogG * b, kFogB * b, 1.0f};
-    const FogRange range = fogRangeFor(settings.viewDistance);
+    const FogRange range = fogRangeFor(viewDistance);
     glFogfv(GL_FOG_COLOR, colour);
     glFogf(GL_FOG_START, range.start);
     glFogf(GL_FOG_END, range.end);
@@ -240,7 +241,7 @@ bool LandscapeRenderer::updateSky(Sky& sky) {
     if (!advanceDaylight(sky)) return false;
     const float d = sky.daylight;
     glClearColor(kSkyR * d, kSkyG * d, kSkyB * d, 1.0f);
-    setFog(d);
+    setFog(d, sky.viewDistance);
     return true;
 }
 

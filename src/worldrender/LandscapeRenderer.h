@@ -17,6 +17,7 @@ namespace tov {
 class BlockExplAnimManager;
 class BlockMesh;
 class Camera;
+class GlContext;
 class ChunkMeshRenderer;
 class RailNetwork;
 class Terrain;
@@ -32,9 +33,11 @@ FogRange fogRangeFor(int viewDistance);
 
 class LandscapeRenderer : public Observer<TerrainChange> {
 public:
-    // rails may be null. Builds the chunk renderer (which resets the day/night cycle of `sky`),
-    // the highlight box (alpha 0.25) and the explosion manager, and sets the fog.
-    LandscapeRenderer(Camera* camera, Terrain* terrain, const RailNetwork* rails, Sky* sky);
+    // rails may be null. Builds the chunk renderer (which resets the day/night cycle of `sky`
+    // and loads out to the sky's view distance), the highlight box (alpha 0.25) and the
+    // explosion manager, and sets the fog. Every mesh's storage is made with gl.
+    LandscapeRenderer(GlContext& gl, Camera* camera, Terrain* terrain, const RailNetwork* rails, Sky* sky,
+                      bool performanceMode);
     ~LandscapeRenderer() override;
 
     LandscapeRenderer(const LandscapeRenderer&) = delete;
@@ -80,9 +83,9 @@ public:
     void drawSelection();
 
     // Fog colour (0.6289, 0.6953, 0.8633) x brightness, linear, range by viewDistance.
-    static void setFog(float brightness);
-    // The day/night cycle: on a daylight step also sets the clear colour and the fog. True when
-    // daylight stepped.
+    static void setFog(float brightness, int viewDistance);
+    // The day/night cycle: on a daylight step also sets the clear colour and the fog (by the
+    // sky's view distance). True when daylight stepped.
     static bool updateSky(Sky& sky);
 
     // --- read access --------------------------------------------------------------------

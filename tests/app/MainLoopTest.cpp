@@ -9,7 +9,6 @@
 
 #include "app/MainLoop.h"
 #include "core/Clock.h"
-#include "core/Settings.h"
 
 namespace tov {
 namespace {
@@ -96,13 +95,11 @@ class MainLoopTest : public ::testing::Test {
 protected:
     void SetUp() override {
         journal.clear();
-        settings.quitRequested = false;
         testclock::install(1000);
     }
     void TearDown() override {
         StateManager::destroyInstance();
         setTickSource(nullptr);
-        settings.quitRequested = false;
     }
     FakeState* install(const char* name) {
         auto s = std::make_unique<FakeState>(name);
@@ -138,7 +135,7 @@ TEST_F(MainLoopTest, PadsShortFramesAndReportsWholePreviousFrame) {
         // Frame work: 5 ms, then a 3000 ms stall, then 20 ms.
         const uint32_t work[] = {5, 3000, 20, 1};
         testclock::advance(work[frames]);
-        if (++frames == 4) settings.quitRequested = true;
+        if (++frames == 4) StateManager::instance()->requestQuit();
     };
     runMainLoop(backend);
     ASSERT_EQ(frames, 4);
@@ -150,7 +147,7 @@ TEST_F(MainLoopTest, PadsShortFramesAndReportsWholePreviousFrame) {
 
 TEST_F(MainLoopTest, QuitBeforeStartRunsNoFrame) {
     FakeState* s = install("a");
-    settings.quitRequested = true;
+    StateManager::instance()->requestQuit();
     runMainLoop(backend);
     EXPECT_TRUE(s->dts.empty());
     EXPECT_EQ(backend.swaps, 0);
@@ -160,7 +157,7 @@ TEST_F(MainLoopTest, QuitEventEndsLoopAfterCurrentFrameDespiteLaterEvents) {
     FakeState* s = install("a");
     backend.events = {{LoopEvent::Quit, 0}, {LoopEvent::Other, 0}, {LoopEvent::ButtonDown, 1}};
     runMainLoop(backend);
-    EXPECT_TRUE(settings.quitRequested);
+    EXPECT_TRUE(StateManager::instance()->quitRequested());
     EXPECT_EQ(s->dts.size(), 1u);  // the frame still completes
     EXPECT_EQ(journal, (std::vector<std::string>{"a.keys", "a.pointer", "a.draw", "swap"}));
 }
@@ -169,7 +166,7 @@ TEST_F(MainLoopTest, EscapeRequestsQuit) {
     install("a");
     backend.keys.escape = true;
     runMainLoop(backend);
-    EXPECT_TRUE(settings.quitRequested);
+    EXPECT_TRUE(StateManager::instance()->quitRequested());
     EXPECT_EQ(backend.swaps, 1);
 }
 
@@ -209,6 +206,37 @@ TEST_F(MainLoopTest, DeliversKeysModifiersMotionAndButtons) {
     EXPECT_EQ(s->lastButtons.right, 1);
 }
 
+// A slow frame can hold a whole click, or a release and the next press: each change still
+// reaches a frame of its own, in order; frames with no change see the state read.
+TEST_F(MainLoopTest, EveryButtonChangeReachesAFrameOfItsOwn) {
+    struct Frame { std::deque<LoopEvent> events; unsigned read; int left, right; };
+    const LoopEvent leftDown{LoopEvent::ButtonDown, 1}, leftUp{LoopEvent::ButtonUp, 1};
+    const LoopEvent rightDown{LoopEvent::ButtonDown, 3}, rightUp{LoopEvent::ButtonUp, 3};
+    const std::vector<std::vector<Frame>> runs = {
+        // a click within one frame: down in that frame, up in the next
+        {{{leftDown, leftUp}, 0u, 1, 0}, {{}, 0u, 0, 0}},
+        // held over frames, as before
+        {{{rightDown}, 4u, 0, 1}, {{}, 4u, 0, 1}, {{rightUp}, 0u, 0, 0}, {{}, 0u, 0, 0}},
+        // released and pressed again within one frame: a frame up, then down
+        {{{rightDown}, 4u, 0, 1}, {{rightUp, rightDown}, 4u, 0, 0}, {{}, 4u, 0, 1}, {{rightUp}, 0u, 0, 0}},
+        // two whole clicks within one frame, of both buttons
+        {{{leftDown, leftUp, rightDown, rightUp}, 0u, 1, 1}, {{}, 0u, 0, 0}},
+        // a press read before its event arrives (pumped while the keys were read)
+        {{{}, 1u, 1, 0}, {{leftDown}, 1u, 1, 0}, {{leftUp}, 0u, 0, 0}},
+    };
+    for (size_t r = 0; r < runs.size(); ++r) {
+        ScriptedBackend fresh;
+        FakeState* s = install("a");
+        for (size_t f = 0; f < runs[r].size(); ++f) {
+            fresh.events = runs[r][f].events;
+            fresh.buttons = runs[r][f].read;
+            pollInput(fresh, 100);
+            EXPECT_EQ(s->lastButtons.left, runs[r][f].left) << "run " << r << ", frame " << f;
+            EXPECT_EQ(s->lastButtons.right, runs[r][f].right) << "run " << r << ", frame " << f;
+        }
+    }
+}
+
 TEST_F(MainLoopTest, GrabKeysReleaseThenGrab) {
     install("a");
     struct Case { bool g, h; std::vector<bool> calls; };
@@ -239,7 +267,7 @@ TEST_F(MainLoopTest, StateReplacedInHandleKeysIsDestroyedAndItsSuccessorGetsTheP
     auto* b = static_cast<FakeState*>(StateManager::instance()->current());
     b->onDraw = [&] {
         drawnOnce = true;
-        settings.quitRequested = true;
+        StateManager::instance()->requestQuit();
     };
     EXPECT_EQ(journal, (std::vector<std::string>{"a.keys", "a.destroyed", "b.pointer"}));
     EXPECT_EQ(b->lastWheel, 1);
@@ -262,7 +290,7 @@ TEST_F(MainLoopTest, ScreenshotKeyTakesOneShotPerPressAfterDrawingBeforeTheSwap)
     int frame = 0;
     backend.keys.screenshot = held[0];
     s->onDraw = [&] {
-        if (++frame == 6) settings.quitRequested = true;
+        if (++frame == 6) StateManager::instance()->requestQuit();
         else backend.keys.screenshot = held[frame];
     };
     runMainLoop(backend);

@@ -9,6 +9,7 @@
 #include "core/Clock.h"
 #include "core/Settings.h"
 #include "core/Sound.h"
+#include "render/GlContext.h"
 #include "menu/MenuState.h"
 #include "menu/SplashState.h"
 #include "render/SpriteCache.h"
@@ -39,28 +40,28 @@ public:
     std::string localAddress() override { return "10.0.0.1"; }
     void startNewWorld(StateManager*, int, int, bool, bool) override {}
     void startStoredWorld(StateManager*, const char*, bool, bool) override {}
+    void quit(StateManager*) override {}
 };
 
 class SplashTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        settings = Settings();
-        settings.useVertexArrays = true;
         calls.clear();
         setSoundPlayer([](SoundId id) { calls.push_back("sound " + std::to_string(int(id))); });
         testclock::install(5000);
         manager = StateManager::instance();
-        splash = new SplashState(manager, platform);
+        splash = new SplashState(manager, settings, gl, platform);
         manager->setState(std::unique_ptr<State>(splash));
     }
     void TearDown() override {
         StateManager::destroyInstance();
         setSoundPlayer(nullptr);
         setTickSource(nullptr);
-        settings = Settings();
     }
     bool inMenu() const { return dynamic_cast<MenuState*>(manager->current()) != nullptr; }
 
+    Settings settings;
+    GlContext gl{true, 800, 480};  // the caches stay in memory
     RecordingPlatform platform;
     StateManager* manager = nullptr;
     SplashState* splash = nullptr;
@@ -124,11 +125,10 @@ TEST_F(SplashTest, TitleScreenComesStrictlyAfterTwoSecondsFromTheFirstFrame) {
 
 TEST_F(SplashTest, TilesCoverOddWindowSizesAndPromptFollowsLanguage) {
     StateManager::destroyInstance();
-    settings.screenWidth = 1000;  // 32 columns (the last cut off), 19 rows for 600
-    settings.screenHeight = 600;
+    GlContext wide(true, 1000, 600);  // 32 columns (the last cut off), 19 rows for 600
     settings.language = 1;
     manager = StateManager::instance();
-    splash = new SplashState(manager, platform);
+    splash = new SplashState(manager, settings, wide, platform);
     manager->setState(std::unique_ptr<State>(splash));
     splash->updateAndDraw(0);
     testclock::advance(2001);
@@ -139,6 +139,7 @@ TEST_F(SplashTest, TilesCoverOddWindowSizesAndPromptFollowsLanguage) {
     const Sprite& prompt = c.sprite(32 * 19 + 8);
     EXPECT_EQ(prompt.x, 500 - 80);
     EXPECT_EQ(prompt.y, 300 - 50);
+    StateManager::destroyInstance();  // the splash screen goes before its window
 }
 
 TEST_F(SplashTest, ReturnLeftButtonOrTouchLeaveForTheMenuInEitherPhase) {

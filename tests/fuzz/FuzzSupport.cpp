@@ -13,7 +13,7 @@
 
 #include "core/Clock.h"
 #include "core/FileHelpers.h"
-#include "core/Settings.h"
+#include "render/GlContext.h"
 #include "gameplay/BlockActions.h"
 #include "gameplay/RailManager.h"
 #include "render/Mesh.h"
@@ -64,8 +64,6 @@ void prepareProcess() {
 
 void resetGame() {
     prepareProcess();
-    settings = Settings();
-    settings.useVertexArrays = true;
     testclock::install(100000);
 }
 
@@ -148,7 +146,8 @@ void batchEntities(Terrain& terrain, RailManager* rails, int limit) {
     }
     for (const auto& c : chunks) {
         const int minX = c.first * 16, minZ = c.second * 16;
-        EntityBatch batch(&terrain, rails, minX, minX + 16, minZ, minZ + 16);
+        GlContext gl(true, 800, 480);  // the batch stays in memory
+        EntityBatch batch(gl, &terrain, rails, minX, minX + 16, minZ, minZ + 16);
         batch.rebuild(1.0f);
         require(batch.empty == (batch.mesh == nullptr), "an entity batch has a mesh exactly when it is not empty");
         if (batch.mesh) checkMesh(*batch.mesh, static_cast<float>(minX), static_cast<float>(minZ), 17.0f);
@@ -167,7 +166,7 @@ void pickFrom(const Terrain& terrain, const Vec3& eye, float yawDegrees, float p
     BlockPos cell{0, 0, 0};
     int face = -1;
     Vec3 hit;
-    if (LandscapeRenderer::pickAmong(terrain, camera.screenRay(settings.screenWidth / 2, settings.screenHeight / 2),
+    if (LandscapeRenderer::pickAmong(terrain, camera.screenRay(400, 240),
                                      candidates.cells, cell, face, hit)) {
         require(Terrain::inside(cell.x, cell.y, cell.z), "the picked cell lies in the world");
         require(isFace(face), "the picked face is a face");

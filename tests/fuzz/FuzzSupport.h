@@ -40,8 +40,8 @@ private:
     size_t at_ = 0;
 };
 
-// Runs the process in a fresh scratch folder of its own (once) and resets the settings for a
-// window-less game: default values, client-side vertex arrays, a driven clock.
+// Runs the process in a fresh scratch folder of its own (once) and drives the clock. A
+// window-less game makes its meshes with a GlContext that uses client-side vertex arrays.
 void prepareProcess();
 void resetGame();
 

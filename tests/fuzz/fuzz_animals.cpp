@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/Clock.h"
-#include "core/Settings.h"
+#include "render/GlContext.h"
 #include "core/FileHelpers.h"
 #include "fuzz/FuzzSupport.h"
 #include "gameplay/AnimalManager.h"
@@ -32,6 +32,7 @@ void checkAnimals(const AnimalManager& animals) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::resetGame();
+    GlContext gl(true, 800, 480);  // meshes stay in memory
     fuzz::Bytes in(data, size);
     const uint8_t flags = in.byte();
     const std::vector<uint8_t> descriptor = in.part();
@@ -49,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     camera.updateView();
     camera.frustum().extractPlanes();
 
-    AnimalManager animals(&camera, &terrain);
+    AnimalManager animals(gl, &camera, &terrain, false);
     animals.load("World1.dump");
     checkAnimals(animals);
     for (const Animal& a : animals.animals) fuzz::require(a.health == 100 && !a.dying, "animals load calm");
@@ -60,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         animals.update(16.0f);
         for (int cx = 0; cx < 16; ++cx)
             for (int cz = 0; cz < 16; ++cz) animals.markVisibleInColumn(cx, cz);
-        if (frame % 10 == 0) animals.hitAt(settings.screenWidth / 2, settings.screenHeight / 2, 10.0f);
+        if (frame % 10 == 0) animals.hitAt(400, 240, 10.0f);
         for (const AnimalLabel& l : animals.labels())
             fuzz::require(std::isfinite(l.x) && std::isfinite(l.y), "labels land on real window points");
         checkAnimals(animals);
@@ -69,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // What is saved loads back as the same number of animals.
     const size_t kept = animals.animals.size();
     animals.save("World2.dump");
-    AnimalManager again(&camera, &terrain);
+    AnimalManager again(gl, &camera, &terrain, false);
     again.load("World2.dump");
     fuzz::require(again.animals.size() == kept, "saved animals load back");
     return 0;

@@ -8,6 +8,7 @@
 
 #include "core/FileHelpers.h"
 #include "fuzz/FuzzSupport.h"
+#include "render/GlContext.h"
 #include "gameplay/RailManager.h"
 #include "world/Terrain.h"
 #include "world/WorldFiles.h"
@@ -16,6 +17,7 @@ using namespace tov;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::resetGame();
+    GlContext gl(true, 800, 480);  // meshes stay in memory
     fuzz::Bytes in(data, size);
     const uint8_t flags = in.byte();
     const std::vector<uint8_t> count = in.part();
@@ -36,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::require(terrain.entities.size() <= records.size() / 20, "no more records than the file holds");
     fuzz::checkEntities(terrain);
 
-    RailManager rails(&terrain);
+    RailManager rails(gl, &terrain);
     fuzz::batchEntities(terrain, &rails, 8);
     fuzz::runCart(terrain, rails);
     for (size_t i = 0; i < terrain.entities.size() && i < 8; ++i) {

@@ -9,6 +9,7 @@
 
 #include "core/Clock.h"
 #include "fuzz/FuzzSupport.h"
+#include "render/GlContext.h"
 #include "gameplay/RailManager.h"
 #include "net/NetManager.h"
 #include "net/NetMessages.h"
@@ -35,14 +36,15 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::resetGame();
+    GlContext gl(true, 800, 480);  // meshes stay in memory
     Terrain terrain(0, 0);
     fuzz::layFloor(terrain);
     terrain.addEntity(TerrainEntity{60, 11, 60, 5, 5});
     terrain.addEntity(TerrainEntity{61, 11, 60, 1, 5});
     Camera camera(40.0f, Vec3(60.5f, 12.6f, 58.5f), Vec3(0, 0, 1), Vec3(0, 1, 0));
-    RailManager rails(&terrain);
+    RailManager rails(gl, &terrain);
     Sky sky;
-    ChunkMeshRenderer chunks(&terrain, &rails, &camera, &sky);
+    ChunkMeshRenderer chunks(gl, &terrain, &rails, &camera, &sky, 4, false);
     chunks.skyUpdate = advanceDaylight;
     Forward forward(chunks);
     terrain.attach(&forward);

@@ -9,6 +9,7 @@
 
 #include "core/Clock.h"
 #include "core/Settings.h"
+#include "render/GlContext.h"
 #include "core/Sound.h"
 #include "core/FileHelpers.h"
 #include "fuzz/FuzzSupport.h"
@@ -38,17 +39,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!(flags & 4)) fuzz::storeFile("general.settings", general, flags & 1);
     if (!(flags & 8)) fuzz::storeFile("toggles.settings", toggles, flags & 2);
 
-    loadSettings();
-    settings.useVertexArrays = true;  // what start-up decides, never stored
+    Settings settings;
+    loadSettings(settings);
     const Settings loaded = settings;
+    GlContext gl(true, 800, 480);  // meshes stay in memory
 
     soundsPlayed = 0;
-    setSoundPlayer(countSound);
+    setSoundPlayer(countSound, &settings.soundOff);
     playSound(SoundPut);
     setSoundPlayer(nullptr);
     fuzz::require(soundsPlayed == (settings.soundOff ? 0 : 1), "sound plays exactly when it is not switched off");
 
-    Terrain terrain(0, 0);
+    Terrain terrain(0, 0, nullptr, settings.viewDistance);
     fuzz::layFloor(terrain);
     fuzz::require(terrain.pickRadius == 4 || terrain.pickRadius == 6 || terrain.pickRadius == 8,
                   "the pick radius is one of the three");
@@ -58,13 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                   "the view radius lies in the chunk grid");
 
     Camera camera(40.0f, Vec3(100.5f, 12.6f, 100.5f), Vec3(0, 0, 1), Vec3(0, 1, 0));
-    AnimalManager animals(&camera, &terrain);
+    AnimalManager animals(gl, &camera, &terrain, settings.animalsOff != 0);
     animals.spawnAround();
     fuzz::require(settings.animalsOff ? animals.animals.empty() : !animals.animals.empty(),
                   "animals come exactly when they are not switched off");
     {
         Sky sky;
-        ChunkMeshRenderer chunks(&terrain, nullptr, &camera, &sky);
+        sky.nightOff = settings.nightOff != 0;
+        ChunkMeshRenderer chunks(gl, &terrain, nullptr, &camera, &sky, settings.viewDistance, false);
         chunks.skyUpdate = advanceDaylight;
         for (int frame = 0; frame < 6; ++frame) {
             testclock::advance(60000);
@@ -78,17 +81,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     // Stored and read again, the values come back as they were.
-    saveSettings();
-    settings = Settings();
-    settings.viewDistance = loaded.viewDistance ^ 1;
-    settings.inputMethod = loaded.inputMethod ^ 1;
-    settings.nightOff = static_cast<unsigned char>(loaded.nightOff + 1);
-    settings.animalsOff = static_cast<unsigned char>(loaded.animalsOff + 1);
-    settings.soundOff = static_cast<unsigned char>(loaded.soundOff + 1);
-    loadSettings();
-    fuzz::require(settings.viewDistance == loaded.viewDistance && settings.inputMethod == loaded.inputMethod &&
-                      settings.nightOff == loaded.nightOff && settings.animalsOff == loaded.animalsOff &&
-                      settings.soundOff == loaded.soundOff,
+    saveSettings(settings);
+    Settings again;
+    again.viewDistance = loaded.viewDistance ^ 1;
+    again.inputMethod = loaded.inputMethod ^ 1;
+    again.nightOff = static_cast<unsigned char>(loaded.nightOff + 1);
+    again.animalsOff = static_cast<unsigned char>(loaded.animalsOff + 1);
+    again.soundOff = static_cast<unsigned char>(loaded.soundOff + 1);
+    loadSettings(again);
+    fuzz::require(again.viewDistance == loaded.viewDistance && again.inputMethod == loaded.inputMethod &&
+                      again.nightOff == loaded.nightOff && again.animalsOff == loaded.animalsOff &&
+                      again.soundOff == loaded.soundOff,
                   "stored settings load back");
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "core/Clock.h"
 #include "core/FileHelpers.h"
 #include "fuzz/FuzzSupport.h"
+#include "render/GlContext.h"
 #include "gameplay/Movement.h"
 #include "gameplay/RailManager.h"
 #include "render/math/Camera.h"
@@ -20,6 +21,7 @@ using namespace tov;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::resetGame();
+    GlContext gl(true, 800, 480);  // meshes stay in memory
     fuzz::Bytes in(data, size);
     const uint8_t flags = in.byte();
     removeFile("World1.dump.spawnpos");
@@ -37,10 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             camera.position = Vec3(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
     }
 
-    RailManager rails(&terrain);
+    RailManager rails(gl, &terrain);
     Movement movement(&camera, &terrain, &rails);
     Sky sky;
-    ChunkMeshRenderer chunks(&terrain, &rails, &camera, &sky);
+    ChunkMeshRenderer chunks(gl, &terrain, &rails, &camera, &sky, 4, false);
     chunks.skyUpdate = advanceDaylight;
     for (int frame = 0; frame < 4; ++frame) {
         testclock::advance(16);

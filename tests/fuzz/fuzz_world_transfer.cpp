@@ -18,6 +18,7 @@
 
 #include "core/Clock.h"
 #include "fuzz/FuzzSupport.h"
+#include "render/GlContext.h"
 #include "gameplay/RailManager.h"
 #include "net/WorldTransfer.h"
 #include "world/Terrain.h"
@@ -27,6 +28,7 @@ using namespace tov;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::resetGame();
+    GlContext gl(true, 800, 480);  // meshes stay in memory
     fuzz::Bytes in(data, size);
     const bool closesEarly = in.byte() & 1;
     std::vector<uint8_t> stream;
@@ -78,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::checkEntities(terrain);
 
     fuzz::meshRange(terrain, from, from + std::min<size_t>(payloadSize ? payloadSize : cells, 4096), 6);
-    RailManager rails(&terrain);
+    RailManager rails(gl, &terrain);
     fuzz::batchEntities(terrain, &rails, 8);
     fuzz::runCart(terrain, rails);
     fuzz::pickFrom(terrain, Vec3(from / 16384 + 0.5f, from / 256 % 64 + 0.5f, from % 256 + 0.5f), 45.0f, 30.0f);

@@ -9,7 +9,7 @@
 #include <tuple>
 
 #include "core/Clock.h"
-#include "core/Settings.h"
+#include "render/GlContext.h"
 #include "gameplay/AnimalManager.h"
 #include "render/Mesh.h"
 #include "render/math/Camera.h"
@@ -21,10 +21,6 @@ namespace {
 class AnimalManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        settings.useVertexArrays = true;
-        settings.animalsOff = 0;
-        settings.screenWidth = 800;
-        settings.screenHeight = 480;
         testclock::install(20000);
     }
 
@@ -47,9 +43,10 @@ protected:
         return animals.animals.back();
     }
 
+    GlContext gl{true, 800, 480};  // the models stay in memory
     Terrain terrain{0, 0};
     Camera camera{40.0f, Vec3(10.5f, 6.25f, 5.5f), Vec3(0, 0, 1), Vec3(0, 1, 0)};
-    AnimalManager animals{&camera, &terrain};
+    AnimalManager animals{gl, &camera, &terrain, false};
 };
 
 TEST_F(AnimalManagerTest, ModelsAreHalfUnitCubesWithTheirTiles) {
@@ -120,7 +117,7 @@ TEST_F(AnimalManagerTest, WalksAndTurnsBackAtWallsAndEdges) {
         for (int x = 0; x <= (c.ledge ? 10 : 20); ++x)
             for (int z = 0; z <= 10; ++z) t.setBlock(x, 5, z, 5);
         if (c.wall) t.setBlock(11, 6, 5, 5);
-        AnimalManager m(&camera, &t);
+        AnimalManager m(gl, &camera, &t, false);
         Animal a;
         a.x = 10.99f;
         a.y = 6.5f;
@@ -236,10 +233,8 @@ TEST_F(AnimalManagerTest, SpawnAroundEndsInAWorldWithoutRoomAndObeysAnimalsOff) 
     EXPECT_TRUE(animals.animals.empty());
 
     Terrain open(0, 0);
-    AnimalManager other(&camera, &open);
-    settings.animalsOff = 1;
+    AnimalManager other(gl, &camera, &open, true);
     other.spawnAround();
-    settings.animalsOff = 0;
     EXPECT_TRUE(other.animals.empty());
 }
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "core/Clock.h"
-#include "core/Settings.h"
+#include "render/GlContext.h"
 #include "render/Mesh.h"
 #include "world/Terrain.h"
 #include "worldrender/Animation.h"
@@ -22,17 +22,15 @@ const float* pointsOf(const BlockExplAnim& a) {
 
 class BlockExplAnimTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        settings.useVertexArrays = true;
-        testclock::install(5000);
-    }
+    void SetUp() override { testclock::install(5000); }
 
+    GlContext gl{true, 800, 480};  // the clouds stay in memory
     Terrain terrain{0, 0};
     Sky sky{0.8f};  // the clouds' light
 };
 
 TEST_F(BlockExplAnimTest, PointsComeFromThreeDrawsEachInsideTheItemsTile) {
-    BlockExplAnimManager clouds(&terrain, &sky);
+    BlockExplAnimManager clouds(gl, &terrain, &sky);
     std::srand(42);
     clouds.add(3, 10, 4, 13, 9);  // item 13: column 5, row 1
     ASSERT_EQ(clouds.animations().size(), 1u);
@@ -60,7 +58,7 @@ TEST_F(BlockExplAnimTest, PointsComeFromThreeDrawsEachInsideTheItemsTile) {
 
 TEST_F(BlockExplAnimTest, CloudInTheShadeHasHalfBrightness) {
     terrain.setBlock(3, 30, 4, 5);  // anything solid above the cell
-    BlockExplAnimManager clouds(&terrain, &sky);
+    BlockExplAnimManager clouds(gl, &terrain, &sky);
     clouds.add(3, 10, 4, 0, 9);
     const float* v = pointsOf(*clouds.animations()[0]);
     EXPECT_FLOAT_EQ(v[5], 0.4f);
@@ -69,7 +67,7 @@ TEST_F(BlockExplAnimTest, CloudInTheShadeHasHalfBrightness) {
 }
 
 TEST_F(BlockExplAnimTest, CloudFallsAlongTheParabolaAndVanishesBelowTheGroundRow) {
-    BlockExplAnimManager clouds(&terrain, &sky);
+    BlockExplAnimManager clouds(gl, &terrain, &sky);
     clouds.add(3, 10, 4, 0, 9);   // on top of a column: ground one row below
     clouds.add(3, 10, 8, 0, 0);   // above a deep drop
     clouds.advance();

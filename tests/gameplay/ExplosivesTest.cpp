@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/Clock.h"
-#include "core/Settings.h"
+#include "render/GlContext.h"
 #include "core/Sound.h"
 #include "gameplay/Explosives.h"
 #include "world/Terrain.h"
@@ -39,14 +39,13 @@ public:
 class ExplosivesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        settings.useVertexArrays = true;  // clouds build without a GL context
-        settings.soundOff = 0;
         testclock::install(10000);
         played.clear();
         setSoundPlayer(recordSound);
     }
     void TearDown() override { setSoundPlayer(nullptr); }
 
+    GlContext gl{true, 800, 480};  // clouds build without a GL context
     Terrain terrain{0, 0};
 };
 
@@ -170,7 +169,7 @@ TEST_F(ExplosivesTest, BlastPatternMatchesTheDrawsAndEveryClearedCellIsAnnounced
     const std::vector<uint8_t> before = terrain.blocks;
 
     Sky sky;
-    BlockExplAnimManager clouds(&terrain, &sky);
+    BlockExplAnimManager clouds(gl, &terrain, &sky);
     ExplosiveList list(&clouds, &terrain);
     list.ignite(cx, cy, cz);  // primes the centre only (the other explosive is two cells away)
     ASSERT_EQ(list.primed().size(), 1u);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/Clock.h"
-#include "core/Settings.h"
+#include "render/GlContext.h"
 #include "gameplay/AnimalManager.h"
 #include "gameplay/RailManager.h"
 #include "render/CameraGl.h"
@@ -81,7 +81,7 @@ protected:
 };
 
 TEST_F(GameplayDrawingGlTest, AnimalInViewIsDrawnAndLabelled) {
-    AnimalManager animals(&camera, &terrain);
+    AnimalManager animals(gl(), &camera, &terrain, false);
     Animal a;
     a.x = 10.5f;
     a.y = 6.5f;
@@ -99,14 +99,14 @@ TEST_F(GameplayDrawingGlTest, AnimalInViewIsDrawnAndLabelled) {
 }
 
 TEST_F(GameplayDrawingGlTest, AvatarIsDrawnWithTheFirstModel) {
-    AnimalManager animals(&camera, &terrain);
+    AnimalManager animals(gl(), &camera, &terrain, false);
     animals.drawAvatar(10.5f, 6.5f, 8.5f, 0.7f);
     EXPECT_TRUE(isTexColour(testgl::readPixel(400, 240)));
 }
 
 TEST_F(GameplayDrawingGlTest, CloudIsDrawnAsPointSpritesAndSetsThePointParameters) {
     Sky sky;
-    BlockExplAnimManager clouds(&terrain, &sky);
+    BlockExplAnimManager clouds(gl(), &terrain, &sky);
     GLfloat size = 0, attenuation[3] = {-1, -1, -1};
     glGetFloatv(GL_POINT_SIZE, &size);
     glGetFloatv(GL_POINT_DISTANCE_ATTENUATION, attenuation);
@@ -127,7 +127,7 @@ TEST_F(GameplayDrawingGlTest, CloudIsDrawnAsPointSpritesAndSetsThePointParameter
 }
 
 TEST_F(GameplayDrawingGlTest, CartIsDrawnFromBothSidesAndCullingIsRestored) {
-    RailManager rails(&terrain);
+    RailManager rails(gl(), &terrain);
     rails.addRail(10, 5, 8);
     rails.drawCart();  // not placed: nothing
     EXPECT_TRUE(isBlack(testgl::readPixel(400, 240)));

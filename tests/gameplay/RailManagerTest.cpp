@@ -7,7 +7,7 @@
 #include <tuple>
 #include <vector>
 
-#include "core/Settings.h"
+#include "render/GlContext.h"
 #include "gameplay/RailManager.h"
 #include "render/Mesh.h"
 #include "world/Terrain.h"
@@ -17,8 +17,7 @@ namespace {
 
 class RailManagerTest : public ::testing::Test {
 protected:
-    void SetUp() override { settings.useVertexArrays = true; }
-
+    GlContext gl{true, 800, 480};  // the cart model stays in memory
     Terrain terrain{0, 0};
 };
 
@@ -35,7 +34,7 @@ TEST_F(RailManagerTest, ShapesFollowTheFirstMatchingNeighbourRule) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.neighbours);
-        RailManager rails(&terrain);
+        RailManager rails(gl, &terrain);
         const int x = 20, y = 10, z = 20;
         rails.addRail(x, y, z);
         for (const char* p = c.neighbours; *p; ++p) {
@@ -58,7 +57,7 @@ TEST_F(RailManagerTest, ShapesFollowTheFirstMatchingNeighbourRule) {
 }
 
 TEST_F(RailManagerTest, NeighboursAtTheWorldEdgeDoNotAliasOtherCells) {
-    RailManager rails(&terrain);
+    RailManager rails(gl, &terrain);
     rails.addRail(5, 10, 0);
     rails.addRail(5, 9, 255);  // would sit at the index of (5, 10, -1)
     EXPECT_FALSE(rails.hasRail(5, 10, -1));
@@ -68,7 +67,7 @@ TEST_F(RailManagerTest, NeighboursAtTheWorldEdgeDoNotAliasOtherCells) {
 TEST_F(RailManagerTest, StartsFromTheTerrainsRailEntities) {
     terrain.addEntity(TerrainEntity{3, 4, 5, 5, 5});
     terrain.addEntity(TerrainEntity{6, 4, 5, 0, 2});  // a ladder is not a rail
-    RailManager rails(&terrain);
+    RailManager rails(gl, &terrain);
     EXPECT_TRUE(rails.hasRail(3, 4, 5));
     EXPECT_FALSE(rails.hasRail(6, 4, 5));
     EXPECT_FALSE(rails.cartPlaced);
@@ -77,7 +76,7 @@ TEST_F(RailManagerTest, StartsFromTheTerrainsRailEntities) {
 }
 
 TEST_F(RailManagerTest, RemovingRailsAndTheCart) {
-    RailManager rails(&terrain);
+    RailManager rails(gl, &terrain);
     for (int x = 5; x <= 7; ++x) rails.addRail(x, 10, 5);
     EXPECT_FALSE(rails.removeRail(9, 10, 5));
 
@@ -96,7 +95,7 @@ TEST_F(RailManagerTest, RemovingRailsAndTheCart) {
 }
 
 TEST_F(RailManagerTest, PlaceCartTurnsTheModelOntoRailsAlongZ) {
-    RailManager rails(&terrain);
+    RailManager rails(gl, &terrain);
     for (int z = 5; z <= 7; ++z) rails.addRail(3, 10, z);
     for (int x = 5; x <= 7; ++x) rails.addRail(x, 10, 20);
     rails.cartSpeed = 0.5f;
@@ -112,7 +111,7 @@ TEST_F(RailManagerTest, PlaceCartTurnsTheModelOntoRailsAlongZ) {
 }
 
 TEST_F(RailManagerTest, CartModelIsAnOpenTroughOfFourteenTriangles) {
-    RailManager rails(&terrain);
+    RailManager rails(gl, &terrain);
     float v[378];
     RailManager::buildCartVertices(v);
     const auto& storage = static_cast<const VertexArray&>(*rails.cartModel->storage);
@@ -166,7 +165,7 @@ Ride drive(RailManager& rails, float speed, int frames) {
 }
 
 TEST_F(RailManagerTest, CartRunsAlongAStraightLineAndStopsOnTheLastRail) {
-    RailManager rails(&terrain);
+    RailManager rails(gl, &terrain);
     for (int x = 5; x <= 9; ++x) rails.addRail(x, 10, 5);
     rails.placeCart(6, 11, 5);
     Ride ride = drive(rails, 3.0f, 200);  // 0.075 a frame: far more than the line
@@ -189,7 +188,7 @@ TEST_F(RailManagerTest, CartRunsAlongAStraightLineAndStopsOnTheLastRail) {
 
 TEST_F(RailManagerTest, CartGoesRoundALoopThroughEveryCornerInBothDirections) {
     // The border of the square x 5..9, z 5..9: corners (5,5) shape 4, (9,5) 2, (9,9) 3, (5,9) 5.
-    RailManager rails(&terrain);
+    RailManager rails(gl, &terrain);
     for (int i = 5; i <= 9; ++i) {
         rails.addRail(i, 10, 5);
         rails.addRail(i, 10, 9);
@@ -225,7 +224,7 @@ TEST_F(RailManagerTest, CartGoesRoundALoopThroughEveryCornerInBothDirections) {
     EXPECT_GE(yawAfter, 2 * 360.0f);
 
     // Backwards from the start: along -x first, then +z, +x, -z.
-    RailManager back(&terrain);
+    RailManager back(gl, &terrain);
     for (int i = 5; i <= 9; ++i) {
         back.addRail(i, 10, 5);
         back.addRail(i, 10, 9);
@@ -280,7 +279,7 @@ TEST_F(RailManagerTest, CartKeepsToTheRailsAndTheirCentreLinesAtCrossingsJunctio
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RailManager rails(&terrain);
+        RailManager rails(gl, &terrain);
         layRails(rails, *c.rails);
         rails.placeCart(std::get<0>(c.start), 11, std::get<1>(c.start));
         const Ride ride = drive(rails, c.speed, 400);
@@ -298,7 +297,7 @@ TEST_F(RailManagerTest, ReversingInsideACornerAndDrivingBackStopsAtTheEndOfTheLi
     for (int z = 6; z <= 9; ++z) ell.push_back({9, z});
     for (const float back : {-3.0f, -0.5f}) {
         SCOPED_TRACE(back);
-        RailManager rails(&terrain);
+        RailManager rails(gl, &terrain);
         layRails(rails, ell);
         ASSERT_EQ(rails.railShape(9, 10, 5), 2);
         rails.placeCart(6, 11, 5);
@@ -332,7 +331,7 @@ TEST_F(RailManagerTest, LongFramesOfASlowMachineStillTakeEveryCorner) {
     // Pushed hard at 6 frames a second the cart moves about two cells a frame. Taken in one
     // step, the frame before a corner landed beyond it and was treated as the end of the line:
     // the cart stood still at full speed.
-    RailManager rails(&terrain);
+    RailManager rails(gl, &terrain);
     for (int i = 5; i <= 9; ++i) {
         rails.addRail(i, 10, 5);
         rails.addRail(i, 10, 9);

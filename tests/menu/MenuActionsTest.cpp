@@ -20,7 +20,7 @@ protected:
     void SetUp() override {
         MenuTest::SetUp();
         played.clear();
-        setSoundPlayer(recordSound);
+        setSoundPlayer(recordSound, &settings.soundOff);  // as the game installs its mixer
     }
     void press(MenuState& menu, int x, int y) {
         PointerButtons down;
@@ -33,7 +33,7 @@ protected:
 };
 
 TEST_F(MenuActions, OneActionPerPressAndTheMenuStartsDisarmed) {
-    MenuState menu(nullptr, false, platform);
+    MenuState menu(nullptr, false, settings, gl(), platform);
     // The press that left the splash screen is still held: nothing happens.
     press(menu, 300, 100);  // "New World" at 800 x 480 spans x 250..470, y 328..404 from below
     EXPECT_EQ(menu.page(), MenuState::Page::Main);
@@ -59,7 +59,7 @@ TEST_F(MenuActions, OneActionPerPressAndTheMenuStartsDisarmed) {
 }
 
 TEST_F(MenuActions, MissesDisarmSilentlyAndSharedEdgesGoToTheFirstKey) {
-    MenuState menu(nullptr, false, platform);
+    MenuState menu(nullptr, false, settings, gl(), platform);
     click(menu, platform, 600, 10);  // no button there
     EXPECT_TRUE(played.empty());
     EXPECT_FALSE(menu.armed());
@@ -78,7 +78,7 @@ TEST_F(MenuActions, MissesDisarmSilentlyAndSharedEdgesGoToTheFirstKey) {
 }
 
 TEST_F(MenuActions, SoundToggleClicksOnceMoreThenTheMenuIsSilent) {
-    MenuState menu(nullptr, false, platform);
+    MenuState menu(nullptr, false, settings, gl(), platform);
     clickButton(menu, platform, "settings");
     clickButton(menu, platform, "sound");
     EXPECT_EQ(settings.soundOff, 1);
@@ -91,7 +91,7 @@ TEST_F(MenuActions, SoundToggleClicksOnceMoreThenTheMenuIsSilent) {
 
 TEST_F(MenuActions, JokeLineIsReseededWithTheTimeInSecondsAndPulses) {
     platform.now = 1234567;
-    MenuState menu(nullptr, false, platform);
+    MenuState menu(nullptr, false, settings, gl(), platform);
     std::srand(1234567);
     const std::string expected = visible(jokeLine(std::rand() % kJokeLineCount));
     PageView caption = readPage(menu.captionCache());
@@ -164,7 +164,7 @@ TEST_F(MenuActions, LoadPageBrowsesTheOccupiedSlots) {
         TearDown();
         SetUp();
         makeWorlds(c.worlds);
-        MenuState menu(nullptr, true, platform);
+        MenuState menu(nullptr, true, settings, gl(), platform);
         menu.performAction("loadWorld");
         for (const std::string& a : c.actions) menu.performAction(a);
         EXPECT_EQ(menu.selectedSlot(), c.selected);
@@ -176,7 +176,7 @@ TEST_F(MenuActions, LoadPageBrowsesTheOccupiedSlots) {
 }
 
 TEST_F(MenuActions, NothingToLoadOrDeleteOnAnEmptyLoadPage) {
-    MenuState menu(nullptr, true, platform);
+    MenuState menu(nullptr, true, settings, gl(), platform);
     menu.performAction("loadWorld");
     for (const char* key : {"loadSelWorld", "loadSelWorldServer", "delSelWorld"}) {
         menu.performAction(key);
@@ -200,7 +200,7 @@ TEST_F(MenuActions, DeletingAWorldRemovesItsCompanionsAndMovesTheSelection) {
         for (const char* suffix : {".spawnpos", ".entities", ".edescr", ".animals"}) touchWorldFile(base + suffix);
         touchWorldFile("World" + std::to_string(c.deleted) + "0.dump");  // an unrelated slot
         touchWorldFile(base + ".backup");                                 // not a companion
-        MenuState menu(nullptr, false, platform);
+        MenuState menu(nullptr, false, settings, gl(), platform);
         menu.performAction("loadWorld");
         for (int i = 0; i < c.presses; ++i) menu.performAction("nextWorld");
         ASSERT_EQ(menu.selectedSlot(), c.deleted);
@@ -218,7 +218,7 @@ TEST_F(MenuActions, DeletingAWorldRemovesItsCompanionsAndMovesTheSelection) {
 TEST_F(MenuActions, DeletingTheLastWorldReturnsToTheMainPage) {
     makeWorlds({4});
     touchWorldFile("World4.dump.adescr");
-    MenuState menu(nullptr, false, platform);
+    MenuState menu(nullptr, false, settings, gl(), platform);
     menu.performAction("loadWorld");
     menu.performAction("delSelWorld");
     EXPECT_EQ(countWorlds(), 0);
@@ -257,7 +257,7 @@ TEST_F(MenuActions, StartsShowTheirMessageForOneFrameThenReplaceTheMenu) {
         SetUp();
         makeWorlds({2, 3});
         platform.now = now;
-        MenuState menu(nullptr, false, platform);
+        MenuState menu(nullptr, false, settings, gl(), platform);
         for (const std::string& key : c.keys) {
             // "loadSel" is pressed on the load page itself; the rest follow the page flow.
             if (key == "conservative" && menu.page() == MenuState::Page::LoadWorld) menu.performAction("loadSelWorld");
@@ -298,7 +298,7 @@ TEST_F(MenuActions, SpaceStartsALandscapeWorldAtOnceFromAnyPage) {
         TearDown();
         SetUp();
         platform.now = 42;
-        MenuState menu(nullptr, false, platform);
+        MenuState menu(nullptr, false, settings, gl(), platform);
         if (*page) menu.performAction(page);
         menu.performAction("low");  // on the settings page: changed but not stored
         InputSnapshot keys;
@@ -321,14 +321,14 @@ TEST_F(MenuActions, SpaceStartsALandscapeWorldAtOnceFromAnyPage) {
 }
 
 TEST_F(MenuActions, QuitAndUnknownKeys) {
-    MenuState menu(nullptr, false, platform);
+    MenuState menu(nullptr, false, settings, gl(), platform);
     for (const char* key : {"", "NewWorld", "newWorl", "flat", "back", "delSelWorld"}) {
         menu.performAction(key);
         EXPECT_EQ(menu.page(), MenuState::Page::Main) << key;
     }
-    EXPECT_FALSE(settings.quitRequested);
+    EXPECT_FALSE(platform.quitRequested);
     clickButton(menu, platform, "quit");
-    EXPECT_TRUE(settings.quitRequested);
+    EXPECT_TRUE(platform.quitRequested);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ void expectButtons(const PageView& page, const std::vector<Rect>& expected) {
 using MenuPages = MenuTest;
 
 TEST_F(MenuPages, MainPageAt800x480OnAFirstRun) {
-    MenuState menu(nullptr, false, platform);
+    MenuState menu(nullptr, false, settings, gl(), platform);
     const PageView page = readPage(menu.buttonCache());
     // s = 2: buttons 300 x 76 in a column from x = 250, labels 20 pixels in.
     expectButtons(page, {{"newWorldServer", 470, 328, 80, 76, "Serv"},
@@ -63,7 +63,7 @@ TEST_F(MenuPages, MainPageAt800x480OnAFirstRun) {
 
 TEST_F(MenuPages, LoadWorldButtonWhenAWorldExistsOrComingFromAGame) {
     {
-        MenuState fromGame(nullptr, true, platform);
+        MenuState fromGame(nullptr, true, settings, gl(), platform);
         const PageView loadPage = readPage(fromGame.buttonCache());
         const Button* load = loadPage.find("loadWorld");
         ASSERT_NE(load, nullptr);
@@ -71,14 +71,14 @@ TEST_F(MenuPages, LoadWorldButtonWhenAWorldExistsOrComingFromAGame) {
         EXPECT_EQ(load->label, "load world");
     }
     makeWorlds({7});
-    MenuState fromSplash(nullptr, false, platform);
+    MenuState fromSplash(nullptr, false, settings, gl(), platform);
     EXPECT_NE(readPage(fromSplash.buttonCache()).find("loadWorld"), nullptr);
 }
 
 TEST_F(MenuPages, HeightOf240HasUnitScaleAndBelowItNoLabelInset) {
     setWindow(320, 240);
     {
-        MenuState menu(nullptr, false, platform);
+        MenuState menu(nullptr, false, settings, gl(), platform);
         const PageView quitPage = readPage(menu.buttonCache());
         const Button* quit = quitPage.find("quit");
         ASSERT_NE(quit, nullptr);
@@ -89,7 +89,7 @@ TEST_F(MenuPages, HeightOf240HasUnitScaleAndBelowItNoLabelInset) {
         EXPECT_EQ(quit->label, "quit");  // found at an inset of 10
     }
     setWindow(320, 200);  // 200 / 240 is 0: labels sit on the button's corner
-    MenuState small(nullptr, false, platform);
+    MenuState small(nullptr, false, settings, gl(), platform);
     const PageView page = readPage(small.buttonCache());
     const Button* quit = page.find("quit");
     ASSERT_NE(quit, nullptr);
@@ -111,7 +111,7 @@ TEST_F(MenuPages, ServerLabelAndDistanceRowsFollowTheWindowHeight) {
         SCOPED_TRACE(c.h);
         setWindow(c.w, c.h);
         makeWorlds({1});
-        MenuState menu(nullptr, false, platform);
+        MenuState menu(nullptr, false, settings, gl(), platform);
         const PageView svPage = readPage(menu.buttonCache());
         const Button* sv = svPage.find("newWorldServer");
         ASSERT_NE(sv, nullptr);
@@ -134,7 +134,7 @@ TEST_F(MenuPages, ServerLabelAndDistanceRowsFollowTheWindowHeight) {
 }
 
 TEST_F(MenuPages, SettingsPageMarksTheViewDistanceAndTheFeaturesThatAreOn) {
-    MenuState menu(nullptr, false, platform);
+    MenuState menu(nullptr, false, settings, gl(), platform);
     menu.performAction("settings");
     PageView page = readPage(menu.buttonCache());
     expectButtons(page, {{"veryLow", 250, 328, 300, 76, "Tiny"},
@@ -171,17 +171,17 @@ TEST_F(MenuPages, SettingsPageMarksTheViewDistanceAndTheFeaturesThatAreOn) {
 
 TEST_F(MenuPages, ViewDistanceFromAFileOutsideTheTableMarksNoRow) {
     settings.viewDistance = 9;
-    MenuState menu(nullptr, false, platform);
+    MenuState menu(nullptr, false, settings, gl(), platform);
     menu.performAction("settings");
     const PageView page = readPage(menu.buttonCache());
     EXPECT_TRUE(page.highlights.empty());
     const char* keys[5] = {"veryLow", "low", "medium", "high", "veryHigh"};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(page.find(keys[i])->label, visible(label(11 + i)));
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(page.find(keys[i])->label, visible(label(11 + i, 0)));
 }
 
 TEST_F(MenuPages, NewWorldMemoryAndLoadPages) {
     makeWorlds({1});
-    MenuState menu(nullptr, false, platform);
+    MenuState menu(nullptr, false, settings, gl(), platform);
     menu.performAction("newWorld");
     expectButtons(readPage(menu.buttonCache()), {{"perlinNoise", 250, 328, 300, 76, "Terrain"},
                                                   {"random", 250, 252, 300, 76, "Random"},
@@ -213,7 +213,7 @@ TEST_F(MenuPages, NewWorldMemoryAndLoadPages) {
 TEST_F(MenuPages, GermanLabelsKeepTheActionKeys) {
     settings.language = 1;
     makeWorlds({1});
-    MenuState menu(nullptr, false, platform);
+    MenuState menu(nullptr, false, settings, gl(), platform);
     PageView page = readPage(menu.buttonCache());
     EXPECT_EQ(page.texts[0].text, "hauptmenu");
     EXPECT_EQ(page.find("newWorld")->label, "neue welt");
@@ -225,9 +225,8 @@ TEST_F(MenuPages, GermanLabelsKeepTheActionKeys) {
     EXPECT_EQ(page.find("veryHigh")->label, visible("Sehr Weit (X)"));
     EXPECT_EQ(page.find("back")->label, "menu");
     EXPECT_EQ(page.find("sound")->label, "sound x");  // toggle texts are the same in both
-    EXPECT_STREQ(label(19), "Loesche");
-    settings.language = 0;
-    EXPECT_STREQ(label(19), "Delete sel");
+    EXPECT_STREQ(label(19, 1), "Loesche");
+    EXPECT_STREQ(label(19, 0), "Delete sel");
 }
 
 }  // namespace

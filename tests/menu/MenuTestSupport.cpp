@@ -71,14 +71,15 @@ PageView readPage(const FontSpriteCache& cache) {
             ++view.backgroundTiles;
         }
     }
-    const int inset = 10 * (settings.screenHeight / 240);
+    const int windowHeight = cache.storage->gl.height;
+    const int inset = 10 * (windowHeight / 240);
     for (size_t i = 0; i < faces.size(); ++i) {
         const Sprite& f = faces[i];
-        const std::string key = cache.hitTest(f.x + f.width / 2, settings.screenHeight - (f.y + f.height / 2));
+        const std::string key = cache.hitTest(f.x + f.width / 2, windowHeight - (f.y + f.height / 2));
         // A face under the next one that hits the same key is that button's highlight frame.
         if (i + 1 < faces.size()) {
             const Sprite& g = faces[i + 1];
-            if (cache.hitTest(g.x + g.width / 2, settings.screenHeight - (g.y + g.height / 2)) == key &&
+            if (cache.hitTest(g.x + g.width / 2, windowHeight - (g.y + g.height / 2)) == key &&
                 f.width > g.width) {
                 view.highlights.push_back(f);
                 continue;
@@ -105,7 +106,7 @@ void clickButton(MenuState& menu, RecordingPlatform& platform, const std::string
     const PageView page = readPage(menu.buttonCache());
     const Button* b = page.find(key);
     ASSERT_NE(b, nullptr) << "no button " << key;
-    click(menu, platform, b->x + b->width / 2, settings.screenHeight - (b->y + b->height / 2));
+    click(menu, platform, b->x + b->width / 2, menu.buttonCache().storage->gl.height - (b->y + b->height / 2));
 }
 
 void touchWorldFile(const std::string& name) {
@@ -118,9 +119,10 @@ void makeWorlds(const std::vector<int>& slots) {
 }
 
 void MenuTest::SetUp() {
+    // A fresh run (tests that go through several runs call TearDown and SetUp again).
     settings = Settings{};
-    settings.useVertexArrays = true;
     platform = RecordingPlatform{};
+    setWindow(800, 480);
     setSoundPlayer(nullptr);
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);

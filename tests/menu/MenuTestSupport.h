@@ -4,11 +4,13 @@
 // a fixture that runs every test in a fresh folder with fresh settings.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/Settings.h"
 #include "menu/MenuState.h"
+#include "render/GlContext.h"
 #include "render/SpriteCache.h"
 
 namespace tov {
@@ -45,6 +47,7 @@ public:
     void startStoredWorld(StateManager*, const char* name, bool networked, bool host) override {
         starts.push_back({true, 0, 0, name, networked, host});
     }
+    void quit(StateManager*) override { quitRequested = true; }
 
     std::vector<std::string> log;
     std::vector<float> clearColour;
@@ -55,6 +58,7 @@ public:
     std::vector<Transform> transforms;
     long long now = 1700000000;
     std::vector<StartCall> starts;
+    bool quitRequested = false;
 };
 
 // A line of text as the font cache holds it: lower case, characters without a glyph as spaces.
@@ -101,12 +105,13 @@ class MenuTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
-    void setWindow(int w, int h) {
-        settings.screenWidth = w;
-        settings.screenHeight = h;
-    }
+    // The window the next menu is made for.
+    void setWindow(int w, int h) { window_ = std::make_unique<GlContext>(true, w, h); }
+    GlContext& gl() { return *window_; }
 
+    Settings settings;
     RecordingPlatform platform;
+    std::unique_ptr<GlContext> window_;
     std::string folder_;
     std::string previous_;
 };

@@ -23,7 +23,7 @@ void store(const char* name, const Bytes& bytes) { ASSERT_TRUE(writeCompressed(n
 using SettingsFiles = MenuTest;
 
 TEST_F(SettingsFiles, BackOnAFirstRunWritesTheInitialValues) {
-    MenuState menu(nullptr, false, platform);
+    MenuState menu(nullptr, false, settings, gl(), platform);
     EXPECT_FALSE(fileExists("general.settings"));
     menu.performAction("settings");
     menu.performAction("back");
@@ -45,7 +45,7 @@ TEST_F(SettingsFiles, ANewMenuReadsWhatTheFilesHold) {
     store("general.settings", {2, 0, 0, 0, 0xff, 0xff, 0xff, 0xff});
     store("toggles.settings", {1, 0, 1});
     settings.viewDistance = 3;  // changed in memory, never stored: the files win
-    MenuState menu(nullptr, true, platform);
+    MenuState menu(nullptr, true, settings, gl(), platform);
     EXPECT_EQ(settings.viewDistance, 2);
     EXPECT_EQ(settings.inputMethod, -1);
     EXPECT_EQ(settings.nightOff, 1);
@@ -76,9 +76,10 @@ TEST_F(SettingsFiles, ShortCorruptAndMissingFilesLeaveTheOtherSettingsAlone) {
         SCOPED_TRACE(c.what);
         TearDown();
         SetUp();
-        settings.viewDistance = 3;
-        settings.inputMethod = 2;
-        settings.animalsOff = 1;
+        Settings loaded;  // a fresh run's, with three values changed in memory
+        loaded.viewDistance = 3;
+        loaded.inputMethod = 2;
+        loaded.animalsOff = 1;
         if (c.rawGeneral) {
             std::ofstream raw(storedFileName("general.settings"), std::ios::binary);
             raw.write(reinterpret_cast<const char*>(c.general.data()), static_cast<std::streamsize>(c.general.size()));
@@ -86,12 +87,12 @@ TEST_F(SettingsFiles, ShortCorruptAndMissingFilesLeaveTheOtherSettingsAlone) {
             store("general.settings", c.general);
         }
         if (!c.toggles.empty()) store("toggles.settings", c.toggles);
-        loadSettings();
-        EXPECT_EQ(settings.viewDistance, c.viewDistance);
-        EXPECT_EQ(settings.inputMethod, c.inputMethod);
-        EXPECT_EQ(settings.nightOff, c.night);
-        EXPECT_EQ(settings.animalsOff, c.animals);
-        EXPECT_EQ(settings.soundOff, c.sound);
+        loadSettings(loaded);
+        EXPECT_EQ(loaded.viewDistance, c.viewDistance);
+        EXPECT_EQ(loaded.inputMethod, c.inputMethod);
+        EXPECT_EQ(loaded.nightOff, c.night);
+        EXPECT_EQ(loaded.animalsOff, c.animals);
+        EXPECT_EQ(loaded.soundOff, c.sound);
     }
 }
 

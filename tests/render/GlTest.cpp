@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "core/Settings.h"
 #include "render/Atlas.h"
 #include "render/CameraGl.h"
 #include "render/Mesh.h"
@@ -55,7 +54,7 @@ protected:
     void SetUp() override {
         GlSuite::SetUp();
         if (HasFatalFailure()) return;
-        resetClientState();
+        resetClientState(gl());
         glDisableClientState(GL_NORMAL_ARRAY);
     }
 
@@ -86,8 +85,8 @@ void expectTexel(int sx, int sy, int tx, int ty) {
 }  // namespace
 
 TEST_F(RenderGl, StorageFollowsTheVersionCheck) {
-    EXPECT_EQ(settings.useVertexArrays, arraysExpected());
-    auto s = createStorage(fullFormat, true);
+    EXPECT_EQ(gl().useVertexArrays, arraysExpected());
+    auto s = createStorage(gl(), fullFormat, true);
     if (arraysExpected()) {
         EXPECT_NE(dynamic_cast<VertexArray*>(s.get()), nullptr);
     } else {
@@ -95,7 +94,7 @@ TEST_F(RenderGl, StorageFollowsTheVersionCheck) {
         ASSERT_NE(b, nullptr);
         EXPECT_NE(b->bufferId, 0u);
         EXPECT_TRUE(b->staticUsage);
-        auto d = createStorage(spriteFormat, false);
+        auto d = createStorage(gl(), spriteFormat, false);
         EXPECT_FALSE(static_cast<VertexBuffer*>(d.get())->staticUsage);
     }
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
@@ -103,10 +102,10 @@ TEST_F(RenderGl, StorageFollowsTheVersionCheck) {
 
 TEST_F(RenderGl, ClientArraysAfterMixedDraws) {
     overlayState();
-    QuadMesh full(0, 0, 10, 10, 8, 8);
-    SpriteCache sprites(true);
+    QuadMesh full(gl(), 0, 0, 10, 10, 8, 8);
+    SpriteCache sprites(gl(), true);
     sprites.addSprite(Sprite{30, 10, 8, 8, 0, 0.1f, 0, 0.1f});
-    Mesh empty;
+    Mesh empty(gl());
 
     struct Step {
         Mesh* mesh;
@@ -117,7 +116,7 @@ TEST_F(RenderGl, ClientArraysAfterMixedDraws) {
         s.mesh->draw();
         const bool colour = glIsEnabled(GL_COLOR_ARRAY), tex = glIsEnabled(GL_TEXTURE_COORD_ARRAY),
                    vert = glIsEnabled(GL_VERTEX_ARRAY), normal = glIsEnabled(GL_NORMAL_ARRAY);
-        if (settings.useVertexArrays) {
+        if (gl().useVertexArrays) {
             EXPECT_FALSE(colour);
             EXPECT_FALSE(tex);
             EXPECT_FALSE(vert);
@@ -127,15 +126,40 @@ TEST_F(RenderGl, ClientArraysAfterMixedDraws) {
             EXPECT_TRUE(tex);
             EXPECT_TRUE(vert);
             // The cache must match what GL really has enabled.
-            EXPECT_EQ(clientStateCache.colour, colour);
-            EXPECT_TRUE(clientStateCache.texCoord);
-            EXPECT_TRUE(clientStateCache.vertex);
+            EXPECT_EQ(gl().clientState.colour, colour);
+            EXPECT_TRUE(gl().clientState.texCoord);
+            EXPECT_TRUE(gl().clientState.vertex);
             glDisableClientState(GL_NORMAL_ARRAY);
         }
     }
-    if (settings.useVertexArrays) {
-        EXPECT_FALSE(clientStateCache.vertex || clientStateCache.texCoord || clientStateCache.colour);
+    if (gl().useVertexArrays) {
+        EXPECT_FALSE(gl().clientState.vertex || gl().clientState.texCoord || gl().clientState.colour);
     }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A client-array draw turns every array off; a buffer draw after it must turn its own on again
+// instead of trusting what the buffer path last enabled.
+TEST_F(RenderGl, BufferDrawAfterAnArrayDrawEnablesItsArraysAgain) {
+    if (gl().useVertexArrays) GTEST_SKIP() << "the client-array path makes no buffer objects";
+    overlayState();
+    QuadMesh buffered(gl(), 0, 0, 10, 10, 8, 8);
+    ASSERT_NE(dynamic_cast<VertexBuffer*>(buffered.storage.get()), nullptr);
+    GlContext inMemory(true, 800, 480);
+    QuadMesh floats(inMemory, 0, 0, 30, 10, 8, 8);
+    const auto& source = static_cast<const VertexArray&>(*floats.storage);
+    VertexArray direct(gl(), fullFormat);
+    direct.setData(source.data(), source.floatCount());
+
+    buffered.draw();
+    direct.draw(0, direct.vertexCount, GL_TRIANGLES);
+    EXPECT_FALSE(glIsEnabled(GL_VERTEX_ARRAY) || glIsEnabled(GL_TEXTURE_COORD_ARRAY) || glIsEnabled(GL_COLOR_ARRAY));
+    EXPECT_FALSE(gl().clientState.vertex || gl().clientState.texCoord || gl().clientState.colour);
+    buffered.draw();
+    EXPECT_TRUE(glIsEnabled(GL_VERTEX_ARRAY));
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_COORD_ARRAY));
+    EXPECT_TRUE(glIsEnabled(GL_COLOR_ARRAY));
+    EXPECT_TRUE(gl().clientState.vertex && gl().clientState.texCoord && gl().clientState.colour);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -157,18 +181,18 @@ TEST_F(RenderGl, TexturedQuadsAndTextShowTheRightTexels) {
     // Tile (row 0, column 7) at (384, 224), 32 x 32: texels x 112..127, y 0..15, two screen
     // pixels per texel, the top row of the tile at the top of the quad. A wrong winding would
     // cull it, a flipped v or a wrong pointer would show other texels.
-    QuadMesh tile(0, 7, 384, 224, 32, 32);
+    QuadMesh tile(gl(), 0, 7, 384, 224, 32, 32);
     tile.draw();
     // Pixel rectangle spanning tiles (rows 3-4, columns 1-2) at (100, 300), 64 x 64.
-    QuadMesh pixels(16.0f, 48.0f, 48.0f, 80.0f, 100, 300, 64, 64, 1.0f);
+    QuadMesh pixels(gl(), 16.0f, 48.0f, 48.0f, 80.0f, 100, 300, 64, 64, 1.0f);
     pixels.draw();
     // Text: 'b' is the glyph at texels 196..200, 0..4; scale 2 makes it 20 x 20.
-    FontSpriteCache text(false);
+    FontSpriteCache text(gl(), false);
     text.drawText(600, 100, "b", 2.0f, false);
     text.draw();
     // Half-transparent quad over black: the colour attribute's alpha must arrive.
     glEnable(GL_BLEND);
-    QuadMesh faint(200.0f, 201.0f, 50.0f, 51.0f, 500, 300, 16, 16, 0.5f);
+    QuadMesh faint(gl(), 200.0f, 201.0f, 50.0f, 51.0f, 500, 300, 16, 16, 0.5f);
     faint.draw();
     glDisable(GL_BLEND);
     glFinish();

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <vector>
 
-#include "core/Settings.h"
 #include "render/math/Camera.h"
 #include "render/math/Mat4.h"
 #include "render/math/Picking.h"
@@ -13,13 +12,6 @@ using namespace tov;
 
 namespace {
 
-struct DefaultWindow : ::testing::Test {
-    void SetUp() override {
-        settings.screenWidth = 800;
-        settings.screenHeight = 480;
-    }
-};
-
 void expectVec(const Vec3& v, float x, float y, float z, float tol = 1e-5f) {
     EXPECT_NEAR(v.x, x, tol);
     EXPECT_NEAR(v.y, y, tol);
@@ -27,7 +19,7 @@ void expectVec(const Vec3& v, float x, float y, float z, float tol = 1e-5f) {
 }
 
 Camera sceneCamera() {
-    return Camera(40.0f, Vec3(128.5f, 69.0f, 128.5f), Vec3(0, 0, 1), Vec3(0, 1, 0));
+    return Camera(40.0f, Vec3(128.5f, 69.0f, 128.5f), Vec3(0, 0, 1), Vec3(0, 1, 0), 800, 480);
 }
 
 struct Recorder : Observer<Vec3> {
@@ -99,7 +91,7 @@ TEST(Mat4, InverseSwapsRowsAndKeepsFarEyesExact) {
     EXPECT_FALSE(invert(flat, out));
 }
 
-TEST_F(DefaultWindow, PerspectiveAndOrthographicProjections) {
+TEST(DefaultWindow, PerspectiveAndOrthographicProjections) {
     Camera cam = sceneCamera();
     const Mat4& p = cam.projection;
     EXPECT_NEAR(p[5], 1.19175f, 1e-5f);  // 1 / tan(40 deg): the whole angle, not half
@@ -109,7 +101,7 @@ TEST_F(DefaultWindow, PerspectiveAndOrthographicProjections) {
     EXPECT_FLOAT_EQ(p[14], -0.020000195f);
     for (int i : {1, 2, 3, 4, 6, 7, 8, 9, 12, 13, 15}) EXPECT_EQ(p[i], 0.0f) << i;
 
-    OrthoCamera ortho;
+    OrthoCamera ortho(800, 480);
     const float expected[16] = {2.0f / 800, 0, 0, 0, 0, 2.0f / 480, 0, 0,
                                 0, 0, -2.0f / 101, 0, -1, -1, -99.0f / 101, 1};
     for (int i = 0; i < 16; ++i) {
@@ -118,7 +110,7 @@ TEST_F(DefaultWindow, PerspectiveAndOrthographicProjections) {
     }
 }
 
-TEST_F(DefaultWindow, ViewOfTheSceneCamera) {
+TEST(DefaultWindow, ViewOfTheSceneCamera) {
     Camera cam = sceneCamera();
     expectVec(cam.right, -1, 0, 0);
     const Mat4& v = cam.view;
@@ -140,7 +132,7 @@ TEST_F(DefaultWindow, ViewOfTheSceneCamera) {
     EXPECT_EQ(cam.view[8], 5.0f);
 }
 
-TEST_F(DefaultWindow, YawRotationsUndoEachOther) {
+TEST(DefaultWindow, YawRotationsUndoEachOther) {
     Camera cam = sceneCamera();
     const float a = 0.7f;
     cam.rotate(Vec3(0, 1, 0), a);
@@ -155,7 +147,7 @@ TEST_F(DefaultWindow, YawRotationsUndoEachOther) {
     EXPECT_EQ(cam.yaw, 0.0f);
 }
 
-TEST_F(DefaultWindow, PitchBeyondTheVerticalIsRefused) {
+TEST(DefaultWindow, PitchBeyondTheVerticalIsRefused) {
     for (float angle : {1.75f, -1.75f, 3.0f}) {
         Camera cam = sceneCamera();
         cam.rotate(cam.right, 1.0f);  // tilt first so the state is not the trivial one
@@ -174,7 +166,7 @@ TEST_F(DefaultWindow, PitchBeyondTheVerticalIsRefused) {
     EXPECT_NEAR(dot(cam.right, cam.forward), 0.0f, 1e-5f);
 }
 
-TEST_F(DefaultWindow, PositionOperationsNotifyInOrderAndClampDoesNot) {
+TEST(DefaultWindow, PositionOperationsNotifyInOrderAndClampDoesNot) {
     Camera cam = sceneCamera();
     Recorder first, second;
     cam.attach(&first);
@@ -196,7 +188,7 @@ TEST_F(DefaultWindow, PositionOperationsNotifyInOrderAndClampDoesNot) {
     expectVec(cam.position, 0, 5, 256);
 }
 
-TEST_F(DefaultWindow, ProjectUnprojectAndScreenRay) {
+TEST(DefaultWindow, ProjectUnprojectAndScreenRay) {
     Camera cam = sceneCamera();
     Vec3 w;
     ASSERT_TRUE(cam.project(128.5f, 69.0f, 138.5f, 1.0f, w));  // straight ahead
@@ -266,7 +258,7 @@ TEST(Frustum, BoxTests) {
     }
 }
 
-TEST_F(DefaultWindow, FrustumOfTheSceneCamera) {
+TEST(DefaultWindow, FrustumOfTheSceneCamera) {
     Camera cam = sceneCamera();
     cam.frustum().extractPlanes();
     EXPECT_EQ(cam.frustum().camera, &cam);

@@ -1,11 +1,10 @@
-// Vertex arrays, quads and sprite caches without a GL context: with useVertexArrays set every
-// storage is a VertexArray, whose setData only copies floats.
+// Vertex arrays, quads and sprite caches without a GL context: made with a GlContext that uses
+// vertex arrays, every storage is a VertexArray, whose setData only copies floats.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "core/Settings.h"
 #include "render/Atlas.h"
 #include "render/Mesh.h"
 #include "render/SpriteCache.h"
@@ -15,11 +14,7 @@ using namespace tov;
 namespace {
 
 struct ArrayMode : ::testing::Test {
-    void SetUp() override {
-        settings.useVertexArrays = true;
-        settings.screenWidth = 800;
-        settings.screenHeight = 480;
-    }
+    GlContext gl{true, 800, 480};
 };
 
 const VertexArray& arrayOf(const Mesh& m) {
@@ -48,7 +43,7 @@ TEST_F(ArrayMode, SetDataCountsWholeVerticesAndKeepsTheRest) {
     std::vector<float> src(64);
     for (size_t i = 0; i < src.size(); ++i) src[i] = 0.5f * i;
     for (const Case& c : cases) {
-        auto s = createStorage(c.format, true);
+        auto s = createStorage(gl, c.format, true);
         ASSERT_NE(dynamic_cast<VertexArray*>(s.get()), nullptr);
         EXPECT_EQ(s->setData(src.data(), c.floats), c.vertices) << c.floats;
         EXPECT_EQ(s->vertexCount, c.vertices);
@@ -57,7 +52,7 @@ TEST_F(ArrayMode, SetDataCountsWholeVerticesAndKeepsTheRest) {
         for (int i = 0; i < c.floats; ++i) EXPECT_EQ(a->data()[i], src[i]);
     }
     // Replacing the content; the caller's buffer may change afterwards.
-    VertexArray a(fullFormat);
+    VertexArray a(gl, fullFormat);
     EXPECT_EQ(a.data(), nullptr);
     a.setData(src.data(), 27);
     src[0] = 99.0f;
@@ -69,7 +64,7 @@ TEST_F(ArrayMode, SetDataCountsWholeVerticesAndKeepsTheRest) {
 
 TEST_F(ArrayMode, QuadMeshVertices) {
     // Tile (row 0, column 7) at (384, 224), 32 x 32.
-    QuadMesh tile(0, 7, 384, 224, 32, 32);
+    QuadMesh tile(gl, 0, 7, 384, 224, 32, 32);
     const float uL = 0.4375f, uR = 0.5f, vT = 0.0f, vB = 0.0625f;
     const float expected[6][9] = {
         {384, 256, 0, uL, vT, 1, 1, 1, 1}, {384, 224, 0, uL, vB, 1, 1, 1, 1},
@@ -83,7 +78,7 @@ TEST_F(ArrayMode, QuadMeshVertices) {
         for (int k = 0; k < 9; ++k) EXPECT_FLOAT_EQ(a.data()[9 * v + k], expected[v][k]) << v << "," << k;
 
     // Pixel rectangle with alpha; row 3, column 2 of the grid is tile-aligned at 32..48, 48..64.
-    QuadMesh px(32.0f, 48.0f, 48.0f, 64.0f, 10, 20, 5, 7, 0.25f);
+    QuadMesh px(gl, 32.0f, 48.0f, 48.0f, 64.0f, 10, 20, 5, 7, 0.25f);
     const VertexArray& b = arrayOf(px);
     ASSERT_EQ(b.floatCount(), 54);
     EXPECT_FLOAT_EQ(b.data()[0], 10);
@@ -105,7 +100,7 @@ TEST_F(ArrayMode, QuadMeshVertices) {
 }
 
 TEST_F(ArrayMode, DrawTextGlyphsAndAdvance) {
-    FontSpriteCache cache(true);
+    FontSpriteCache cache(gl, true);
     cache.drawText(10, 20, "Ab 9", 1.0f, false);
     ASSERT_EQ(cache.spriteCount(), 3);
     struct Expect {
@@ -126,7 +121,7 @@ TEST_F(ArrayMode, DrawTextGlyphsAndAdvance) {
 
     // Every letter and digit maps to its own cell of the 13-column grid; case does not matter.
     const std::string all = "abcdefghijklmnopqrstuvwxyz0123456789";
-    FontSpriteCache lower(true), upper(true);
+    FontSpriteCache lower(gl, true), upper(gl, true);
     lower.drawText(0, 0, all, 1.0f, false);
     std::string caps = all;
     for (char& c : caps) c = static_cast<char>(toupper(c));
@@ -141,21 +136,21 @@ TEST_F(ArrayMode, DrawTextGlyphsAndAdvance) {
         EXPECT_EQ(upper.sprite(i).vTop, lower.sprite(i).vTop) << all[i];
     }
     // Characters without a glyph leave a gap only.
-    FontSpriteCache odd(true);
+    FontSpriteCache odd(gl, true);
     odd.drawText(0, 0, "a.!-\xfc" "b", 1.0f, false);
     ASSERT_EQ(odd.spriteCount(), 2);
     EXPECT_EQ(odd.sprite(1).x, 55);
 }
 
 TEST_F(ArrayMode, DrawTextScaleAndCentring) {
-    FontSpriteCache big(true);
+    FontSpriteCache big(gl, true);
     big.drawText(0, 5, "ab", 2.9f, false);  // size and advance use the truncated scale
     ASSERT_EQ(big.spriteCount(), 2);
     EXPECT_EQ(big.sprite(0).width, 20);
     EXPECT_EQ(big.sprite(0).height, 20);
     EXPECT_EQ(big.sprite(1).x, 22);
 
-    FontSpriteCache centred(true);
+    FontSpriteCache centred(gl, true);
     centred.drawText(1, 2, "menu", 2.0f, true);
     ASSERT_EQ(centred.spriteCount(), 4);
     for (int i = 0; i < 4; ++i) {
@@ -163,7 +158,7 @@ TEST_F(ArrayMode, DrawTextScaleAndCentring) {
         EXPECT_EQ(centred.sprite(i).y, 230);
     }
     // Centring uses the unrounded scale: (800 - 1.5*11*4)/2 = 367, (480 - 15)/2 = 232.5 -> 232.
-    FontSpriteCache half(true);
+    FontSpriteCache half(gl, true);
     half.drawText(0, 0, "menu", 1.5f, true);
     EXPECT_EQ(half.sprite(0).x, 367);
     EXPECT_EQ(half.sprite(0).y, 232);
@@ -171,7 +166,7 @@ TEST_F(ArrayMode, DrawTextScaleAndCentring) {
 }
 
 TEST_F(ArrayMode, HitTestEdgesAndNameOrder) {
-    FontSpriteCache cache(true);
+    FontSpriteCache cache(gl, true);
     cache.addNamedSprite("start", Sprite{100, 100, 50, 20, 0, 0, 0, 0});
     cache.addSprite(Sprite{0, 0, 800, 480, 0, 0, 0, 0});  // unnamed: never hit
     struct Case {
@@ -199,7 +194,7 @@ TEST_F(ArrayMode, HitTestEdgesAndNameOrder) {
 }
 
 TEST_F(ArrayMode, UploadOnlyAfterAChange) {
-    FontSpriteCache cache(false);
+    FontSpriteCache cache(gl, false);
     EXPECT_FALSE(cache.isDirty());
     cache.upload();  // empty and clean: nothing uploaded
     EXPECT_EQ(arrayOf(cache).data(), nullptr);

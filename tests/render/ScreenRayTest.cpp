@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include "core/Settings.h"
 #include "render/math/Camera.h"
 
 using namespace tov;
@@ -25,9 +24,7 @@ TEST(ScreenRay, WindowCentreRayFollowsTheView) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.eye.x << " " << c.eye.y << " " << c.eye.z << " yaw " << c.yaw
                                           << " pitch " << c.pitch);
-        settings.screenWidth = c.width;
-        settings.screenHeight = c.height;
-        Camera cam(40.0f, c.eye, Vec3(0, 0, 1), Vec3(0, 1, 0));
+        Camera cam(40.0f, c.eye, Vec3(0, 0, 1), Vec3(0, 1, 0), c.width, c.height);
         cam.rotate(Vec3(0, 1, 0), c.yaw * degree);
         cam.rotate(cam.right, -c.pitch * degree);
         cam.updateView();
@@ -44,5 +41,4 @@ TEST(ScreenRay, WindowCentreRayFollowsTheView) {
         const Vec3 nearPoint = cam.position + cam.forward * (0.01f / static_cast<float>(fl));
         EXPECT_LT(length(ray.origin - nearPoint), 1e-4f);
     }
-    settings = Settings();
 }

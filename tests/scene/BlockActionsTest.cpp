@@ -38,11 +38,11 @@ class BlockActionsTest : public testing::WorldFixture {
 protected:
     void SetUp() override {
         WorldFixture::SetUp();
-        rails = std::make_unique<RailManager>(terrain.get());
-        explosions = std::make_unique<BlockExplAnimManager>(terrain.get(), &sky);
+        rails = std::make_unique<RailManager>(gl, terrain.get());
+        explosions = std::make_unique<BlockExplAnimManager>(gl, terrain.get(), &sky);
         explosives = std::make_unique<ExplosiveList>(explosions.get(), terrain.get());
-        animals = std::make_unique<AnimalManager>(camera.get(), terrain.get());
-        hud = std::make_unique<HudRenderer>(terrain.get(), animals.get(), camera.get(), &sky);
+        animals = std::make_unique<AnimalManager>(gl, camera.get(), terrain.get(), false);
+        hud = std::make_unique<HudRenderer>(gl, terrain.get(), animals.get(), camera.get(), &sky);
         actions = std::make_unique<BlockActions>(terrain.get(), camera.get(), &selected);
         actions->rails = rails.get();
         actions->explosives = explosives.get();

@@ -92,7 +92,7 @@ class HudTest : public testing::WorldFixture {
 protected:
     void SetUp() override {
         WorldFixture::SetUp();
-        hud = std::make_unique<HudRenderer>(terrain.get(), nullptr, camera.get(), &sky);
+        hud = std::make_unique<HudRenderer>(gl, terrain.get(), nullptr, camera.get(), &sky);
     }
     Sky sky;
     std::unique_ptr<HudRenderer> hud;

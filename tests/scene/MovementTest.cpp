@@ -18,7 +18,7 @@ class MovementTest : public testing::WorldFixture {
 protected:
     void SetUp() override {
         WorldFixture::SetUp();
-        rails = std::make_unique<RailManager>(terrain.get());
+        rails = std::make_unique<RailManager>(gl, terrain.get());
         movement = std::make_unique<Movement>(camera.get(), terrain.get(), rails.get());
     }
 
@@ -273,10 +273,10 @@ TEST_F(MovementTest, MouseSensitivityScalesTheLookAndInvertFlipsThePitch) {
     const Case cases[] = {{1.0f, false, -0.25f, false}, {2.0f, false, -0.5f, false},
                           {0.5f, true, -0.125f, true}, {1.0f, true, -0.25f, true}};
     for (const Case& c : cases) {
-        settings.mouseSensitivity = c.sensitivity;
-        settings.mouseInvert = c.invert;
         Camera fresh(40.0f, eye(), Vec3(0, 0, 1), Vec3(0, 1, 0));
         Movement m(&fresh, terrain.get(), rails.get());
+        m.mouseSensitivity = c.sensitivity;
+        m.mouseInvert = c.invert;
         m.look(100, 0, 10);
         EXPECT_FLOAT_EQ(fresh.yaw, c.yawTurn) << c.sensitivity << " " << c.invert;
         const float before = fresh.forward.y;
@@ -286,8 +286,6 @@ TEST_F(MovementTest, MouseSensitivityScalesTheLookAndInvertFlipsThePitch) {
         const float pitch = std::asin(fresh.forward.y) - std::asin(before);
         EXPECT_NEAR(std::fabs(pitch), 0.05f * c.sensitivity, 1e-3f) << c.sensitivity;
     }
-    settings.mouseSensitivity = 1.0f;
-    settings.mouseInvert = false;
 }
 
 // A ladder hanging on the -x faces of a wall of blocks at x = 12, rows 2..4 (the wall reaches

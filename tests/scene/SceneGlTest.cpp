@@ -33,17 +33,27 @@ namespace {
 
 testgl::GlContext* context = nullptr;
 
+// One window for the whole program, and the game's screens for the states the scene hands over
+// to (the menu reads and writes settings of its own).
 class GlEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         context = new testgl::GlContext(800, 480);
-        StateManager::setScreens(&gameScreens());  // as the game's entry point does
+        if (!context->ok()) return;
+        screens_ = std::make_unique<GameScreens>(menuSettings_, context->gl());
+        StateManager::setScreens(screens_.get());  // as the game's entry point does
     }
     void TearDown() override {
         StateManager::destroyInstance();
+        StateManager::setScreens(nullptr);
+        screens_.reset();
         delete context;
         context = nullptr;
     }
+
+private:
+    Settings menuSettings_;
+    std::unique_ptr<GameScreens> screens_;
 };
 const auto* const registered = ::testing::AddGlobalTestEnvironment(new GlEnvironment);
 
@@ -62,15 +72,16 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(context && context->ok()) << (context ? context->error() : "no context");
         removeWorlds();
-        settings.animalsOff = 1;  // no random animals in the way of the rays
     }
     void TearDown() override {
         scene.reset();
         removeWorlds();
-        settings.animalsOff = 0;
     }
 
-    void newFlatWorld() { scene = std::make_unique<LandscapeScene>(1, StateManager::instance(), 6, false, false, session); }
+    void newFlatWorld() { newFlatWorld(session); }
+    void newFlatWorld(WorldSession& run) {
+        scene = std::make_unique<LandscapeScene>(1, StateManager::instance(), 6, false, false, run);
+    }
 
     void frames(int n) {
         for (int i = 0; i < n; ++i) scene->updateAndDraw(16);
@@ -103,7 +114,14 @@ protected:
         return n;
     }
 
-    WorldSession session;  // a fresh run of the game for every test
+    static Settings withoutAnimals() {
+        Settings s;
+        s.animalsOff = 1;  // no random animals in the way of the rays
+        return s;
+    }
+
+    Settings settings = withoutAnimals();
+    WorldSession session{settings, context->gl()};  // a fresh run of the game for every test
     std::unique_ptr<LandscapeScene> scene;
 };
 
@@ -137,10 +155,10 @@ TEST_F(SceneTest, ANewFlatWorldStartsFiveAboveTheGroundInTheFirstFreeSlotAndSave
 // The world pass reports its daylight step, and the scene brings what it built with the old
 // light up to date in that frame: the held item and the animal models.
 TEST_F(SceneTest, ADaylightStepRebuildsTheHeldItemAndTheAnimalModels) {
-    const bool arrays = settings.useVertexArrays;
-    settings.useVertexArrays = true;  // the models' colours stay readable
+    GlContext arrays(true, 800, 480);  // the models' colours stay readable
+    WorldSession inMemory(settings, arrays);
     testclock::install(100000);
-    newFlatWorld();
+    newFlatWorld(inMemory);
     frames(1);
     ASSERT_FLOAT_EQ(scene->hud().heldMesh()->brightness, 1.0f);
     testclock::advance(96000);  // the cycle's first step of more than 0.1
@@ -153,7 +171,6 @@ TEST_F(SceneTest, ADaylightStepRebuildsTheHeldItemAndTheAnimalModels) {
         EXPECT_FLOAT_EQ(static_cast<const VertexArray&>(*scene->animals().model(kind).storage).data()[5], d) << kind;
     scene.reset();
     setTickSource(nullptr);
-    settings.useVertexArrays = arrays;
 }
 
 // The run's first landscape draws the detail seed; a later landscape world of the same run

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/Clock.h"
-#include "core/Settings.h"
 #include "core/Sound.h"
+#include "render/GlContext.h"
 #include "render/math/Camera.h"
 #include "world/Terrain.h"
 
@@ -39,8 +39,6 @@ inline void fill(Terrain& t, int x0, int y0, int z0, int x1, int y1, int z1, uin
 class WorldFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        settings = Settings();
-        settings.useVertexArrays = true;  // meshes stay in memory: no GL context needed
         testclock::install(1000);
         playedSounds().clear();
         setSoundPlayer(&recordSound);
@@ -55,6 +53,7 @@ protected:
 
     Vec3& eye() { return camera->position; }
 
+    GlContext gl{true, 800, 480};  // meshes stay in memory: no GL context needed
     std::unique_ptr<Terrain> terrain;
     std::unique_ptr<Camera> camera;
 };

@@ -4,14 +4,10 @@
 #include <SDL.h>
 #include "app/GlAttributes.h"
 
-#include "core/Settings.h"
-
 namespace tov {
 namespace testgl {
 
 GlContext::GlContext(int width, int height) {
-    if (width <= 0) width = settings.screenWidth;
-    if (height <= 0) height = settings.screenHeight;
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         error_ = std::string("SDL_Init failed: ") + SDL_GetError();
         return;
@@ -31,9 +27,7 @@ GlContext::GlContext(int width, int height) {
         error_ = "no OpenGL 1.3";
         return;
     }
-    settings.screenWidth = width;
-    settings.screenHeight = height;
-    settings.useVertexArrays = !GLEW_VERSION_2_0;
+    gl_ = std::make_unique<tov::GlContext>(!GLEW_VERSION_2_0, width, height);
     glViewport(0, 0, width, height);
 }
 

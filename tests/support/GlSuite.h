@@ -19,6 +19,8 @@ protected:
         context = nullptr;
     }
     void SetUp() override { ASSERT_TRUE(context->ok()) << context->error(); }
+    // The window as the game's storages see it (after SetUp passed).
+    static tov::GlContext& gl() { return context->gl(); }
 
     static GlContext* context;
 };

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <tuple>
 
-#include "core/Settings.h"
 #include "world/BlockCatalogue.h"
 #include "world/Terrain.h"
 #include "world/WorldTestSupport.h"
@@ -179,13 +178,8 @@ class PickCandidates : public ::testing::TestWithParam<std::tuple<int, int>> {};
 TEST_P(PickCandidates, CubeSizeFollowsViewDistanceAndCellsComeInAxisOrder) {
     const int viewDistance = std::get<0>(GetParam());
     const int radius = std::get<1>(GetParam());
-    const int saved = settings.viewDistance;
-    settings.viewDistance = viewDistance;
-    Terrain t(0, 0);
-    settings.viewDistance = saved;
+    Terrain t(0, 0, nullptr, viewDistance);
     EXPECT_EQ(t.pickRadius, radius);
-    settings.viewDistance = 0;
-    EXPECT_EQ(t.pickRadius, radius);  // fixed at construction
 
     std::fill(t.blocks.begin(), t.blocks.end(), 1);
     t.cellsReplaced();

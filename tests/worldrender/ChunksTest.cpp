@@ -6,7 +6,7 @@
 #include <set>
 
 #include "core/Clock.h"
-#include "core/Settings.h"
+#include "render/GlContext.h"
 #include "render/math/Camera.h"
 #include "world/BlockCatalogue.h"
 #include "world/Terrain.h"
@@ -26,27 +26,24 @@ Vec3 centreOfChunk(int cx, int cz, float y = 40.0f) { return Vec3(cx * 16 + 8.5f
 
 class Chunks : public ::testing::Test {
 protected:
-    void SetUp() override {
-        settings = Settings();
-        settings.useVertexArrays = true;
-        testclock::install(kStart);
-    }
-    void TearDown() override {
-        settings = Settings();
-        setTickSource(nullptr);
-    }
+    void SetUp() override { testclock::install(kStart); }
+    void TearDown() override { setTickSource(nullptr); }
 
     std::unique_ptr<Camera> makeCamera(const Vec3& at) {
         return std::make_unique<Camera>(40.0f, at, Vec3(0, 0, 1), Vec3(0, 1, 0));
     }
 
     std::unique_ptr<ChunkMeshRenderer> makeRenderer(Terrain& t, Camera& c) {
-        auto r = std::make_unique<ChunkMeshRenderer>(&t, nullptr, &c, &sky);
+        auto r = std::make_unique<ChunkMeshRenderer>(gl, &t, nullptr, &c, &sky, viewDistance, performanceMode);
         r->skyUpdate = &advanceDaylight;  // the GL-free half of the sky
         return r;
     }
 
-    Sky sky;  // the renderers' sky, fresh for every test
+    GlContext gl{true, 800, 480};  // meshes stay in memory
+    Sky sky;                       // the renderers' sky, fresh for every test
+    // The player's settings the next renderer is made with.
+    int viewDistance = 4;
+    bool performanceMode = false;
 
     // Frames every `step` ms until `until`; returns the loads and unloads in the order they
     // happened, with their times.
@@ -81,7 +78,7 @@ protected:
 TEST_F(Chunks, RingsFillTheViewRadiusNearestFirst) {
     for (int vd = 0; vd <= 4; ++vd) {
         SCOPED_TRACE(vd);
-        settings.viewDistance = vd;
+        viewDistance = vd;
         testclock::set(kStart);
         Terrain t(0, 0);
         auto cam = makeCamera(centreOfChunk(8, 8));
@@ -116,7 +113,7 @@ TEST_F(Chunks, RingsFillTheViewRadiusNearestFirst) {
 }
 
 TEST_F(Chunks, MovingOneChunkLoadsThenUnloadsOnePerLoadPeriod) {
-    settings.viewDistance = 0;  // radius 1, 800 ms a period
+    viewDistance = 0;  // radius 1, 800 ms a period
     Terrain t(0, 0);
     auto cam = makeCamera(centreOfChunk(8, 8));
     auto r = makeRenderer(t, *cam);
@@ -190,7 +187,7 @@ TEST_F(Chunks, ChangesQueueTheirChunkAndTheNeighbourAcrossAnEdge) {
 }
 
 TEST_F(Chunks, ChangesTakeEffectInTheFrameTheyArrive) {
-    settings.viewDistance = 0;
+    viewDistance = 0;
     Terrain t(0, 0);
     auto cam = makeCamera(centreOfChunk(3, 3, 30.0f));
     auto r = makeRenderer(t, *cam);
@@ -224,8 +221,8 @@ TEST_F(Chunks, ChangesTakeEffectInTheFrameTheyArrive) {
 }
 
 TEST_F(Chunks, PerformanceModeBuildsTheWholeWorldAndIgnoresTheCamera) {
-    settings.performanceMode = true;
-    settings.viewDistance = 0;
+    performanceMode = true;
+    viewDistance = 0;
     Terrain t(0, 0);
     fillFlat(t, 1);
     t.cellsReplaced();
@@ -245,7 +242,7 @@ TEST_F(Chunks, PerformanceModeBuildsTheWholeWorldAndIgnoresTheCamera) {
 }
 
 TEST_F(Chunks, DaylightStepRelightsLoadedChunksOnePerLoadPeriodInGridOrder) {
-    settings.viewDistance = 0;
+    viewDistance = 0;
     Terrain t(0, 0);
     t.addEntity({7 * 16 + 3, 10, 7 * 16 + 3, kKindLadder, 0});  // chunk (7, 7): relit first
     t.addEntity({9 * 16 + 3, 10, 9 * 16 + 3, kKindLadder, 0});  // chunk (9, 9): relit last
@@ -336,13 +333,13 @@ TEST_F(Chunks, NightOffFreezesTheCycle) {
     testclock::set(kStart + 150000);
     ASSERT_TRUE(advanceDaylight(sky));
     const float held = sky.daylight;
-    settings.nightOff = 1;
+    sky.nightOff = true;
     for (int i = 0; i < 3000; ++i) {
         testclock::advance(100);
         EXPECT_FALSE(advanceDaylight(sky));
     }
     EXPECT_EQ(sky.daylight, held);
-    settings.nightOff = 0;
+    sky.nightOff = false;
     testclock::advance(100);
     EXPECT_TRUE(advanceDaylight(sky));  // 450 s into the cycle: bright again
     EXPECT_GT(sky.daylight, held);

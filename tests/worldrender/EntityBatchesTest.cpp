@@ -23,7 +23,8 @@ using Entities = probe::MeshingFixture;
 // The batch of the chunk at (minX, minZ) lit by `daylight`.
 std::vector<V> batchOf(Terrain& t, RailManager* rails = nullptr, float daylight = 1.0f, int minX = 0,
                        int minZ = 0) {
-    EntityBatch b(&t, rails, minX, minX + 16, minZ, minZ + 16);
+    GlContext gl(true, 800, 480);  // the batch stays in memory
+    EntityBatch b(gl, &t, rails, minX, minX + 16, minZ, minZ + 16);
     b.rebuild(daylight);
     if (b.empty) return {};
     return probe::vertices(*b.mesh);
@@ -140,7 +141,7 @@ TEST_F(Entities, RailsTakeTheirTileFromTheRailNetwork) {
     t.addEntity({8, 10, 8, kKindRail, 5});
     t.addEntity({9, 10, 8, kKindRail, 5});
     t.addEntity({8, 10, 9, kKindRail, 5});
-    RailManager rails(&t);
+    RailManager rails(gl, &t);
     auto vs = batchOf(t, &rails);
     ASSERT_EQ(vs.size(), 30u);
     for (const V& v : vs) EXPECT_FLOAT_EQ(v.y, 11.1f);  // on the block's top, lifted by 0.1
@@ -159,7 +160,7 @@ TEST_F(Entities, RailsTakeTheirTileFromTheRailNetwork) {
 
 TEST_F(Entities, EmptyBatchesEdgesAndBadRecords) {
     Terrain t(0, 0);
-    EntityBatch b(&t, nullptr, 16, 32, 0, 16);
+    EntityBatch b(gl, &t, nullptr, 16, 32, 0, 16);
     b.rebuild(sky.daylight);
     EXPECT_TRUE(b.empty);
     EXPECT_EQ(b.mesh, nullptr);
@@ -170,10 +171,10 @@ TEST_F(Entities, EmptyBatchesEdgesAndBadRecords) {
     EXPECT_FALSE(b.empty);
     ASSERT_NE(b.mesh, nullptr);
     EXPECT_EQ(b.mesh->storage->vertexCount, 6);
-    EntityBatch next(&t, nullptr, 32, 48, 0, 16);
+    EntityBatch next(gl, &t, nullptr, 32, 48, 0, 16);
     next.rebuild(sky.daylight);
     EXPECT_EQ(next.mesh->storage->vertexCount, 6);
-    EntityBatch far(&t, nullptr, 48, 64, 0, 16);
+    EntityBatch far(gl, &t, nullptr, 48, 64, 0, 16);
     far.rebuild(sky.daylight);
     EXPECT_TRUE(far.empty);
 

@@ -18,7 +18,6 @@
 #include "render/Mesh.h"  // GLEW first
 #include "app/Platform.h"
 #include "core/Clock.h"
-#include "core/Settings.h"
 #include "render/Atlas.h"
 #include "render/CameraGl.h"
 #include "render/math/Camera.h"
@@ -103,11 +102,9 @@ std::vector<unsigned char> readScreen() {
 // `cells` is the generated world, made once per scene: the random source draws from the
 // calendar time, so generating it twice could give two different worlds.
 std::vector<unsigned char> drawScene(const Scene& s, const std::vector<uint8_t>& cells, bool arrays, bool& ok) {
-    settings.useVertexArrays = arrays;
-    // The client-array path leaves every array disabled behind the buffer-object path's cache.
-    resetClientState();
-    settings.performanceMode = true;  // the whole world at once: the picture does not wait on budgets
-    settings.viewDistance = 4;
+    GlContext path(arrays, kW, kH);  // the one window on the geometry path asked for
+    // A fresh cache: the arrays must be as it says, whatever the scene before left enabled.
+    resetClientState(path);
     testclock::set(10000);
     Terrain terrain(kSourceEmpty, 99);
     terrain.blocks = cells;
@@ -116,7 +113,7 @@ std::vector<unsigned char> drawScene(const Scene& s, const std::vector<uint8_t>&
     const int ex = 128, ez = 128;
     furnish(terrain, ex, ez);
 
-    Camera camera(40.0f, start, Vec3(0, 0, 1), Vec3(0, 1, 0));
+    Camera camera(40.0f, start, Vec3(0, 0, 1), Vec3(0, 1, 0), kW, kH);
     // A new world lowers the eye to the ground + 5.
     camera.position.y = terrain.groundHeight(ex, 69, ez) + 5.0f;
     // Pitch down (about right = -x, a negative angle tips forward toward -y).
@@ -128,7 +125,8 @@ std::vector<unsigned char> drawScene(const Scene& s, const std::vector<uint8_t>&
     }
 
     Sky sky;
-    LandscapeRenderer renderer(&camera, &terrain, nullptr, &sky);
+    // The whole world at once (performanceMode): the picture does not wait on budgets.
+    LandscapeRenderer renderer(path, &camera, &terrain, nullptr, &sky, true);
     terrain.attach(&renderer);
     glClearColor(0.6289f, 0.6953f, 0.9f, 1.0f);
     if (s.night) {
@@ -138,12 +136,12 @@ std::vector<unsigned char> drawScene(const Scene& s, const std::vector<uint8_t>&
             testclock::advance(60);
             renderer.chunkRenderer()->prepareFrame();
         }
-        settings.nightOff = 1;
+        sky.nightOff = true;
         while (!renderer.chunkRenderer()->pendingRelights().empty()) {
             testclock::advance(60);
             renderer.chunkRenderer()->prepareFrame();
         }
-        settings.nightOff = 0;
+        sky.nightOff = false;
         if (sky.daylight > 0.3f) {
             std::printf("%s: still light at %.3f\n", s.name, sky.daylight);
             ok = false;
@@ -165,9 +163,7 @@ std::vector<unsigned char> drawScene(const Scene& s, const std::vector<uint8_t>&
         std::printf("%s: no chunk drawn\n", s.name);
         ok = false;
     }
-    auto picture = readScreen();
-    settings.useVertexArrays = !GLEW_VERSION_2_0;
-    return picture;
+    return readScreen();
 }
 
 bool notBlank(const std::vector<unsigned char>& px, const char* name) {
@@ -208,7 +204,7 @@ int main(int argc, char** argv) {
         std::printf("no GL context: %s\n", gl.error().c_str());
         return 1;
     }
-    applyDefaultGlState();
+    applyDefaultGlState(gl.gl());
     GLuint atlas = 0;
     loadAtlas(atlas, atlasPath.c_str());
     const bool buffers = GLEW_VERSION_2_0;

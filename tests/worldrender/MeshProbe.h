@@ -20,7 +20,7 @@ inline std::vector<V> vertices(const float* f, int floatCount) {
     return out;
 }
 
-// Needs settings.useVertexArrays set when the mesh was made.
+// Needs a mesh made with a GlContext that uses vertex arrays.
 inline std::vector<V> vertices(const Mesh& mesh) {
     const auto* va = dynamic_cast<const VertexArray*>(mesh.storage.get());
     if (!va || !va->data()) return {};

@@ -1,9 +1,9 @@
 #pragma once
-// Meshes made in a test are read back from client-side arrays (put back for the next test),
-// lit by the fixture's own sky: full daylight unless the test changes it.
+// Meshes made in a test are read back from client-side arrays (the fixture's window keeps them
+// in memory), lit by the fixture's own sky: full daylight unless the test changes it.
 #include <gtest/gtest.h>
 
-#include "core/Settings.h"
+#include "render/GlContext.h"
 #include "worldrender/Daylight.h"
 
 namespace tov {
@@ -11,12 +11,7 @@ namespace probe {
 
 class MeshingFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
-        settings = Settings();
-        settings.useVertexArrays = true;
-    }
-    void TearDown() override { settings = Settings(); }
-
+    GlContext gl{true, 800, 480};
     Sky sky;
 };
 

@@ -74,7 +74,7 @@ probe::Box cellBox(int x, int y, int z) {
 }
 
 TEST_F(Meshing, BlockMeshColoursAlphaAndFaces) {
-    BlockMesh cube(sky, 2, 3, 0.5f);
+    BlockMesh cube(gl, sky, 2, 3, 0.5f);
     auto vs = probe::vertices(cube);
     ASSERT_EQ(vs.size(), 36u);
     const float expected[6] = {0.3f, 0.3f, 0.4f, 0.4f, 0.5f, 0.5f};
@@ -96,7 +96,7 @@ TEST_F(Meshing, BlockMeshColoursAlphaAndFaces) {
     EXPECT_EQ(vs[0].y, 1.0f);
     EXPECT_EQ(vs[0].z, 1.0f);
 
-    BlockMesh face(sky, 0, 8, 0.7f, 1.0f);
+    BlockMesh face(gl, sky, 0, 8, 0.7f, 1.0f);
     auto fv = probe::vertices(face);
     ASSERT_EQ(fv.size(), 6u);
     for (const V& v : fv) {
@@ -106,7 +106,7 @@ TEST_F(Meshing, BlockMeshColoursAlphaAndFaces) {
     }
 
     sky.daylight = 0.5f;  // built at night: darker until rebuilt
-    BlockMesh box(sky, 0.25f);
+    BlockMesh box(gl, sky, 0.25f);
     auto bv = probe::vertices(box);
     ASSERT_EQ(bv.size(), 36u);
     EXPECT_FLOAT_EQ(box.brightness, 0.5f);
@@ -338,12 +338,11 @@ TEST_F(Meshing, PostShadesPerQuadAndHalvesUnderOverhang) {
 // A section packed with connected posts needs 1,188 floats a cell, far past the room ordinary
 // cubes need; the scratch array must grow and nothing may be written past it.
 TEST_F(Meshing, SectionPackedWithConnectedPosts) {
-    settings.performanceMode = true;
     Terrain t(0, 0);
     for (int x = 15; x <= 32; ++x)
         for (int y = 16; y < 32; ++y)
             for (int z = 15; z <= 32; ++z) t.setBlock(x, y, z, kBlockPost);
-    ChunkMesh mesh(&t, &sky, 16, 32, 16, 32);
+    ChunkMesh mesh(gl, &t, &sky, 16, 32, 16, 32, true);  // performanceMode: every section at once
     ASSERT_TRUE(mesh.hasSection(1));
     EXPECT_EQ(mesh.scratchCount, 0);  // section 3 built last: empty
     EXPECT_EQ(mesh.section(1)->storage->vertexCount, 16 * 16 * 16 * 132);
@@ -678,9 +677,8 @@ TEST_F(Meshing, RebuildAtTouchesTheChangedSectionAndItsEdgeNeighbour) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.height);
-        settings.performanceMode = true;
         Terrain t(0, 0);
-        ChunkMesh mesh(&t, &sky, 32, 48, 32, 48);  // all four sections built, empty
+        ChunkMesh mesh(gl, &t, &sky, 32, 48, 32, 48, true);  // all four sections built, empty
         for (int s = 0; s < 4; ++s) t.setBlock(40, 16 * s + 8, 40, 2);
         mesh.rebuildAt(c.height);
         for (int s = 0; s < 4; ++s)
@@ -688,8 +686,7 @@ TEST_F(Meshing, RebuildAtTouchesTheChangedSectionAndItsEdgeNeighbour) {
 
         // Without performanceMode nothing is built up front; a change creates what it rebuilds
         // and -1 creates nothing.
-        settings.performanceMode = false;
-        ChunkMesh lazy(&t, &sky, 32, 48, 32, 48);
+        ChunkMesh lazy(gl, &t, &sky, 32, 48, 32, 48, false);
         lazy.rebuildAt(c.height);
         for (int s = 0; s < 4; ++s)
             EXPECT_EQ(lazy.hasSection(s), c.height != -1 && c.rebuilt.count(s) == 1) << "section " << s;

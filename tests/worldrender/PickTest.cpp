@@ -22,16 +22,12 @@ namespace {
 
 constexpr float kDegree = 3.1415927f / 180.0f;
 
-class Pick : public ::testing::Test {
-protected:
-    void SetUp() override {
-        settings = Settings();  // 800 x 480, pick radius 8
-    }
-};
+// An 800 x 480 window, pick radius 8.
+class Pick : public ::testing::Test {};
 
 // A camera turned the way the mouse turns it: about the world's up, then about its right.
 std::unique_ptr<Camera> aimedCamera(const Vec3& eye, float yawDegrees, float pitchDownDegrees) {
-    auto cam = std::make_unique<Camera>(40.0f, eye, Vec3(0, 0, 1), Vec3(0, 1, 0));
+    auto cam = std::make_unique<Camera>(40.0f, eye, Vec3(0, 0, 1), Vec3(0, 1, 0), 800, 480);
     cam->rotate(Vec3(0, 1, 0), yawDegrees * kDegree);
     cam->rotate(cam->right, -pitchDownDegrees * kDegree);
     cam->updateView();
@@ -49,7 +45,7 @@ Target pickOnce(const Terrain& t, const Camera& cam) {
     PickCandidates candidates;
     refreshCandidates(candidates, t, cam.position, cam.forward);
     Target r;
-    r.found = LandscapeRenderer::pickAmong(t, cam.screenRay(settings.screenWidth / 2, settings.screenHeight / 2),
+    r.found = LandscapeRenderer::pickAmong(t, cam.screenRay(400, 240),
                                            candidates.cells, r.cell, r.face, r.hit);
     return r;
 }
@@ -257,7 +253,7 @@ TEST_F(Pick, FromAnEyeOnACellCornerTheTargetIsNeverLost) {
                 for (int yaw = 0; yaw < 360; yaw += 15)
                     for (int pitch = -40; pitch <= 85; pitch += 10) {
                         const auto cam = aimedCamera(eye, yaw + 0.3f, static_cast<float>(pitch));
-                        const Ray ray = cam->screenRay(settings.screenWidth / 2, settings.screenHeight / 2);
+                        const Ray ray = cam->screenRay(400, 240);
                         PickCandidates candidates;
                         refreshCandidates(candidates, t, cam->position, cam->forward);
                         BlockPos plain;

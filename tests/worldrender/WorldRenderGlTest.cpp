@@ -8,7 +8,6 @@
 #include "render/Mesh.h"  // GLEW first
 #include "app/Platform.h"
 #include "core/Clock.h"
-#include "core/Settings.h"
 #include "render/CameraGl.h"
 #include "render/math/Camera.h"
 #include "support/GlSuite.h"
@@ -26,20 +25,11 @@ namespace {
 
 class WithGl : public testgl::GlSuite<320, 200> {
 protected:
-    static void SetUpTestSuite() {
-        settings = Settings();
-        GlSuite::SetUpTestSuite();
-    }
     void SetUp() override {
         GlSuite::SetUp();
         if (HasFatalFailure()) return;
-        const bool arrays = settings.useVertexArrays;
-        settings = Settings();
-        settings.screenWidth = 320;
-        settings.screenHeight = 200;
-        settings.useVertexArrays = arrays;
-        applyDefaultGlState();
-        resetClientState();
+        applyDefaultGlState(gl());
+        resetClientState(gl());
         testclock::install(100000);
     }
     void TearDown() override { setTickSource(nullptr); }
@@ -52,7 +42,9 @@ struct View {
     Vec3 eye, forward, up;
 };
 
-std::unique_ptr<Camera> cameraFor(const View& v) { return std::make_unique<Camera>(40.0f, v.eye, v.forward, v.up); }
+std::unique_ptr<Camera> cameraFor(const View& v) {
+    return std::make_unique<Camera>(40.0f, v.eye, v.forward, v.up, 320, 200);
+}
 
 TEST_F(WithGl, PickFindsTheCellAndTheSideLookedAt) {
     Terrain t(0, 0);
@@ -79,7 +71,7 @@ TEST_F(WithGl, PickFindsTheCellAndTheSideLookedAt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.view.name);
         auto cam = cameraFor(c.view);
-        LandscapeRenderer r(cam.get(), &t, nullptr, &sky);
+        LandscapeRenderer r(gl(), cam.get(), &t, nullptr, &sky, false);
         std::vector<BlockPos> candidates;
         t.collectPickCandidates(cam->position, cam->forward, candidates);
         r.pick(160, 100, candidates);
@@ -100,7 +92,7 @@ TEST_F(WithGl, PickTrianglesCoverVisibleFacesInPickOrder) {
     Terrain t(0, 0);
     t.setBlock(10, 20, 30, 2);
     auto cam = cameraFor({"", {5, 20, 5}, {0, 0, 1}, {0, 1, 0}});
-    LandscapeRenderer r(cam.get(), &t, nullptr, &sky);
+    LandscapeRenderer r(gl(), cam.get(), &t, nullptr, &sky, false);
     std::vector<float> tris;
     r.pickTriangles(10, 20, 30, tris);
     ASSERT_EQ(tris.size(), 6u * 18u);
@@ -133,11 +125,11 @@ TEST_F(WithGl, HighlightTintsTheAimedFaceAndNothingWithoutATarget) {
     Terrain t(0, 0);
     t.setBlock(10, 20, 30, 2);
     auto cam = cameraFor({"", {7.5f, 20.5f, 30.5f}, {1, 0, 0}, {0, 1, 0}});
-    LandscapeRenderer r(cam.get(), &t, nullptr, &sky);
+    LandscapeRenderer r(gl(), cam.get(), &t, nullptr, &sky, false);
     glDisable(GL_FOG);
     // A darker world than the box (built at full daylight), so the tint shows; the cycle held.
     sky.daylight = 0.5f;
-    settings.nightOff = 1;
+    sky.nightOff = true;
     std::vector<BlockPos> candidates;
     t.collectPickCandidates(cam->position, cam->forward, candidates);
     auto frame = [&](bool aim, bool highlight) {
@@ -166,8 +158,7 @@ TEST_F(WithGl, HighlightTintsTheAimedFaceAndNothingWithoutATarget) {
 TEST_F(WithGl, FogRangeFollowsViewDistance) {
     const float expected[][2] = {{15, 20}, {20, 40}, {30, 50}, {40, 60}, {90, 100}, {90, 100}};
     for (int vd = 0; vd <= 5; ++vd) {
-        settings.viewDistance = vd;
-        LandscapeRenderer::setFog(0.5f);
+        LandscapeRenderer::setFog(0.5f, vd);
         GLfloat start = 0, end = 0, colour[4] = {};
         glGetFloatv(GL_FOG_START, &start);
         glGetFloatv(GL_FOG_END, &end);
@@ -182,7 +173,7 @@ TEST_F(WithGl, FogRangeFollowsViewDistance) {
 TEST_F(WithGl, DaylightStepSetsSkyAndFogAndIsReportedByTheChunkPass) {
     Terrain t(0, 0);
     auto cam = cameraFor({"", {128, 40, 128}, {0, 0, 1}, {0, 1, 0}});
-    LandscapeRenderer r(cam.get(), &t, nullptr, &sky);  // resets the cycle at this tick
+    LandscapeRenderer r(gl(), cam.get(), &t, nullptr, &sky, false);  // resets the cycle at this tick
     testclock::advance(60000);
     EXPECT_FALSE(LandscapeRenderer::updateSky(sky));
     testclock::advance(36000);  // 96 s into the cycle
@@ -209,7 +200,7 @@ TEST_F(WithGl, DaylightStepSetsSkyAndFogAndIsReportedByTheChunkPass) {
 
 TEST_F(WithGl, MissingSectionsAreBuiltOnePerSecondEyeHeightFirst) {
     Terrain t(0, 0);
-    ChunkMesh mesh(&t, &sky, 0, 16, 0, 16);
+    ChunkMesh mesh(gl(), &t, &sky, 0, 16, 0, 16, false);
     ASSERT_FALSE(mesh.hasSection(0));
     testclock::set(500);
     mesh.draw(40, Vec3(8, 40, 8));
@@ -235,10 +226,10 @@ TEST_F(WithGl, MissingSectionsAreBuiltOnePerSecondEyeHeightFirst) {
 }
 
 TEST_F(WithGl, ChunkPassDrawsTheEyeChunkAndCullsBehind) {
-    settings.viewDistance = 3;  // radius 4
+    sky.viewDistance = 3;  // radius 4
     Terrain t(0, 0);
     auto cam = cameraFor({"", {136.5f, 30, 136.5f}, {0, 0, 1}, {0, 1, 0}});
-    LandscapeRenderer r(cam.get(), &t, nullptr, &sky);
+    LandscapeRenderer r(gl(), cam.get(), &t, nullptr, &sky, false);
     for (int i = 0; i < 200; ++i) {  // the first seconds load a chunk a frame
         testclock::advance(16);
         cam->updateView();
@@ -269,11 +260,10 @@ TEST_F(WithGl, ChunkPassDrawsTheEyeChunkAndCullsBehind) {
 // Performance mode meshes the whole world on several threads straight into the sections'
 // storage: every section holds exactly what meshing it alone gives.
 TEST_F(WithGl, PerformanceModeFillsEverySectionInPlace) {
-    settings.performanceMode = true;
     Terrain t(kSourceLandscape, 321);
     for (int i = 0; i < 300; ++i) t.addEntity(TerrainEntity{(i * 37) % 256, 10 + i % 20, (i * 91) % 256, kKindLight, i % 6});
     auto cam = cameraFor({"", {128.5f, 40, 128.5f}, {0, 0, 1}, {0, 1, 0}});
-    ChunkMeshRenderer chunks(&t, nullptr, cam.get(), &sky);
+    ChunkMeshRenderer chunks(gl(), &t, nullptr, cam.get(), &sky, 4, true);  // performanceMode
     std::vector<float> expected, stored;
     for (int cx = 0; cx < 16; ++cx)
         for (int cz = 0; cz < 16; ++cz)
@@ -335,11 +325,9 @@ TEST_F(WithGl, LeftOutFacesAndSectionsChangeNoPixel) {
     for (bool arrays : {false, true}) {
         if (!arrays && !buffers) continue;
         SCOPED_TRACE(arrays ? "vertex arrays" : "buffer objects");
-        settings.useVertexArrays = arrays;
-        settings.performanceMode = true;
-        settings.viewDistance = 4;
+        GlContext path(arrays, 320, 200);  // the same window on either geometry path
         auto cam = cameraFor({"", shots[0].eye, shots[0].forward, shots[0].up});
-        ChunkMeshRenderer chunks(&t, nullptr, cam.get(), &sky);
+        ChunkMeshRenderer chunks(path, &t, nullptr, cam.get(), &sky, 4, true);  // performanceMode
         chunks.skyUpdate = [](Sky&) { return false; };
         glDisable(GL_TEXTURE_2D);  // the faces' own shades tell them apart
         std::vector<unsigned char> left(320 * 200 * 4), whole(320 * 200 * 4);

@@ -2,16 +2,11 @@
 
 #include <cmath>
 
-#include "core/Settings.h"
-
 namespace tov {
 
 namespace {
 
 constexpr float kPi = 3.1415927f;
-
-float windowWidth() { return static_cast<float>(settings.screenWidth); }
-float windowHeight() { return static_cast<float>(settings.screenHeight); }
 
 Plane normalised(float a, float b, float c, float d) {
     float len = std::sqrt(a * a + b * b + c * c);
@@ -57,11 +52,11 @@ bool Frustum::mayShowBox(float x0, float y0, float z0, float x1, float y1, float
     return true;
 }
 
-OrthoCamera::OrthoCamera() {
+OrthoCamera::OrthoCamera(int windowWidth, int windowHeight) {
     view = Mat4::identity();
     projection = Mat4();
-    projection.m[0] = 2.0f / windowWidth();
-    projection.m[5] = 2.0f / windowHeight();
+    projection.m[0] = 2.0f / static_cast<float>(windowWidth);
+    projection.m[5] = 2.0f / static_cast<float>(windowHeight);
     projection.m[10] = -2.0f / 101.0f;
     projection.m[12] = -1.0f;
     projection.m[13] = -1.0f;
@@ -69,12 +64,15 @@ OrthoCamera::OrthoCamera() {
     projection.m[15] = 1.0f;
 }
 
-Camera::Camera(float fov_, const Vec3& position_, const Vec3& forward_, const Vec3& up_)
+Camera::Camera(float fov_, const Vec3& position_, const Vec3& forward_, const Vec3& up_, int windowWidth_,
+               int windowHeight_)
     : position(position_),
       up(up_),
       forward(forward_),
       right(cross(forward_, up_)),
       fov(fov_),
+      windowWidth(static_cast<float>(windowWidth_)),
+      windowHeight(static_cast<float>(windowHeight_)),
       frustum_(new Frustum(this)) {
     updateProjection();
     updateView();
@@ -84,7 +82,7 @@ Camera::~Camera() = default;
 
 void Camera::updateProjection() {
     const float f = 1.0f / std::tan(fov * kPi / 180.0f);
-    const float aspect = windowWidth() / windowHeight();
+    const float aspect = windowWidth / windowHeight;
     projection = Mat4();
     projection.m[0] = f / aspect;
     projection.m[5] = f;
@@ -170,9 +168,9 @@ bool inverseProjectionView(const BaseCamera& camera, double inv[16]) {
     return invert(c, inv);
 }
 
-bool unprojectWith(const double inv[16], float wx, float wy, float depth, Vec3& out) {
-    const double n[4] = {static_cast<double>(wx) / windowWidth() * 2.0 - 1.0,
-                         static_cast<double>(wy) / windowHeight() * 2.0 - 1.0,
+bool unprojectWith(const double inv[16], const Camera& camera, float wx, float wy, float depth, Vec3& out) {
+    const double n[4] = {static_cast<double>(wx) / camera.windowWidth * 2.0 - 1.0,
+                         static_cast<double>(wy) / camera.windowHeight * 2.0 - 1.0,
                          static_cast<double>(depth) * 2.0 - 1.0, 1.0};
     double r[4];
     for (int i = 0; i < 4; ++i)
@@ -187,7 +185,7 @@ bool unprojectWith(const double inv[16], float wx, float wy, float depth, Vec3& 
 
 bool Camera::unproject(float wx, float wy, float depth, Vec3& out) const {
     double inv[16];
-    return inverseProjectionView(*this, inv) && unprojectWith(inv, wx, wy, depth, out);
+    return inverseProjectionView(*this, inv) && unprojectWith(inv, *this, wx, wy, depth, out);
 }
 
 // Runs every frame for the crosshair: one inverse serves both ends of the ray.
@@ -195,8 +193,8 @@ bool Camera::screenRay(int wx, int wy, Ray& out) const {
     double inv[16];
     if (!inverseProjectionView(*this, inv)) return false;
     Vec3 nearPoint, farPoint;
-    if (!unprojectWith(inv, static_cast<float>(wx), static_cast<float>(wy), 0.0f, nearPoint) ||
-        !unprojectWith(inv, static_cast<float>(wx), static_cast<float>(wy), 1.0f, farPoint))
+    if (!unprojectWith(inv, *this, static_cast<float>(wx), static_cast<float>(wy), 0.0f, nearPoint) ||
+        !unprojectWith(inv, *this, static_cast<float>(wx), static_cast<float>(wy), 1.0f, farPoint))
         return false;
     out.origin = nearPoint;
     out.direction = normalize(farPoint - nearPoint);
@@ -213,11 +211,11 @@ bool Camera::project(float x, float y, float z, float w, Vec3& out) const {
     return project(projectionView(), x, y, z, w, out);
 }
 
-bool Camera::project(const Mat4& projView, float x, float y, float z, float w, Vec3& out) {
+bool Camera::project(const Mat4& projView, float x, float y, float z, float w, Vec3& out) const {
     const Vec4 r = transform(projView, x, y, z, w);
     if (r.w == 0.0f) return false;
-    out.x = (r.x / r.w + 1.0f) * windowWidth() * 0.5f;
-    out.y = (r.y / r.w + 1.0f) * windowHeight() * 0.5f;
+    out.x = (r.x / r.w + 1.0f) * windowWidth * 0.5f;
+    out.y = (r.y / r.w + 1.0f) * windowHeight * 0.5f;
     out.z = (r.z / r.w + 1.0f) * 0.5f;
     return true;
 }

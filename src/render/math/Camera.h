@@ -55,19 +55,25 @@ public:
     Plane planes[6];
 };
 
-// A 2-D camera in window pixels: origin at the bottom-left corner, y up, depth -1..100.
-// Takes the window size from settings at construction and does not follow later changes.
+// The game's window size unless the command line asks for another.
+constexpr int kDefaultWindowWidth = 800;
+constexpr int kDefaultWindowHeight = 480;
+
+// A 2-D camera in window pixels: origin at the bottom-left corner, y up, depth -1..100, for a
+// window of the given size.
 class OrthoCamera : public BaseCamera {
 public:
-    OrthoCamera();
+    explicit OrthoCamera(int windowWidth = kDefaultWindowWidth, int windowHeight = kDefaultWindowHeight);
 };
 
 // The first-person camera. Moving its position through setPosition, raise or lower tells every
 // attached Observer<Vec3> the new position, in attachment order, even when it did not change.
 class Camera : public Observable<Vec3>, public BaseCamera {
 public:
-    // forward and up must be unit length and perpendicular; right = cross(forward, up).
-    Camera(float fov, const Vec3& position, const Vec3& forward, const Vec3& up);
+    // forward and up must be unit length and perpendicular; right = cross(forward, up). The
+    // window size gives the aspect and the pixel mapping of screenRay and project.
+    Camera(float fov, const Vec3& position, const Vec3& forward, const Vec3& up,
+           int windowWidth = kDefaultWindowWidth, int windowHeight = kDefaultWindowHeight);
     ~Camera() override;
 
     Camera(const Camera&) = delete;
@@ -104,7 +110,7 @@ public:
     bool project(float x, float y, float z, float w, Vec3& out) const;
 
     // The same with projectionView() taken once, for projecting many points in one frame.
-    static bool project(const Mat4& projView, float x, float y, float z, float w, Vec3& out);
+    bool project(const Mat4& projView, float x, float y, float z, float w, Vec3& out) const;
     Mat4 projectionView() const { return multiply(projection, view); }
 
     Frustum& frustum() { return *frustum_; }
@@ -116,6 +122,8 @@ public:
     Vec3 right;
     float fov;
     float yaw = 0.0f;  // sum of all angles applied about (0, 1, 0), radians
+    float windowWidth;   // pixels
+    float windowHeight;
 
 private:
     std::unique_ptr<Frustum> frustum_;

@@ -1,5 +1,0 @@
-#include "core/Settings.h"
-
-namespace tov {
-Settings settings;
-}
