@@ -7,6 +7,7 @@
 //   landscape_viewer OUTDIR --compare REF   also require each picture to equal REF/<scene>.png
 //                                           (scenes seeded by the calendar time excepted)
 // The atlas comes from $TOV_DATA_DIR/texmap.png. Exit code 0 when every check passed.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -110,7 +111,7 @@ std::vector<unsigned char> drawScene(const Scene& s, const std::vector<uint8_t>&
     settings.viewDistance = 4;
     testclock::set(10000);
     Terrain terrain(kSourceEmpty, 99);
-    std::copy(cells.begin(), cells.end(), terrain.writeCells().cells());
+    std::copy_n(cells.begin(), std::min<size_t>(cells.size(), Terrain::kCellCount), terrain.writeCells().cells());
     const Vec3 start(128.5f, 69.0f, 128.5f);
     const int ex = 128, ez = 128;
     furnish(terrain, ex, ez);
