@@ -38,7 +38,7 @@ const Terrain& sampleWorld() {
     if (!t) {
         t = std::make_unique<Terrain>(kSourceLandscape, 4242);
         std::mt19937 rng(5);
-        while (t->entities.size() < static_cast<size_t>(kRecords)) {
+        while (t->entities().size() < static_cast<size_t>(kRecords)) {
             TerrainEntity e;
             e.x = static_cast<int32_t>(rng() % 256);
             e.y = static_cast<int32_t>(rng() % 40);
@@ -110,7 +110,7 @@ double rawCopy(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& into) {
 
 void BM_WorldTransfer(benchmark::State& state) {
     const Terrain& world = sampleWorld();
-    const size_t imageSize = Terrain::kCellCount + 4 + 20 * world.entities.size();
+    const size_t imageSize = Terrain::kCellCount + 4 + 20 * world.entities().size();
     const std::vector<uint8_t> bytes(imageSize, 7);
     std::vector<uint8_t> rawInto(imageSize);
     std::vector<double> game, raw, ratio;
@@ -124,7 +124,7 @@ void BM_WorldTransfer(benchmark::State& state) {
             state.SkipWithError(("transfer failed: " + error).c_str());
             break;
         }
-        if (into.blocks != world.blocks || into.entities.size() != world.entities.size()) {
+        if (into.cells() != world.cells() || into.entities().size() != world.entities().size()) {
             state.SkipWithError("the received world differs from the sent one");
             break;
         }

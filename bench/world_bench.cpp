@@ -42,7 +42,7 @@ void BM_Generate(benchmark::State& state) {
     DetailSeed run;  // one run of the game: only its first landscape draws the detail seed
     for (auto _ : state) {
         Terrain t(source, seed++, &run);
-        benchmark::DoNotOptimize(t.blocks.data());
+        benchmark::DoNotOptimize(t.cells().data());
     }
 }
 BENCHMARK(BM_Generate)->ArgName("source")->Arg(kSourceFlat)->Arg(kSourceRandom)->Arg(kSourceSphere)
@@ -78,7 +78,7 @@ void BM_LandscapeBesideRandFloor(benchmark::State& state) {
         state,
         [&] {
             Terrain t(kSourceLandscape, seed, &run);
-            benchmark::DoNotOptimize(t.blocks.data());
+            benchmark::DoNotOptimize(t.cells().data());
         },
         [&] {
             std::srand(static_cast<unsigned>(seed));
@@ -113,11 +113,11 @@ Terrain& sampleWorld() {
 std::vector<std::vector<uint8_t>> sampleFileContents() {
     const Terrain& t = sampleWorld();
     std::vector<std::vector<uint8_t>> files;
-    files.push_back(t.blocks);
-    int32_t count = static_cast<int32_t>(t.entities.size());
+    files.push_back(t.cells());
+    int32_t count = static_cast<int32_t>(t.entities().size());
     files.emplace_back(reinterpret_cast<const uint8_t*>(&count), reinterpret_cast<const uint8_t*>(&count) + 4);
-    files.emplace_back(reinterpret_cast<const uint8_t*>(t.entities.data()),
-                       reinterpret_cast<const uint8_t*>(t.entities.data() + t.entities.size()));
+    files.emplace_back(reinterpret_cast<const uint8_t*>(t.entities().data()),
+                       reinterpret_cast<const uint8_t*>(t.entities().data() + t.entities().size()));
     files.emplace_back(12, 7);
     return files;
 }
@@ -180,7 +180,7 @@ void BM_LoadWorld(benchmark::State& state) {
         readEntities("BenchWorld.dump", t);
         readSpawn("BenchWorld.dump", x, y, z);
     }
-    if (t.blocks != sampleWorld().blocks || t.entities.size() != sampleWorld().entities.size())
+    if (t.cells() != sampleWorld().cells() || t.entities().size() != sampleWorld().entities().size())
         state.SkipWithError("the loaded world differs from the saved one");
 }
 BENCHMARK(BM_LoadWorld)->Unit(benchmark::kMillisecond);

@@ -65,7 +65,7 @@ void Movement::walkStep(const Vec3& direction, int sign, bool sneak, unsigned am
     const Vec3 probe = camera->position + normalize(v) * 0.3f;
     camera->setPosition(camera->position + v * (sneak ? 0.25f : 1.0f));
     if (!collide(probe)) return;
-    if (flying || terrain->entities.empty()) return;
+    if (flying || terrain->entityCount() == 0) return;
 
     // Walking into a ladder from its side attaches the player to it.
     const BlockPos b{trunc(probe.x), trunc(probe.y) - 1, trunc(probe.z)};

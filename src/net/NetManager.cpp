@@ -282,7 +282,7 @@ bool applyGameMessage(const uint8_t* message, Terrain& terrain, float remotePosi
         case entityAddMessage: {
             TerrainEntity e;
             // A world holds at most kMaxEntities records; a flood of adds stops there.
-            if (terrain.entities.size() < static_cast<size_t>(kMaxEntities) && readEntityAddMessage(payload, e))
+            if (terrain.entityCount() < static_cast<size_t>(kMaxEntities) && readEntityAddMessage(payload, e))
                 terrain.addEntity(e);
             break;
         }

@@ -114,10 +114,10 @@ void WorldTransfer::send(const Terrain& terrain) {
         socket_.setNoDelay(true);  // the short tail leaves at once instead of waiting for an ack
     } catch (const Poco::Exception&) {
     }
-    writeBlocked(terrain.blocks.data(), Terrain::kCellCount);
-    const std::vector<uint8_t> records = packEntities(terrain.entities);
+    writeBlocked(terrain.cells().data(), Terrain::kCellCount);
+    const std::vector<uint8_t> records = packEntities(terrain.entities());
     std::vector<uint8_t> tail(4 + records.size());
-    putInt32(tail.data(), static_cast<int32_t>(terrain.entities.size()));
+    putInt32(tail.data(), static_cast<int32_t>(terrain.entityCount()));
     std::copy(records.begin(), records.end(), tail.begin() + 4);
     writeBlocked(tail.data(), static_cast<long>(tail.size()));
 }
@@ -126,15 +126,14 @@ void WorldTransfer::receive(Terrain& terrain) {
     // Each slab's lookup columns are brought up to date as soon as the slab is complete, while
     // the next bytes are still on their way.
     constexpr long kSlab = Terrain::index(1, 0, 0);
-    int slabsDone = 0;
-    const long cells = readBlocked(terrain.blocks.data(), Terrain::kCellCount, [&](long got) {
-        const int complete = static_cast<int>(got / kSlab);
-        if (complete == slabsDone) return;
-        terrain.slabsReplaced(slabsDone, complete);
-        slabsDone = complete;
-    });
-    // A transfer cut inside a slab has still written the slab's first cells.
-    terrain.slabsReplaced(slabsDone, static_cast<int>((cells + kSlab - 1) / kSlab));
+    {
+        Terrain::CellWriter writer = terrain.writeCells();
+        const long cells = readBlocked(writer.cells(), Terrain::kCellCount,
+                                       [&](long got) { writer.slabsComplete(static_cast<int>(got / kSlab)); });
+        // A transfer cut inside a slab has still written the slab's first cells; the slabs
+        // after it keep what they held.
+        writer.slabsComplete(static_cast<int>((cells + kSlab - 1) / kSlab));
+    }
     uint8_t count[4];
     const int32_t n = readBlocked(count, 4) == 4 ? getInt32(count) : 0;
     const int32_t wanted = std::clamp<int32_t>(n, 0, kMaxEntities);
@@ -148,7 +147,7 @@ void WorldTransfer::receive(Terrain& terrain) {
         const int32_t whole = static_cast<int32_t>(got / static_cast<long>(kEntityRecordSize));
         for (int32_t i = 0; i < whole; ++i) {
             const TerrainEntity e = getEntity(block.data() + static_cast<size_t>(i) * kEntityRecordSize);
-            if (validEntity(e) && terrain.entities.size() < static_cast<size_t>(kMaxEntities)) terrain.addEntity(e);
+            if (validEntity(e) && terrain.entityCount() < static_cast<size_t>(kMaxEntities)) terrain.addEntity(e);
         }
         done += whole;
         if (got < size) return;  // closed early, failed or out of time: the rest stays as it was

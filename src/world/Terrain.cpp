@@ -26,9 +26,9 @@ int cellOf(float v) {
 }  // namespace
 
 Terrain::Terrain(int source, int seed_, DetailSeed* detail, int viewDistance)
-    : blocks(kCellCount, 0),
-      seed(seed_),
+    : seed(seed_),
       pickRadius(pickRadiusFor(viewDistance)),
+      blocks_(kCellCount, 0),
       index_(std::make_unique<TerrainIndex>()) {
     DetailSeed own;
     generateTerrain(*this, source, detail ? *detail : own);
@@ -38,31 +38,39 @@ Terrain::~Terrain() = default;
 
 void Terrain::setBlock(int x, int y, int z, uint8_t id) {
     if (!inside(x, y, z)) return;
-    blocks[index(x, y, z)] = id;
-    index_->cellChanged(blocks.data(), x, y, z, id);
-    lastChange = BlockPos{x, y, z};
-    const TerrainChange change{lastChange, false};
+    blocks_[index(x, y, z)] = id;
+    index_->cellChanged(blocks_.data(), x, y, z, id);
+    lastChange_ = BlockPos{x, y, z};
+    const TerrainChange change{lastChange_, false};
     notify(&change);
 }
 
-void Terrain::cellsReplaced() {
-    index_->rebuildColumns(blocks.data());
-    index_->rebuildLights(entities);
+Terrain::CellWriter::CellWriter(Terrain& terrain, int xFrom, int xTo)
+    : terrain_(terrain),
+      cells_(terrain.blocks_.data()),
+      indexedTo_(std::clamp(xFrom, 0, kSizeX)),
+      xTo_(std::clamp(xTo, indexedTo_, kSizeX)) {}
+
+Terrain::CellWriter::~CellWriter() { terrain_.indexSlabs(indexedTo_, xTo_); }
+
+void Terrain::CellWriter::slabsComplete(int xTo) {
+    const int to = std::min(xTo, xTo_);
+    if (to <= indexedTo_) return;
+    terrain_.indexSlabs(indexedTo_, to);
+    indexedTo_ = to;
 }
 
-void Terrain::slabsReplaced(int xFrom, int xTo) {
-    index_->rebuildColumns(blocks.data(), std::max(xFrom, 0), std::min(xTo, kSizeX));
-}
+void Terrain::indexSlabs(int xFrom, int xTo) { index_->rebuildColumns(blocks_.data(), xFrom, xTo); }
 
-void Terrain::queuePending(BlockPos p) { pending.push_back(p); }
+void Terrain::queuePending(BlockPos p) { pending_.push_back(p); }
 
 void Terrain::flushPending() {
-    if (pending.empty()) return;
-    for (const BlockPos& p : pending) {
+    if (pending_.empty()) return;
+    for (const BlockPos& p : pending_) {
         const TerrainChange change{p, false};
         notify(&change);
     }
-    pending.clear();
+    pending_.clear();
 }
 
 // --- queries -------------------------------------------------------------------------------
@@ -134,20 +142,7 @@ void Terrain::collectPickCandidates(const Vec3& eye, const Vec3& viewDirection, 
 
 // --- entities ------------------------------------------------------------------------------
 
-void Terrain::syncCells() const {
-    if (order_.size() == entities.size()) return;
-    cells_.clear();
-    order_.clear();
-    order_.reserve(entities.size());
-    for (const TerrainEntity& e : entities) {
-        const uint64_t order = nextOrder_++;
-        order_.push_back(order);
-        cells_[CellKey{e.x, e.y, e.z}].push_back(Indexed{e, order});
-    }
-}
-
 const std::vector<Terrain::Indexed>* Terrain::recordsAt(int x, int y, int z) const {
-    syncCells();
     const auto it = cells_.find(CellKey{x, y, z});
     return it == cells_.end() ? nullptr : &it->second;
 }
@@ -157,9 +152,9 @@ void Terrain::unlinkRecord(uint64_t order) {
     const auto at = std::lower_bound(order_.begin(), order_.end(), order);
     if (at == order_.end() || *at != order) return;
     const long i = at - order_.begin();
-    const TerrainEntity e = entities[static_cast<size_t>(i)];
+    const TerrainEntity e = entities_[static_cast<size_t>(i)];
     order_.erase(at);
-    entities.erase(entities.begin() + i);
+    entities_.erase(entities_.begin() + i);
     const auto cell = cells_.find(CellKey{e.x, e.y, e.z});
     if (cell != cells_.end()) {
         std::vector<Indexed>& list = cell->second;
@@ -171,20 +166,19 @@ void Terrain::unlinkRecord(uint64_t order) {
 }
 
 void Terrain::clearEntities() {
-    entities.clear();
+    entities_.clear();
     cells_.clear();
     order_.clear();
-    index_->rebuildLights(entities);
+    index_->rebuildLights(entities_);
 }
 
 bool Terrain::addEntity(const TerrainEntity& e) {
     if (const std::vector<Indexed>* here = recordsAt(e.x, e.y, e.z))
         for (const Indexed& r : *here)
             if (r.e.face == e.face) return false;
-    if (entities.size() >= static_cast<size_t>(kMaxEntities)) return false;
-    index_->syncLights(entities);
+    if (entities_.size() >= static_cast<size_t>(kMaxEntities)) return false;
     const uint64_t order = nextOrder_++;
-    entities.push_back(e);
+    entities_.push_back(e);
     order_.push_back(order);
     cells_[CellKey{e.x, e.y, e.z}].push_back(Indexed{e, order});
     index_->entityAdded(e);
@@ -201,7 +195,6 @@ bool Terrain::addEntity(const TerrainEntity& e) {
 }
 
 bool Terrain::removeEntities(int x, int y, int z, int face) {
-    index_->syncLights(entities);
     const std::vector<Indexed>* here = recordsAt(x, y, z);
     if (!here) return false;
     // The matching records in list order, taken before anyone is told.
@@ -217,7 +210,6 @@ bool Terrain::removeEntities(int x, int y, int z, int face) {
             const TerrainChange blockChange{at, false};
             notify(&blockChange);
         }
-        syncCells();
         unlinkRecord(r.order);
     }
     return true;
@@ -234,7 +226,7 @@ std::vector<TerrainEntity> Terrain::findEntities(int x, int y, int z, int kind) 
 std::vector<TerrainEntity> Terrain::entitiesInColumns(int minX, int maxX, int minZ, int maxZ, int& cubeCount,
                                                        int& crossCount, int& doorCount) const {
     std::vector<TerrainEntity> out;
-    for (const TerrainEntity& e : entities) {
+    for (const TerrainEntity& e : entities_) {
         if (e.x < minX || e.x > maxX || e.z < minZ || e.z > maxZ) continue;
         out.push_back(e);
         if (e.kind == kKindCube)
@@ -256,14 +248,13 @@ bool Terrain::hasOpenDoor(int x, int y, int z) const {
 }
 
 float Terrain::nearestLightDistance(const Vec3& point) const {
-    index_->syncLights(entities);
     return index_->nearestLight(point);
 }
 
 float Terrain::nearestLightDistanceByScan(const Vec3& point) const {
     bool found = false;
     float best = 0.0f;
-    for (const TerrainEntity& e : entities) {
+    for (const TerrainEntity& e : entities_) {
         if (e.kind != kKindLight || !lightReaches(e, point)) continue;
         float d = lightDistance(e, point);
         if (!found || d < best) {
@@ -276,7 +267,7 @@ float Terrain::nearestLightDistanceByScan(const Vec3& point) const {
 
 std::vector<TerrainEntity> Terrain::railEntities() const {
     std::vector<TerrainEntity> out;
-    for (const TerrainEntity& e : entities)
+    for (const TerrainEntity& e : entities_)
         if (e.kind == kKindRail) out.push_back(e);
     return out;
 }

@@ -42,21 +42,48 @@ public:
     Terrain& operator=(const Terrain&) = delete;
 
     // --- cells -------------------------------------------------------------------------
-    uint8_t getBlock(int x, int y, int z) const { return blocks[index(x, y, z)]; }
+    uint8_t getBlock(int x, int y, int z) const { return blocks_[index(x, y, z)]; }
+    // Every cell, kCellCount bytes in index order (the world image's byte order), read-only.
+    const std::vector<uint8_t>& cells() const { return blocks_; }
 
     // Writes the cell, records lastChange and tells the observers of a block change; outside
     // the world nothing happens.
     void setBlock(int x, int y, int z, uint8_t id);
+    BlockPos lastChange() const { return lastChange_; }
 
-    // Cells written directly (generators, loaders, the network transfer) bypass setBlock and
-    // notify nobody; call this afterwards so the lookup structures match the cells again.
-    void cellsReplaced();
-    // The same when only the slabs xFrom <= x < xTo were written (the entities are unchanged),
-    // so a reader can keep up slab by slab as the cells arrive.
-    void slabsReplaced(int xFrom, int xTo);
+    // Many cells at once (generators, loaders, the world transfer), written in place without
+    // telling anybody. The writer hands out the cells as one writable block in index order and
+    // brings the lookup columns back in line with them: a slab as soon as the writer is told
+    // it is complete, every other slab of its range when it ends. Only the slabs of its range
+    // may be written, each no more after it was reported complete, and nothing else may
+    // change the terrain while the writer is open.
+    class CellWriter {
+    public:
+        ~CellWriter();
+        CellWriter(const CellWriter&) = delete;
+        CellWriter& operator=(const CellWriter&) = delete;
 
+        uint8_t* cells() const { return cells_; }
+        uint8_t& at(int x, int y, int z) const { return cells_[index(x, y, z)]; }
+        // The range's slabs below xTo are written and stay so: their columns are indexed now.
+        void slabsComplete(int xTo);
+
+    private:
+        friend class Terrain;
+        CellWriter(Terrain& terrain, int xFrom, int xTo);
+        Terrain& terrain_;
+        uint8_t* cells_;
+        int indexedTo_;  // the range's slabs below this one are indexed
+        int xTo_;
+    };
+    // A writer for the whole world, or for the slabs xFrom <= x < xTo only.
+    CellWriter writeCells() { return CellWriter(*this, 0, kSizeX); }
+    CellWriter writeSlabs(int xFrom, int xTo) { return CellWriter(*this, xFrom, xTo); }
+
+    // Block changes held back and told all at once (an explosion's cells).
     void queuePending(BlockPos p);
     void flushPending();
+    size_t pendingCount() const { return pending_.size(); }
 
     // --- queries -----------------------------------------------------------------------
     bool isPassable(int x, int y, int z) const;
@@ -85,18 +112,15 @@ public:
     bool isShadedByScan(int x, int y, int z) const;
     float nearestLightDistanceByScan(const Vec3& point) const;
 
+    // The list itself, read-only; it changes through the operations above.
+    const std::vector<TerrainEntity>& entities() const { return entities_; }
+    size_t entityCount() const { return entities_.size(); }
+    void clearEntities();
+
     // --- fields ------------------------------------------------------------------------
-    std::vector<uint8_t> blocks;          // kCellCount bytes
-    // Insertion order. Change it through the entity operations above (or clearEntities); an
-    // edit made directly is noticed by its length and the index is rebuilt on the next call.
-    std::vector<TerrainEntity> entities;
     int32_t seed = 0;
-    std::vector<BlockPos> pending;
-    BlockPos lastChange;
     int32_t generatorCounter = 0;
     int pickRadius = 8;
-
-    void clearEntities();
 
 private:
     // A record as the cell index keeps it, with the number that orders it in the list.
@@ -116,15 +140,21 @@ private:
             return static_cast<size_t>(h ^ (h >> 29));
         }
     };
-    void syncCells() const;
     const std::vector<Indexed>* recordsAt(int x, int y, int z) const;
     void unlinkRecord(uint64_t order);
 
+    void indexSlabs(int xFrom, int xTo);
+
+    std::vector<uint8_t> blocks_;  // kCellCount bytes
+    std::vector<TerrainEntity> entities_;  // insertion order
+    std::vector<BlockPos> pending_;
+    BlockPos lastChange_;
+
     std::unique_ptr<TerrainIndex> index_;
-    // Per cell its records in list order; `order_` runs beside `entities`, ascending.
-    mutable std::unordered_map<CellKey, std::vector<Indexed>, CellKeyHash> cells_;
-    mutable std::vector<uint64_t> order_;
-    mutable uint64_t nextOrder_ = 0;
+    // Per cell its records in list order; `order_` runs beside `entities_`, ascending.
+    std::unordered_map<CellKey, std::vector<Indexed>, CellKeyHash> cells_;
+    std::vector<uint64_t> order_;
+    uint64_t nextOrder_ = 0;
 };
 
 }  // namespace tov

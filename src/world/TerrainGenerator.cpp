@@ -35,17 +35,24 @@ float blendNoise(int seed, const NoiseAxis& u, const NoiseAxis& v) {
     return (a * (1.0f - u.weight) + b * u.weight) * (1.0f - v.weight) + (c * (1.0f - u.weight) + d * u.weight) * v.weight;
 }
 
-inline uint8_t& cell(Terrain& t, int x, int y, int z) { return t.blocks[Terrain::index(x, y, z)]; }
+// The generators write through a pointer to the cells taken once from the terrain's writer.
+inline uint8_t& cell(uint8_t* cells, int x, int y, int z) { return cells[Terrain::index(x, y, z)]; }
 
 // Tree cells reach two cells beside the trunk: a tree planted next to the edge would write
 // past it, so such cells are dropped (the landscape itself never plants that close).
-inline void leafCell(Terrain& t, int x, int y, int z) {
-    if (Terrain::inside(x, y, z)) cell(t, x, y, z) = 6;
+inline void leafCell(uint8_t* cells, int x, int y, int z) {
+    if (Terrain::inside(x, y, z)) cell(cells, x, y, z) = 6;
 }
 
-void clearCells(Terrain& t) { std::memset(t.blocks.data(), 0, t.blocks.size()); }
+void flat(uint8_t* cells, uint8_t id) {
+    std::memset(cells, 0, Terrain::kCellCount);
+    for (int x = 0; x < Terrain::kSizeX; ++x) {
+        std::memset(&cells[Terrain::index(x, 0, 0)], id, Terrain::kSizeZ);
+        std::memset(&cells[Terrain::index(x, 1, 0)], id, Terrain::kSizeZ);
+    }
+}
 
-void generateRandom(Terrain& t) {
+void generateRandom(uint8_t* t) {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     for (int x = 0; x < Terrain::kSizeX; ++x)
         for (int z = 0; z < Terrain::kSizeZ; ++z) {
@@ -55,7 +62,7 @@ void generateRandom(Terrain& t) {
         }
 }
 
-void generateSphere(Terrain& t) {
+void generateSphere(uint8_t* t) {
     static const uint8_t band[16] = {0, 1, 4, 5, 6, 9, 11, 12, 15, 16, 17, 18, 32, 33, 34, 4};
     for (int x = 0; x < Terrain::kSizeX; ++x)
         for (int y = 0; y < Terrain::kSizeY; ++y)
@@ -73,8 +80,8 @@ void generateSphere(Terrain& t) {
             }
 }
 
-void generatePyramid(Terrain& t) {
-    fillFlat(t, 13);
+void generatePyramid(uint8_t* t) {
+    flat(t, 13);
     for (int i = 0; i < 64; ++i)
         for (int k = 0; k < 64; ++k) {
             int h = std::min(std::min(i, 63 - i), std::min(k, 63 - k));
@@ -297,6 +304,34 @@ private:
 constexpr int kTreeReach = 2;
 constexpr size_t kSlabBytes = Terrain::kSizeY * Terrain::kSizeZ;
 
+// plantTree's tree, written straight into the cells.
+void growTree(uint8_t* cells, int x, int h, int z) {
+    if (x < 1 || x > 254 || z < 1 || z > 254 || !(h + 8 < 32)) return;
+    if (std::rand() % 2 == 0) return;
+    const int trunk = (std::rand() & 3) + 4;
+    for (int y = h + 1; y <= h + trunk; ++y)
+        if (y >= 0) cell(cells, x, y, z) = 10;
+    const int leaves = h + trunk - 1;
+    for (int i = -2; i <= 2; ++i)
+        for (int j = -2; j <= 2; ++j) {
+            if (i == 0 && j == 0) continue;
+            if ((i == -2 || i == 2) && (j == -2 || j == 2)) continue;
+            leafCell(cells, x + i, leaves, z + j);
+            if (i >= -1 && i <= 1 && j >= -1 && j <= 1 && std::rand() % 3 != 0) {
+                leafCell(cells, x + i, leaves - 1, z + j);
+                leafCell(cells, x + i, leaves + 1, z + j);
+            }
+        }
+    if (std::rand() % 5 != 0) {
+        const int cap = h + trunk + 1;
+        leafCell(cells, x, cap, z);
+        leafCell(cells, x - 1, cap, z);
+        leafCell(cells, x + 1, cap, z);
+        leafCell(cells, x, cap, z - 1);
+        leafCell(cells, x, cap, z + 1);
+    }
+}
+
 // Fills the landscape slab by slab (x), columns in z order within it. Each slab is cleared just
 // before the slabs of trees that can reach it are filled, and its column index is rebuilt once
 // no later tree can reach it, so cells are written and read while they are in the cache rather
@@ -317,8 +352,10 @@ void generateLandscape(Terrain& t, DetailSeed& detail) {
     LandscapeHeights landscape(noiseSeed, detail.value, noiseScale, persistence);
     uint8_t heights[Terrain::kSizeZ];
     const LayerRules& rules = layerRules();
-    auto clearSlab = [&t](int x) {
-        if (x < Terrain::kSizeX) std::memset(&t.blocks[Terrain::index(x, 0, 0)], 0, kSlabBytes);
+    Terrain::CellWriter writer = t.writeCells();
+    uint8_t* const cells = writer.cells();
+    auto clearSlab = [cells](int x) {
+        if (x < Terrain::kSizeX) std::memset(&cells[Terrain::index(x, 0, 0)], 0, kSlabBytes);
     };
     for (int x = 0; x < kTreeReach; ++x) clearSlab(x);
     for (int x = 0; x < Terrain::kSizeX; ++x) {
@@ -327,7 +364,7 @@ void generateLandscape(Terrain& t, DetailSeed& detail) {
         for (int z = 0; z < Terrain::kSizeZ; ++z) {
             const int height = heights[z];
             const LayerRule* columnRules = rules.column(height);
-            uint8_t* column = &t.blocks[Terrain::index(x, 0, z)];
+            uint8_t* column = &cells[Terrain::index(x, 0, z)];
             // Every cell up to the surface draws its layer, then the dip draw; only the surface
             // cell (y = height, below 32) can dip.
             const int top = std::min(height, 31);
@@ -344,22 +381,15 @@ void generateLandscape(Terrain& t, DetailSeed& detail) {
                 column[top * 256] = 0;
                 column[(top - 1) * 256] = topId;
             }
-            if (x % 10 == 0 && z % 10 == 0 && height >= 8 && topId != 11) plantTree(t, x, height, z);
+            if (x % 10 == 0 && z % 10 == 0 && height >= 8 && topId != 11) growTree(cells, x, height, z);
         }
-        if (x >= kTreeReach) t.slabsReplaced(x - kTreeReach, x - kTreeReach + 1);
+        writer.slabsComplete(x - kTreeReach + 1);
     }
-    t.slabsReplaced(Terrain::kSizeX - kTreeReach, Terrain::kSizeX);
-}
+}  // the writer indexes the last slabs as it ends
 
 }  // namespace
 
-void fillFlat(Terrain& terrain, uint8_t id) {
-    clearCells(terrain);
-    for (int x = 0; x < Terrain::kSizeX; ++x) {
-        std::memset(&terrain.blocks[Terrain::index(x, 0, 0)], id, Terrain::kSizeZ);
-        std::memset(&terrain.blocks[Terrain::index(x, 1, 0)], id, Terrain::kSizeZ);
-    }
-}
+void fillFlat(Terrain& terrain, uint8_t id) { flat(terrain.writeCells().cells(), id); }
 
 float lattice(int seed, int ix, int iz) {
     // Wrapping 32-bit arithmetic, done unsigned so that the overflow is defined.
@@ -375,43 +405,24 @@ float valueNoise(int seed, float u, float v) { return blendNoise(seed, noiseAxis
 uint8_t layerId(Terrain& terrain, int y, int h) { return layerFromRule(terrain, layerRules().get(y, h, drawJitter())); }
 
 void plantTree(Terrain& terrain, int x, int h, int z) {
-    if (x < 1 || x > 254 || z < 1 || z > 254 || !(h + 8 < 32)) return;
-    if (std::rand() % 2 == 0) return;
-    const int trunk = (std::rand() & 3) + 4;
-    for (int y = h + 1; y <= h + trunk; ++y)
-        if (y >= 0) cell(terrain, x, y, z) = 10;
-    const int leaves = h + trunk - 1;
-    for (int i = -2; i <= 2; ++i)
-        for (int j = -2; j <= 2; ++j) {
-            if (i == 0 && j == 0) continue;
-            if ((i == -2 || i == 2) && (j == -2 || j == 2)) continue;
-            leafCell(terrain, x + i, leaves, z + j);
-            if (i >= -1 && i <= 1 && j >= -1 && j <= 1 && std::rand() % 3 != 0) {
-                leafCell(terrain, x + i, leaves - 1, z + j);
-                leafCell(terrain, x + i, leaves + 1, z + j);
-            }
-        }
-    if (std::rand() % 5 != 0) {
-        const int cap = h + trunk + 1;
-        leafCell(terrain, x, cap, z);
-        leafCell(terrain, x - 1, cap, z);
-        leafCell(terrain, x + 1, cap, z);
-        leafCell(terrain, x, cap, z - 1);
-        leafCell(terrain, x, cap, z + 1);
-    }
+    growTree(terrain.writeSlabs(x - kTreeReach, x + kTreeReach + 1).cells(), x, h, z);
 }
 
 void generateTerrain(Terrain& terrain, int source, DetailSeed& detail) {
+    if (source == kSourceLandscape) {
+        generateLandscape(terrain, detail);  // indexes its slabs as it goes
+        return;
+    }
+    Terrain::CellWriter writer = terrain.writeCells();
+    uint8_t* const cells = writer.cells();
     switch (source) {
         case kSourceEmpty: break;  // the cells start at 0; a loader or the network fills them
-        case kSourceSphere: generateSphere(terrain); break;
-        case kSourcePyramid: generatePyramid(terrain); break;
-        case kSourceRandom: generateRandom(terrain); break;
-        case kSourceLandscape: generateLandscape(terrain, detail); return;  // indexed its slabs as it went
-        case kSourceFlat: fillFlat(terrain, 1); break;
+        case kSourceSphere: generateSphere(cells); break;
+        case kSourcePyramid: generatePyramid(cells); break;
+        case kSourceRandom: generateRandom(cells); break;
+        case kSourceFlat: flat(cells, 1); break;
         default: fatalError("Unknown terrain source!");
     }
-    terrain.cellsReplaced();
 }
 
 }  // namespace tov

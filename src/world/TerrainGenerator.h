@@ -1,8 +1,8 @@
 #pragma once
 // The terrain sources that fill a new world's cells, and the pieces of the landscape source
-// (value noise, layering, trees) as free functions. Generators write Terrain::blocks directly,
-// notify nobody and keep the column index current (cellsReplaced() when done, or slab by slab
-// as the landscape does). The C library's rand() is part of every source: one seed gives one
+// (value noise, layering, trees) as free functions. Generators write the cells through the
+// terrain's CellWriter and notify nobody; the writer keeps the column index current (when it
+// ends, or slab by slab as the landscape reports them done). The C library's rand() is part of every source: one seed gives one
 // world, as long as the draws stay in their order.
 #include <cstdint>
 
@@ -26,7 +26,7 @@ struct DetailSeed {
     int value = 0;
 };
 
-// Fills terrain.blocks from `source`; any source not listed above is fatal with
+// Fills the terrain's cells from `source`; any source not listed above is fatal with
 // "Unknown terrain source!". The landscape takes its detail layer seed from `detail`.
 void generateTerrain(Terrain& terrain, int source, DetailSeed& detail);
 

@@ -64,10 +64,6 @@ std::vector<TerrainEntity>& TerrainIndex::bucketFor(const TerrainEntity& e) {
     return lights_[bucketOf(e.x) * kBuckets + bucketOf(e.z)];
 }
 
-void TerrainIndex::syncLights(const std::vector<TerrainEntity>& entities) {
-    if (entities.size() != entityCountSeen_) rebuildLights(entities);
-}
-
 void TerrainIndex::rebuildLights(const std::vector<TerrainEntity>& entities) {
     for (auto& b : lights_) b.clear();
     lightCount_ = 0;
@@ -76,18 +72,15 @@ void TerrainIndex::rebuildLights(const std::vector<TerrainEntity>& entities) {
         bucketFor(e).push_back(e);
         ++lightCount_;
     }
-    entityCountSeen_ = entities.size();
 }
 
 void TerrainIndex::entityAdded(const TerrainEntity& e) {
-    ++entityCountSeen_;
     if (e.kind != kKindLight) return;
     bucketFor(e).push_back(e);
     ++lightCount_;
 }
 
 void TerrainIndex::entityRemoved(const TerrainEntity& e) {
-    --entityCountSeen_;
     if (e.kind != kKindLight) return;
     std::vector<TerrainEntity>& b = bucketFor(e);
     for (size_t i = 0; i < b.size(); ++i) {

@@ -49,9 +49,7 @@ public:
     bool shadedInside(int x, int y, int z) const { return topOpaque_[x * 256 + z] > y; }
 
     // --- lights bucketed by 16 x 16 columns ----------------------------------------------
-    // The index follows the entity list through the calls below; when the list's length no
-    // longer matches what the index saw (the list was edited directly), it rebuilds itself.
-    void syncLights(const std::vector<TerrainEntity>& entities);
+    // The index follows the entity list through the calls below.
     void rebuildLights(const std::vector<TerrainEntity>& entities);
     void entityAdded(const TerrainEntity& e);    // after the append
     void entityRemoved(const TerrainEntity& e);  // after the unlink
@@ -67,7 +65,6 @@ private:
     std::vector<int8_t> topOpaque_;  // per column x * 256 + z: highest opaque y, -1 if none
     std::array<std::vector<TerrainEntity>, kBuckets * kBuckets> lights_;
     size_t lightCount_ = 0;
-    size_t entityCountSeen_ = 0;
 };
 
 }  // namespace tov

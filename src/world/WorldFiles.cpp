@@ -21,16 +21,15 @@ std::string withSuffix(const char* name, const char* suffix) { return std::strin
 std::string worldBaseName(int slot) { return "World" + std::to_string(slot) + ".dump"; }
 
 // World image N: 4,194,304 bytes, no header or trailer. Byte x * 16384 + y * 256 + z is the
-// block id of cell (x, y, z) (x-major, then height, then z), exactly Terrain::blocks.
+// block id of cell (x, y, z) (x-major, then height, then z), exactly Terrain::cells().
 bool writeWorldImage(const char* name, const Terrain& terrain) {
-    return writeCompressed(name, terrain.blocks.data(), terrain.blocks.size());
+    return writeCompressed(name, terrain.cells().data(), terrain.cells().size());
 }
 
 size_t readWorldImage(const char* name, Terrain& terrain) {
-    std::fill(terrain.blocks.begin(), terrain.blocks.end(), 0);
-    const size_t got = readCompressed(name, terrain.blocks.data(), terrain.blocks.size());
-    terrain.cellsReplaced();
-    return got;
+    Terrain::CellWriter writer = terrain.writeCells();
+    std::fill(writer.cells(), writer.cells() + Terrain::kCellCount, 0);
+    return readCompressed(name, writer.cells(), Terrain::kCellCount);
 }
 
 // N.edescr: 4 bytes, int32 LE, the number of records in N.entities.
@@ -38,7 +37,7 @@ size_t readWorldImage(const char* name, Terrain& terrain) {
 //   +0 x, +4 y, +8 z, +12 kind, +16 face
 // in the order of the terrain's entity list. An empty list gives an empty gzip stream.
 bool writeEntities(const char* name, const Terrain& terrain) {
-    const std::vector<TerrainEntity>& list = terrain.entities;
+    const std::vector<TerrainEntity>& list = terrain.entities();
     uint8_t countBytes[4];
     putInt32(countBytes, static_cast<int32_t>(list.size()));
     const std::vector<uint8_t> records = packEntities(list);
@@ -101,8 +100,8 @@ WorldSnapshot takeWorldSnapshot(const char* name, const Terrain& terrain, int32_
                                 int32_t spawnZ) {
     WorldSnapshot s;
     s.name = name;
-    s.blocks = terrain.blocks;
-    s.entities = terrain.entities;
+    s.blocks = terrain.cells();
+    s.entities = terrain.entities();
     s.spawn[0] = spawnX;
     s.spawn[1] = spawnY;
     s.spawn[2] = spawnZ;

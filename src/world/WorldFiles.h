@@ -26,7 +26,7 @@ constexpr int kLastWorldSlot = 64;
 std::string worldBaseName(int slot);
 
 // The world image: the terrain's cells. Reading sets every cell the file does not hold to 0,
-// writes the cells directly (nobody is notified) and calls terrain.cellsReplaced(). Returns
+// writes the cells through the terrain's CellWriter (nobody is notified). Returns
 // the number of cell bytes read.
 bool writeWorldImage(const char* name, const Terrain& terrain);
 size_t readWorldImage(const char* name, Terrain& terrain);

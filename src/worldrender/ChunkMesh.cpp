@@ -94,7 +94,7 @@ std::vector<std::vector<TerrainEntity>> lightsByChunk(const Terrain& terrain) {
     std::vector<std::vector<TerrainEntity>> lights(16 * 16);
     std::vector<TerrainEntity> one(1);
     std::vector<TerrainEntity> near;
-    for (const TerrainEntity& e : terrain.entities) {
+    for (const TerrainEntity& e : terrain.entities()) {
         if (e.kind != kKindLight) continue;
         // A light reaches at most the chunks beside its own; the same test as for one chunk.
         const int cx = std::min(std::max(e.x, 0), 255) / 16, cz = std::min(std::max(e.z, 0), 255) / 16;

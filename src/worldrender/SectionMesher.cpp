@@ -198,7 +198,7 @@ void SectionMesher::lightsNearColumn(const std::vector<TerrainEntity>& entities,
 }
 
 void SectionMesher::gatherLights(int minX, int minZ) {
-    lightsNearColumn(terrain_.entities, minX, minZ, gathered_);
+    lightsNearColumn(terrain_.entities(), minX, minZ, gathered_);
     chunkLights_ = &gathered_;
 }
 
@@ -219,7 +219,7 @@ void SectionMesher::loadRows() {
     // A section of nothing but air stops here (a fresh landscape leaves the upper half of the
     // world so); otherwise the section's own rows first, and a section with nothing to mesh
     // stops after them.
-    const uint8_t* blocks = terrain_.blocks.data();
+    const uint8_t* blocks = terrain_.cells().data();
     empty_ = allAir(blocks + Terrain::index(minX_, y0_, minZ_), 16 * 16, 16, Terrain::index(1, 0, 0));
     if (empty_) return;
     const bool before = minZ_ > 0, after = minZ_ + 16 < Terrain::kSizeZ;
@@ -402,7 +402,7 @@ float SectionMesher::scanBrightness(float base, float x, float y, float z) const
 
 void SectionMesher::writeCube(float* o[6], int px, int py, int pz, const uint32_t open[6]) const {
     const int x = minX_ - 1 + px, y = y0_ - 1 + py, z = minZ_ - 1 + pz;
-    const uint8_t id = terrain_.blocks[Terrain::index(x, y, z)];
+    const uint8_t id = terrain_.getBlock(x, y, z);
     const bool topOpen = (open[FaceTop] >> pz) & 1u;
     const float fx = static_cast<float>(x), fy = static_cast<float>(y), fz = static_cast<float>(z);
     const int corner = ((px - 1) * kLattice + (py - 1)) * kLattice + (pz - 1);  // the cell's (0, 0, 0) corner

@@ -169,7 +169,7 @@ void checkEntities(Report& report, const WorldSet& set, Terrain& terrain) {
 
     // What the game really makes of the pair; anything it drops that is not named above.
     readEntities(set.base().c_str(), terrain);
-    const std::vector<TerrainEntity>& loaded = terrain.entities;
+    const std::vector<TerrainEntity>& loaded = terrain.entities();
     bool same = loaded.size() == stored.size();
     for (size_t i = 0; same && i < loaded.size(); ++i)
         same = std::memcmp(&loaded[i], &stored[i], sizeof(TerrainEntity)) == 0;

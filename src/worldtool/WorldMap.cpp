@@ -99,7 +99,7 @@ Picture mapWorld(const Terrain& terrain, const TileColours& tiles, int scale) {
     }
     // Entities on or above the top block; the highest one shows, the later one of equal height.
     std::vector<int> entityY(top.size(), kNone);
-    for (const TerrainEntity& e : terrain.entities) {
+    for (const TerrainEntity& e : terrain.entities()) {
         if (!Terrain::inside(e.x, e.y, e.z) || e.kind < 0 || e.kind >= kKindCount) continue;
         const int column = e.x + e.z * Terrain::kSizeX;
         if (e.y < top[column] || e.y < entityY[column]) continue;

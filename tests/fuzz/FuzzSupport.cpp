@@ -129,7 +129,7 @@ void meshRange(const Terrain& terrain, size_t from, size_t to, int limit) {
     std::set<std::tuple<int, int, int>> done;
     to = std::min<size_t>(to, Terrain::kCellCount);
     for (size_t i = from; i < to && static_cast<int>(done.size()) < limit; ++i) {
-        if (terrain.blocks[i] == 0) continue;
+        if (terrain.cells()[i] == 0) continue;
         const int x = static_cast<int>(i / 16384), y = static_cast<int>(i / 256 % 64), z = static_cast<int>(i % 256);
         if (done.insert({x >> 4, y >> 4, z >> 4}).second) meshSectionAt(terrain, x, y, z);
     }
@@ -138,7 +138,7 @@ void meshRange(const Terrain& terrain, size_t from, size_t to, int limit) {
 void batchEntities(Terrain& terrain, RailManager* rails, int limit) {
     std::set<std::pair<int, int>> chunks;
     std::set<std::tuple<int, int, int>> sections;
-    for (const TerrainEntity& e : terrain.entities) {
+    for (const TerrainEntity& e : terrain.entities()) {
         if (static_cast<int>(chunks.size()) >= limit) break;
         chunks.insert({e.x >> 4, e.z >> 4});
         if (static_cast<int>(sections.size()) < limit && sections.insert({e.x >> 4, e.y >> 4, e.z >> 4}).second)
@@ -188,9 +188,9 @@ void runCart(Terrain& terrain, RailManager& rails) {
 }
 
 void checkEntities(const Terrain& terrain) {
-    require(terrain.entities.size() <= static_cast<size_t>(kMaxEntities), "a world holds at most the bound");
+    require(terrain.entities().size() <= static_cast<size_t>(kMaxEntities), "a world holds at most the bound");
     std::set<std::tuple<int, int, int, int>> seen;
-    for (const TerrainEntity& e : terrain.entities) {
+    for (const TerrainEntity& e : terrain.entities()) {
         require(validEntity(e), "every entity in the list is valid");
         require(seen.insert({e.x, e.y, e.z, e.face}).second, "no cell holds two entities on one face");
     }

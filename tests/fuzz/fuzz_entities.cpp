@@ -32,17 +32,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     terrain.addEntity(TerrainEntity{1, 11, 1, 0, 0});  // replaced by the files' records
     const int added = readEntities("World1.dump", terrain);
     const bool both = !(flags & 4) && !(flags & 8);
-    fuzz::require(added >= 0 && static_cast<size_t>(added) == (both ? terrain.entities.size() : 0),
+    fuzz::require(added >= 0 && static_cast<size_t>(added) == (both ? terrain.entities().size() : 0),
                   "the loader reports the records it added");
     if (both && !(flags & 2))
-        fuzz::require(terrain.entities.size() <= records.size() / 20, "no more records than the file holds");
+        fuzz::require(terrain.entities().size() <= records.size() / 20, "no more records than the file holds");
     fuzz::checkEntities(terrain);
 
     RailManager rails(gl, &terrain);
     fuzz::batchEntities(terrain, &rails, 8);
     fuzz::runCart(terrain, rails);
-    for (size_t i = 0; i < terrain.entities.size() && i < 8; ++i) {
-        const TerrainEntity e = terrain.entities[i];
+    for (size_t i = 0; i < terrain.entities().size() && i < 8; ++i) {
+        const TerrainEntity e = terrain.entities()[i];
         terrain.hasOpenDoor(e.x, e.y, e.z);
         terrain.isPassable(e.x, e.y, e.z);
         terrain.findEntities(e.x, e.y, e.z, kAnyEntity);
@@ -53,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::require(terrain.isShaded(e.x, e.y - 1, e.z) == terrain.isShadedByScan(e.x, e.y - 1, e.z),
                       "the indexed shade is the scanned one");
     }
-    if (!terrain.entities.empty()) {
-        const TerrainEntity e = terrain.entities.front();
+    if (!terrain.entities().empty()) {
+        const TerrainEntity e = terrain.entities().front();
         fuzz::pickFrom(terrain, Vec3(e.x + 0.5f, 12.6f, e.z - 2.5f), 0.0f, 20.0f);
         // Removing every record of the first cell leaves the rest whole.
         terrain.removeEntities(e.x, e.y, e.z, kAnyEntity);

@@ -28,15 +28,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::storeFile("World1.dump", image, raw);
 
     Terrain terrain(0, 0);
-    terrain.blocks[12345] = 7;  // whatever the terrain held before goes
+    terrain.setBlock(0, 48, 57, 7);  // whatever the terrain held before goes
     const size_t got = readWorldImage("World1.dump", terrain);
     fuzz::require(got <= static_cast<size_t>(Terrain::kCellCount), "the image never gives more than the world holds");
     if (!raw) {
         fuzz::require(got == std::min<size_t>(image.size(), Terrain::kCellCount), "a whole image loads whole");
-        fuzz::require(std::equal(terrain.blocks.begin(), terrain.blocks.begin() + got, image.begin()),
+        fuzz::require(std::equal(terrain.cells().begin(), terrain.cells().begin() + got, image.begin()),
                       "the cells are the file's bytes in order");
     }
-    fuzz::require(std::all_of(terrain.blocks.begin() + got, terrain.blocks.end(), [](uint8_t b) { return b == 0; }),
+    fuzz::require(std::all_of(terrain.cells().begin() + got, terrain.cells().end(), [](uint8_t b) { return b == 0; }),
                   "cells the file does not hold are empty");
 
     const size_t to = std::min<size_t>(got, from + 4096);

@@ -72,10 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     close(ends[1]);
 
     const size_t cells = std::min<size_t>(stream.size(), Terrain::kCellCount);
-    fuzz::require(std::equal(terrain.blocks.begin(), terrain.blocks.begin() + cells, stream.begin()),
+    fuzz::require(std::equal(terrain.cells().begin(), terrain.cells().begin() + cells, stream.begin()),
                   "the cells are the bytes that arrived");
     fuzz::require(stream.size() <= Terrain::kCellCount ||
-                      terrain.entities.size() <= (stream.size() - Terrain::kCellCount) / 20,
+                      terrain.entities().size() <= (stream.size() - Terrain::kCellCount) / 20,
                   "no more records than arrived");
     fuzz::checkEntities(terrain);
 

@@ -227,8 +227,10 @@ TEST_F(AnimalManagerTest, SpawnAroundPlacesSixteenAboveTheGround) {
 
 TEST_F(AnimalManagerTest, SpawnAroundEndsInAWorldWithoutRoomAndObeysAnimalsOff) {
     camera.position = Vec3(128.5f, 70.0f, 128.5f);
-    std::fill(terrain.blocks.begin(), terrain.blocks.end(), 5);
-    terrain.cellsReplaced();
+    {
+        Terrain::CellWriter writer = terrain.writeCells();
+        std::fill(writer.cells(), writer.cells() + Terrain::kCellCount, 5);
+    }
     animals.spawnAround();
     EXPECT_TRUE(animals.animals.empty());
 

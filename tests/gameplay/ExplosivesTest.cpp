@@ -166,7 +166,7 @@ TEST_F(ExplosivesTest, BlastPatternMatchesTheDrawsAndEveryClearedCellIsAnnounced
     terrain.setBlock(cx, cy, cz, 47);
     for (int i = cx - 3; i <= cx + 3; ++i)
         for (int k = cz - 3; k <= cz + 3; ++k) terrain.addEntity(TerrainEntity{i, 4, k, 2, 5});
-    const std::vector<uint8_t> before = terrain.blocks;
+    const std::vector<uint8_t> before = terrain.cells();
 
     Sky sky;
     BlockExplAnimManager clouds(gl, &terrain, &sky);
@@ -212,7 +212,7 @@ TEST_F(ExplosivesTest, BlastPatternMatchesTheDrawsAndEveryClearedCellIsAnnounced
     ASSERT_EQ(clouds.animations().size(), static_cast<size_t>(destroyed + 1));
     EXPECT_EQ(clouds.animations()[0]->groundRow, cy - 4);  // the detonated cell's own cloud
     EXPECT_EQ(clouds.animations()[1]->groundRow, cy - 4);
-    EXPECT_TRUE(terrain.pending.empty());
+    EXPECT_EQ(terrain.pendingCount(), 0u);
     EXPECT_EQ(list.primed().size(), explosivePrimed ? 1u : 0u);
 }
 

@@ -166,9 +166,9 @@ TEST_F(ServedHostTest, ReceivedMessagesChangeTheWorldAndBadOnesAreDropped) {
     EXPECT_EQ(terrain.getBlock(3, 4, 6), 2);
     EXPECT_EQ(terrain.getBlock(7, 7, 7), 0) << "only the other player's game port is heard";
     EXPECT_EQ(terrain.getBlock(8, 8, 8), 0);
-    ASSERT_EQ(terrain.entities.size(), 1u);
-    EXPECT_EQ(terrain.entities[0].kind, 2);
-    EXPECT_EQ(terrain.entities[0].z, 6);
+    ASSERT_EQ(terrain.entities().size(), 1u);
+    EXPECT_EQ(terrain.entities()[0].kind, 2);
+    EXPECT_EQ(terrain.entities()[0].z, 6);
     // Announcements: two block writes at (3,4,5), one entity, one block at (3,4,6).
     ASSERT_EQ(recorder.seen.size(), 4u);
     EXPECT_EQ(recorder.seen[1].x, 3);
@@ -185,7 +185,7 @@ TEST_F(ServedHostTest, ReceivedMessagesChangeTheWorldAndBadOnesAreDropped) {
     send(entityRemoveMsg(6, 6, 300));
     lan::advance(66);
     net->update();
-    ASSERT_EQ(terrain.entities.size(), 2u);
+    ASSERT_EQ(terrain.entities().size(), 2u);
     lan::receiveAll(joiner.data, 300);
     send(entityRemoveMsg(6, 6, 6));
     send(lan::message(4));
@@ -193,7 +193,7 @@ TEST_F(ServedHostTest, ReceivedMessagesChangeTheWorldAndBadOnesAreDropped) {
     lan::advance(66);
     EXPECT_TRUE(net->update());
     EXPECT_TRUE(net->ended());
-    EXPECT_TRUE(terrain.entities.empty());
+    EXPECT_TRUE(terrain.entities().empty());
     EXPECT_EQ(terrain.getBlock(1, 1, 1), 0);
     EXPECT_TRUE(lan::receiveAll(joiner.data, 300).empty()) << "nothing is sent after the quit";
 
@@ -258,13 +258,13 @@ TEST_F(ServedHostTest, EntityAddsStopAtTheBoundOfAWorld) {
     // A world a few records short of the bound.
     const int32_t have = tov::kMaxEntities - 3;
     for (int32_t i = 0; i < have; ++i) terrain.addEntity({i % 256, (i / 256) % 64, i / 16384, 2, 5});
-    ASSERT_EQ(terrain.entities.size(), static_cast<size_t>(have));
+    ASSERT_EQ(terrain.entities().size(), static_cast<size_t>(have));
     for (int32_t i = 0; i < 10; ++i) send(entityAddMsg(i, 63, 200, 1, 0));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     lan::advance(66);
     EXPECT_FALSE(net->update());
-    ASSERT_EQ(terrain.entities.size(), static_cast<size_t>(tov::kMaxEntities));
-    EXPECT_EQ(terrain.entities.back().x, 2) << "the first adds fill the world, the rest are refused";
+    ASSERT_EQ(terrain.entities().size(), static_cast<size_t>(tov::kMaxEntities));
+    EXPECT_EQ(terrain.entities().back().x, 2) << "the first adds fill the world, the rest are refused";
 
     // The bound is on what the world holds: after a removal there is room for one more.
     send(entityRemoveMsg(0, 63, 200));
@@ -273,9 +273,9 @@ TEST_F(ServedHostTest, EntityAddsStopAtTheBoundOfAWorld) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     lan::advance(66);
     EXPECT_FALSE(net->update());
-    ASSERT_EQ(terrain.entities.size(), static_cast<size_t>(tov::kMaxEntities));
-    EXPECT_EQ(terrain.entities.back().x, 7);
-    EXPECT_EQ(terrain.entities.back().y, 62);
+    ASSERT_EQ(terrain.entities().size(), static_cast<size_t>(tov::kMaxEntities));
+    EXPECT_EQ(terrain.entities().back().x, 7);
+    EXPECT_EQ(terrain.entities().back().y, 62);
 }
 
 // A flood costs each exchange a bounded amount of work: at most 32 of the other player's

@@ -50,10 +50,9 @@ TEST_F(LanTest, HostServesItsWorldToThePlayerWhoAsked) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Terrain world(0, 0);
-        world.blocks[Terrain::index(0, 0, 0)] = 11;
-        world.blocks[Terrain::index(255, 63, 255)] = 12;
-        world.blocks[Terrain::index(17, 33, 49)] = 13;
-        world.cellsReplaced();
+        world.setBlock(0, 0, 0, 11);
+        world.setBlock(255, 63, 255, 12);
+        world.setBlock(17, 33, 49, 13);
         for (const Record& r : c.entities) world.addEntity({r.x, r.y, r.z, r.kind, r.face});
         lan::setNow(1000);
         NetManager net(&world, true, &camera);
@@ -83,7 +82,7 @@ TEST_F(LanTest, HostServesItsWorldToThePlayerWhoAsked) {
         if (c.strayConnectionFirst) {
             EXPECT_TRUE(joiner.strayClosed) << "a connection from elsewhere is closed";
         }
-        const Bytes expected = lan::worldImage(world.blocks, static_cast<int32_t>(c.entities.size()), c.entities);
+        const Bytes expected = lan::worldImage(world.cells(), static_cast<int32_t>(c.entities.size()), c.entities);
         EXPECT_EQ(joiner.world.size(), 4194308u + 20 * c.entities.size());
         EXPECT_TRUE(joiner.world == expected) << "cells, count, records, nothing more";
 

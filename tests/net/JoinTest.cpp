@@ -70,10 +70,10 @@ TEST_F(LanTest, JoiningPlayerAsksByBroadcastAndTakesTheWorldTheHostSends) {
     EXPECT_EQ(host.connectedFrom, lan::ownAddress()) << "the connection leaves from the address the request named";
     EXPECT_FALSE(net.ended());
     EXPECT_FALSE(net.hostNotFound());
-    EXPECT_TRUE(terrain.blocks == cells) << "the cells arrive byte for byte in index order";
-    ASSERT_EQ(terrain.entities.size(), 2u);
-    EXPECT_TRUE(sameEntity(terrain.entities[0], records[0]));
-    EXPECT_TRUE(sameEntity(terrain.entities[1], records[2]));
+    EXPECT_TRUE(terrain.cells() == cells) << "the cells arrive byte for byte in index order";
+    ASSERT_EQ(terrain.entities().size(), 2u);
+    EXPECT_TRUE(sameEntity(terrain.entities()[0], records[0]));
+    EXPECT_TRUE(sameEntity(terrain.entities()[1], records[2]));
     // The terrain's lookup structures were rebuilt for the received cells.
     EXPECT_TRUE(terrain.isShadedByScan(10, 39, 20));
     EXPECT_EQ(terrain.isShaded(10, 39, 20), terrain.isShadedByScan(10, 39, 20));
@@ -153,13 +153,13 @@ TEST_F(LanTest, WorldTransferTakesOnlyWholeValidRecordsThatArrive) {
             << "a closed connection ends the transfer at once";
         EXPECT_FALSE(net.hostNotFound());
         EXPECT_FALSE(net.ended()) << "a short transfer leaves the rest as it was; the game goes on";
-        ASSERT_EQ(fresh.entities.size(), c.expectedEntities);
+        ASSERT_EQ(fresh.entities().size(), c.expectedEntities);
         if (c.expectedEntities) {
-            EXPECT_TRUE(sameEntity(fresh.entities[0], good));
+            EXPECT_TRUE(sameEntity(fresh.entities()[0], good));
         }
         const size_t delivered = c.cut && c.cut < cells.size() ? c.cut : cells.size();
-        EXPECT_TRUE(std::equal(cells.begin(), cells.begin() + delivered, fresh.blocks.begin()));
-        EXPECT_TRUE(std::all_of(fresh.blocks.begin() + delivered, fresh.blocks.end(), [](uint8_t b) { return b == 0; }));
+        EXPECT_TRUE(std::equal(cells.begin(), cells.begin() + delivered, fresh.cells().begin()));
+        EXPECT_TRUE(std::all_of(fresh.cells().begin() + delivered, fresh.cells().end(), [](uint8_t b) { return b == 0; }));
         // The lookup columns follow every cell that arrived, also in a slab cut short.
         int disagree = 0;
         for (int x = 0; x < 3; ++x)
@@ -225,10 +225,10 @@ TEST_F(LanTest, WorldTransferEndsABadHostWithAMessage) {
         EXPECT_EQ(printed, c.message);
         EXPECT_LT(sent.load(), kStreamEnd) << "the player hung up while the host still streamed";
         if (c.expectedEntities) {
-            EXPECT_EQ(fresh.entities.size(), c.expectedEntities);
+            EXPECT_EQ(fresh.entities().size(), c.expectedEntities);
         } else {
-            EXPECT_GE(fresh.entities.size(), 1u);
-            EXPECT_LT(fresh.entities.size(), 1000u);
+            EXPECT_GE(fresh.entities().size(), 1u);
+            EXPECT_LT(fresh.entities().size(), 1000u);
         }
         EXPECT_TRUE(net.update()) << "the scene goes back to the menu";
     }

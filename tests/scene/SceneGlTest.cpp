@@ -184,7 +184,7 @@ TEST_F(SceneTest, TheRunsFirstLandscapeDrawsTheDetailSeedAndLaterWorldsKeepIt) {
     EXPECT_EQ(session.detailSeed.value, first.value);
     DetailSeed run = first;
     const Terrain later(kSourceLandscape, 8, &run);
-    EXPECT_EQ(scene->terrain().blocks, later.blocks);
+    EXPECT_EQ(scene->terrain().cells(), later.cells());
 }
 
 TEST_F(SceneTest, AStoredWorldKeepsItsCellsAndPutsTheEyeAtTheSavedCell) {

@@ -25,7 +25,7 @@ TEST(TerrainEntities, AddAppendsThenNotifiesAndLightsNotifyTwice) {
     EXPECT_TRUE(t.addEntity(entity(4, 5, 6, kKindLight, 5)));
     EXPECT_FALSE(t.addEntity(entity(4, 5, 6, kKindLight, 5)));  // same place and face
     EXPECT_FALSE(t.addEntity(entity(4, 5, 6, kKindCube, 5)));   // kind is not part of identity
-    ASSERT_EQ(t.entities.size(), 1u);
+    ASSERT_EQ(t.entities().size(), 1u);
     ASSERT_EQ(log.size(), 2u);  // one pair, from the first add only
     EXPECT_EQ(log[0].at, (BlockPos{4, 5, 6}));
     EXPECT_EQ(log[0].isEntity, 1);
@@ -36,7 +36,7 @@ TEST(TerrainEntities, AddAppendsThenNotifiesAndLightsNotifyTwice) {
     EXPECT_TRUE(t.addEntity(entity(4, 5, 6, kKindLadder, 2)));  // another face of the same cell
     ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log[2].isEntity, 1);
-    EXPECT_EQ(t.entities.size(), 2u);
+    EXPECT_EQ(t.entities().size(), 2u);
 }
 
 TEST(TerrainEntities, RemoveByFaceOrWildcardNotifiesBeforeUnlinking) {
@@ -52,15 +52,15 @@ TEST(TerrainEntities, RemoveByFaceOrWildcardNotifiesBeforeUnlinking) {
     EXPECT_FALSE(t.removeEntities(2, 2, 2, kAnyEntity));  // nothing there: false, silent
     EXPECT_TRUE(t.removeEntities(7, 8, 9, 1));            // records there, none on face 1
     EXPECT_TRUE(log.empty());
-    EXPECT_EQ(t.entities.size(), 4u);
+    EXPECT_EQ(t.entities().size(), 4u);
 
     EXPECT_TRUE(t.removeEntities(7, 8, 9, 2));  // only the -x picture
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].isEntity, 1);
     EXPECT_EQ(log[0].entityCount, 4u);  // still listed while observers hear of it
-    ASSERT_EQ(t.entities.size(), 3u);
-    EXPECT_EQ(t.entities[0].face, 0);
-    EXPECT_EQ(t.entities[1].face, 3);
+    ASSERT_EQ(t.entities().size(), 3u);
+    EXPECT_EQ(t.entities()[0].face, 0);
+    EXPECT_EQ(t.entities()[1].face, 3);
 
     log.clear();
     EXPECT_TRUE(t.removeEntities(7, 8, 9, kAnyEntity));  // the other picture and the light
@@ -72,8 +72,8 @@ TEST(TerrainEntities, RemoveByFaceOrWildcardNotifiesBeforeUnlinking) {
     EXPECT_EQ(log[2].isEntity, 0);
     EXPECT_EQ(log[2].entityCount, 2u);
     for (const Heard& h : log) EXPECT_EQ(h.at, (BlockPos{7, 8, 9}));
-    ASSERT_EQ(t.entities.size(), 1u);
-    EXPECT_TRUE(sameEntity(t.entities[0], entity(1, 1, 1, kKindCube, 0)));
+    ASSERT_EQ(t.entities().size(), 1u);
+    EXPECT_TRUE(sameEntity(t.entities()[0], entity(1, 1, 1, kKindCube, 0)));
 }
 
 TEST(TerrainEntities, FindAndColumnQueriesKeepListOrder) {
@@ -221,11 +221,11 @@ TEST(TerrainEntities, IndexedOperationsMatchAPlainListWalk) {
             ASSERT_TRUE(sameList(t.findEntities(x, y, z, kind), plain.find(x, y, z, kind))) << step;
             ASSERT_EQ(t.hasOpenDoor(x, y, z), plain.openDoor(x, y, z)) << step;
         } else if (pick(0, 200) == 0) {
-            // Edited by hand, as an older loader did: noticed and indexed again.
-            t.entities.clear();
+            // Emptied as a loader does before it reads the records.
+            t.clearEntities();
             plain.list.clear();
         }
-        ASSERT_TRUE(sameList(t.entities, plain.list)) << step;
+        ASSERT_TRUE(sameList(t.entities(), plain.list)) << step;
     }
     EXPECT_GT(plain.list.size(), 20u);
 }
@@ -237,7 +237,7 @@ TEST(TerrainEntities, TheListStopsAtItsBound) {
     for (int i = 0; i < kMaxEntities + 10; ++i)
         if (t.addEntity(entity(i % 256, (i / 256) % 64, i / (256 * 64), kKindCube, 0))) ++added;
     EXPECT_EQ(added, kMaxEntities);
-    EXPECT_EQ(t.entities.size(), static_cast<size_t>(kMaxEntities));
+    EXPECT_EQ(t.entities().size(), static_cast<size_t>(kMaxEntities));
     RecordingObserver o(t, log);
     t.attach(&o);
     EXPECT_FALSE(t.addEntity(entity(100, 1, 100, kKindLight, 3)));  // refused quietly
@@ -245,8 +245,8 @@ TEST(TerrainEntities, TheListStopsAtItsBound) {
     // Room again once one is removed; the newcomer goes to the end of the list.
     EXPECT_TRUE(t.removeEntities(0, 0, 0, kAnyEntity));
     EXPECT_TRUE(t.addEntity(entity(100, 1, 100, kKindLight, 3)));
-    EXPECT_TRUE(sameEntity(t.entities.back(), entity(100, 1, 100, kKindLight, 3)));
-    EXPECT_TRUE(sameEntity(t.entities.front(), entity(1, 0, 0, kKindCube, 0)));
+    EXPECT_TRUE(sameEntity(t.entities().back(), entity(100, 1, 100, kKindLight, 3)));
+    EXPECT_TRUE(sameEntity(t.entities().front(), entity(1, 0, 0, kKindCube, 0)));
 }
 
 }  // namespace

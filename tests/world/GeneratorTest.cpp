@@ -18,7 +18,7 @@ namespace {
 
 std::vector<int> histogram(const Terrain& t) {
     std::vector<int> h(256, 0);
-    for (uint8_t c : t.blocks) ++h[c];
+    for (uint8_t c : t.cells()) ++h[c];
     return h;
 }
 
@@ -174,6 +174,13 @@ TEST(Layering, TreesStayAwayFromTheEdgeAndLowColumns) {
         if (t.getBlock(1, y, 1)) {
             EXPECT_LE(y, 31);
         }
+    // A planted tree shades what lies under it at once: its cells are indexed as it grows.
+    EXPECT_TRUE(t.isShaded(1, 23, 1));
+    int stale = 0;
+    for (int x = 0; x < 5; ++x)
+        for (int z = 0; z < 5; ++z)
+            for (int y = 0; y < Terrain::kSizeY; ++y) stale += t.isShaded(x, y, z) != t.isShadedByScan(x, y, z);
+    EXPECT_EQ(stale, 0);
 }
 
 class Landscape : public ::testing::Test {
@@ -186,9 +193,9 @@ protected:
 
 TEST_F(Landscape, OneSeedOneWorld) {
     Terrain a(kSourceLandscape, 1234, &run), b(kSourceLandscape, 1234, &run), c(kSourceLandscape, 1235, &run);
-    EXPECT_EQ(a.blocks, b.blocks);
+    EXPECT_EQ(a.cells(), b.cells());
     EXPECT_EQ(a.generatorCounter, b.generatorCounter);
-    EXPECT_NE(a.blocks, c.blocks);
+    EXPECT_NE(a.cells(), c.cells());
     EXPECT_EQ(a.seed, 1234);
     // The first landscape of a run draws the detail seed, which moves every later draw.
     DetailSeed fresh;
@@ -197,7 +204,7 @@ TEST_F(Landscape, OneSeedOneWorld) {
     const int drawn = fresh.value;
     Terrain again(kSourceLandscape, 1234, &fresh);
     EXPECT_EQ(fresh.value, drawn) << "later landscapes of the run keep the seed";
-    EXPECT_NE(first.blocks, again.blocks);
+    EXPECT_NE(first.cells(), again.cells());
 }
 
 TEST_F(Landscape, HeightsLayersWaterAndTrees) {
@@ -241,7 +248,7 @@ TEST_F(Landscape, DrawOrderFingerprint) {
     // Pins the whole rand() order of the landscape for one seed (on this C library): any
     // change to the draws, the noise or the layering changes this world.
     Terrain t(kSourceLandscape, 77, &run);
-    EXPECT_EQ(test::fingerprint(t.blocks), 0xe4f24cc93c7be9ddull);
+    EXPECT_EQ(test::fingerprint(t.cells()), 0xe4f24cc93c7be9ddull);
     EXPECT_EQ(t.generatorCounter, 198);
 }
 
@@ -257,7 +264,7 @@ TEST_F(Landscape, WorldsOfManySeedsStayAsTheyWere) {
                          Pin{2024, 0x064e4379bad964d6ull, 1786}, Pin{-31337, 0xea1622ab83ab8612ull, 222},
                          Pin{2147483647, 0xe1c5c8acf11afd6cull, 5244}, Pin{555, 0x00514134c182c514ull, 1334}}) {
         Terrain t(kSourceLandscape, p.seed, &run);
-        EXPECT_EQ(test::fingerprint(t.blocks), p.fingerprint) << p.seed;
+        EXPECT_EQ(test::fingerprint(t.cells()), p.fingerprint) << p.seed;
         EXPECT_EQ(t.generatorCounter, p.water) << p.seed;
     }
 }

@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
         const int count = entityCountOf(g);
         for (int i = 0; i < count; ++i)
             terrain.addEntity(TerrainEntity{i % 256, (i / 256) % 64, 7, kKindCube, g & 3});
-        putInt32(terrain.blocks.data(), g);
+        putInt32(terrain.writeSlabs(0, 1).cells(), g);  // the first four cells
         WorldSnapshot s = takeWorldSnapshot(kName, terrain, g, g, g);
         s.withAnimals = true;
         s.animalCount = animalCountOf(g);

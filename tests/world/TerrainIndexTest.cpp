@@ -80,28 +80,36 @@ TEST_P(IndexedQueries, AgreeWithTheScansUnderRandomEdits) {
             t.addEntity(entity(x, uniform(0, 63), z, uniform(0, 3) ? kKindLight : uniform(0, 9), uniform(0, 5)));
         }
         expectAgree(t, "after adds");
-        for (int i = 0; i < 20 && !t.entities.empty(); ++i) {
-            const TerrainEntity e = t.entities[uniform(0, int(t.entities.size()) - 1)];
+        for (int i = 0; i < 20 && !t.entities().empty(); ++i) {
+            const TerrainEntity e = t.entities()[uniform(0, int(t.entities().size()) - 1)];
             t.removeEntities(e.x, e.y, e.z, uniform(0, 1) ? kAnyEntity : e.face);
         }
         expectAgree(t, "after removals");
     }
 
-    // Cells and records written directly, then announced with cellsReplaced().
-    for (int i = 0; i < 20000; ++i) t.blocks[uniform(0, Terrain::kCellCount - 1)] = randomId();
-    t.entities.push_back(entity(64, 30, 64, kKindLight, 3));
-    t.cellsReplaced();
-    expectAgree(t, "after cellsReplaced");
+    // Cells written in bulk, as a loader does: indexed when the writer ends.
+    {
+        Terrain::CellWriter writer = t.writeCells();
+        for (int i = 0; i < 20000; ++i) writer.cells()[uniform(0, Terrain::kCellCount - 1)] = randomId();
+    }
+    t.addEntity(entity(64, 30, 64, kKindLight, 3));
+    expectAgree(t, "after a bulk write");
 
-    // Whole slabs written directly as they arrive over the network, announced slab by slab.
-    for (int x = 58; x < 72; ++x)
-        for (int i = 0; i < 3000; ++i) t.blocks[Terrain::index(x, uniform(0, 63), uniform(0, 255))] = randomId();
-    t.slabsReplaced(58, 65);
-    t.slabsReplaced(65, 72);
-    expectAgree(t, "after slabsReplaced");
+    // Whole slabs written as they arrive over the network, reported complete part by part.
+    {
+        Terrain::CellWriter writer = t.writeSlabs(58, 72);
+        for (int x = 58; x < 72; ++x) {
+            if (x == 65) {  // indexed at once, before the writer ends
+                writer.slabsComplete(65);
+                expectAgree(t, "slabs 58 to 64 reported complete");
+            }
+            for (int i = 0; i < 3000; ++i) writer.at(x, uniform(0, 63), uniform(0, 255)) = randomId();
+        }
+    }
+    expectAgree(t, "after a slab write");
 
-    // A list emptied and refilled by hand (as a loader does) is noticed on the next query.
-    t.entities.clear();
+    // A list emptied and refilled (as a loader does).
+    t.clearEntities();
     expectAgree(t, "after clear");
     t.addEntity(entity(66, 20, 61, kKindLight, 0));
     t.addEntity(entity(250, 3, 2, kKindLight, 5));

@@ -24,12 +24,12 @@ TEST(TerrainCells, SetBlockWritesIndexOrderAndNotifiesInAttachmentOrder) {
     t.attach(&second);
 
     t.setBlock(0, 0, 0, 7);
-    EXPECT_EQ(t.blocks.front(), 7);
+    EXPECT_EQ(t.cells().front(), 7);
     t.setBlock(255, 63, 255, 9);
-    EXPECT_EQ(t.blocks.back(), 9);
+    EXPECT_EQ(t.cells().back(), 9);
     t.setBlock(1, 2, 3, 4);
-    EXPECT_EQ(t.blocks[1 * 16384 + 2 * 256 + 3], 4);
-    EXPECT_EQ(t.lastChange, (BlockPos{1, 2, 3}));
+    EXPECT_EQ(t.cells()[1 * 16384 + 2 * 256 + 3], 4);
+    EXPECT_EQ(t.lastChange(), (BlockPos{1, 2, 3}));
 
     ASSERT_EQ(log.size(), 6u);  // three changes, two observers each
     EXPECT_EQ(log[0].at, (BlockPos{0, 0, 0}));
@@ -39,12 +39,12 @@ TEST(TerrainCells, SetBlockWritesIndexOrderAndNotifiesInAttachmentOrder) {
     EXPECT_EQ(second.tags.size(), 3u);
 
     // Outside the world: nothing changes, nobody is told.
-    const std::vector<uint8_t> before = t.blocks;
+    const std::vector<uint8_t> before = t.cells();
     for (auto p : {BlockPos{0, 64, 0}, BlockPos{-1, 0, 0}, BlockPos{256, 0, 0}, BlockPos{0, 0, 256}, BlockPos{0, -1, 0}})
         t.setBlock(p.x, p.y, p.z, 5);
-    EXPECT_EQ(t.blocks, before);
+    EXPECT_EQ(t.cells(), before);
     EXPECT_EQ(log.size(), 6u);
-    EXPECT_EQ(t.lastChange, (BlockPos{1, 2, 3}));
+    EXPECT_EQ(t.lastChange(), (BlockPos{1, 2, 3}));
 }
 
 TEST(TerrainCells, FlushPendingRepeatsQueuedPositionsAsBlockChanges) {
@@ -64,7 +64,7 @@ TEST(TerrainCells, FlushPendingRepeatsQueuedPositionsAsBlockChanges) {
     EXPECT_EQ(log[0].at, (BlockPos{3, 4, 5}));
     EXPECT_EQ(log[1].at, (BlockPos{6, 7, 8}));
     EXPECT_EQ(log[0].isEntity, 0);
-    EXPECT_TRUE(t.pending.empty());
+    EXPECT_EQ(t.pendingCount(), 0u);
     t.flushPending();
     EXPECT_EQ(log.size(), 2u);
 }
@@ -181,8 +181,10 @@ TEST_P(PickCandidates, CubeSizeFollowsViewDistanceAndCellsComeInAxisOrder) {
     Terrain t(0, 0, nullptr, viewDistance);
     EXPECT_EQ(t.pickRadius, radius);
 
-    std::fill(t.blocks.begin(), t.blocks.end(), 1);
-    t.cellsReplaced();
+    {
+        Terrain::CellWriter writer = t.writeCells();
+        std::fill(writer.cells(), writer.cells() + Terrain::kCellCount, 1);
+    }
     std::vector<BlockPos> out;
     const Vec3 eye(128.5f, 32.5f, 128.5f);
     t.collectPickCandidates(eye, Vec3(1, 0, 0), out);

@@ -70,7 +70,7 @@ TEST(WorldFiles, SavedBytesDecompressToTheDocumentedLayout) {
 
     const std::vector<uint8_t> image = gunzip("World1.dump.gz");
     ASSERT_EQ(image.size(), 4194304u);
-    EXPECT_EQ(image, t.blocks);
+    EXPECT_EQ(image, t.cells());
     EXPECT_EQ(image[0], 5);
     EXPECT_EQ(image[256], 6);
     EXPECT_EQ(image[16384], 7);
@@ -101,10 +101,10 @@ TEST(WorldFiles, SaveThenLoadGivesTheSameWorld) {
     int32_t x, y, z;
     ASSERT_TRUE(readSpawn("World2.dump", x, y, z));
 
-    EXPECT_EQ(loaded.blocks, original.blocks);
-    ASSERT_EQ(loaded.entities.size(), original.entities.size());
-    for (size_t i = 0; i < original.entities.size(); ++i)
-        EXPECT_TRUE(sameEntity(loaded.entities[i], original.entities[i])) << i;
+    EXPECT_EQ(loaded.cells(), original.cells());
+    ASSERT_EQ(loaded.entities().size(), original.entities().size());
+    for (size_t i = 0; i < original.entities().size(); ++i)
+        EXPECT_TRUE(sameEntity(loaded.entities()[i], original.entities()[i])) << i;
     EXPECT_EQ(log.size(), 50u + 5u);  // entities are added through addEntity: lights twice
     EXPECT_EQ(x, 100);
     EXPECT_EQ(y, 33);
@@ -120,16 +120,16 @@ TEST(WorldFiles, EmptyEntityListAndDuplicates) {
     EXPECT_EQ(gunzip("World3.dump.edescr.gz"), le({0}));
     EXPECT_TRUE(gunzip("World3.dump.entities.gz").empty());
     EXPECT_EQ(readEntities("World3.dump", t), 0);
-    EXPECT_TRUE(t.entities.empty());
+    EXPECT_TRUE(t.entities().empty());
 
     // Same position and face twice: loads once (the kind of the first wins).
     std::vector<uint8_t> recs = le({1, 2, 3, 0, 2, 1, 2, 3, 4, 2, 1, 2, 3, 0, 3});
     store("World4.dump.entities", recs);
     store("World4.dump.edescr", le({3}));
     EXPECT_EQ(readEntities("World4.dump", t), 2);
-    ASSERT_EQ(t.entities.size(), 2u);
-    EXPECT_TRUE(sameEntity(t.entities[0], entity(1, 2, 3, 0, 2)));
-    EXPECT_TRUE(sameEntity(t.entities[1], entity(1, 2, 3, 0, 3)));
+    ASSERT_EQ(t.entities().size(), 2u);
+    EXPECT_TRUE(sameEntity(t.entities()[0], entity(1, 2, 3, 0, 2)));
+    EXPECT_TRUE(sameEntity(t.entities()[1], entity(1, 2, 3, 0, 3)));
 }
 
 // Damaged or lying entity files: what loads from a count file and a record file.
@@ -170,8 +170,8 @@ TEST(WorldFiles, EntityFilesLoadOnlyWhatTheyReallyHold) {
         Terrain t(kSourceEmpty, 0);
         t.addEntity(entity(50, 50, 50, kKindCube, 1));
         EXPECT_EQ(readEntities("Bad.dump", t), c.added);
-        EXPECT_EQ(static_cast<int>(t.entities.size()), c.added);
-        for (const TerrainEntity& e : t.entities) {
+        EXPECT_EQ(static_cast<int>(t.entities().size()), c.added);
+        for (const TerrainEntity& e : t.entities()) {
             EXPECT_TRUE(Terrain::inside(e.x, e.y, e.z));
             EXPECT_TRUE(e.kind >= 0 && e.kind <= 9 && e.face >= 0 && e.face <= 5);
         }
@@ -191,20 +191,20 @@ TEST(WorldFiles, EntityFilesLoadOnlyWhatTheyReallyHold) {
     Terrain big(kSourceEmpty, 0);
     for (const auto& e : many) big.addEntity(e);
     ASSERT_TRUE(writeEntities("Many.dump", big));
-    EXPECT_EQ(readEntities("Many.dump", t), static_cast<int>(big.entities.size()));  // more than one read chunk
+    EXPECT_EQ(readEntities("Many.dump", t), static_cast<int>(big.entities().size()));  // more than one read chunk
     std::ifstream in("Many.dump.entities.gz", std::ios::binary);
     std::vector<char> gz((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     gz.resize(gz.size() / 2);
     writeRaw("Many.dump.entities.gz", std::vector<uint8_t>(gz.begin(), gz.end()));
     const int prefix = readEntities("Many.dump", t);
     EXPECT_GT(prefix, 0);
-    EXPECT_LT(prefix, static_cast<int>(big.entities.size()));
-    for (int i = 0; i < prefix; ++i) EXPECT_TRUE(sameEntity(t.entities[i], big.entities[i]));
+    EXPECT_LT(prefix, static_cast<int>(big.entities().size()));
+    for (int i = 0; i < prefix; ++i) EXPECT_TRUE(sameEntity(t.entities()[i], big.entities()[i]));
 
     // Either file missing: nothing happens, the list stays.
     removeFile("Many.dump.edescr");
     EXPECT_EQ(readEntities("Many.dump", t), 0);
-    EXPECT_EQ(t.entities.size(), static_cast<size_t>(prefix));
+    EXPECT_EQ(t.entities().size(), static_cast<size_t>(prefix));
 }
 
 // The reader both pairs share: it reports what it found and leaves the rules to its callers.
@@ -254,17 +254,17 @@ TEST(WorldFiles, CountedRecordsReportWhatThePairHolds) {
 
 TEST(WorldFiles, ShortDamagedOrMissingImageLeavesTheRestEmpty) {
     Terrain source(kSourceSphere, 0);
-    std::vector<uint8_t> head(source.blocks.begin(), source.blocks.begin() + 100000);
+    std::vector<uint8_t> head(source.cells().begin(), source.cells().begin() + 100000);
     store("Short.dump", head);
     Terrain t(kSourceFlat, 0);  // cells the file does not hold end up 0 even here
     EXPECT_EQ(readWorldImage("Short.dump", t), head.size());
-    EXPECT_TRUE(std::equal(head.begin(), head.end(), t.blocks.begin()));
-    EXPECT_TRUE(std::all_of(t.blocks.begin() + 100000, t.blocks.end(), [](uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(std::equal(head.begin(), head.end(), t.cells().begin()));
+    EXPECT_TRUE(std::all_of(t.cells().begin() + 100000, t.cells().end(), [](uint8_t b) { return b == 0; }));
     EXPECT_FALSE(t.isShaded(200, 0, 200));  // the index follows the loaded cells
 
     writeRaw("Plain.dump.gz", std::vector<uint8_t>(5000, 1));
     EXPECT_EQ(readWorldImage("Plain.dump", t), 0u);
-    EXPECT_TRUE(std::all_of(t.blocks.begin(), t.blocks.end(), [](uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(std::all_of(t.cells().begin(), t.cells().end(), [](uint8_t b) { return b == 0; }));
     EXPECT_EQ(readWorldImage("Nowhere.dump", t), 0u);
 }
 
@@ -314,7 +314,7 @@ TEST(WorldFiles, EntityFilesAreCutAtTheBound) {
         EXPECT_EQ(readEntities("Huge.dump", t), kMaxEntities);
         const std::string said = testing::internal::GetCapturedStdout();
         EXPECT_NE(said.find("Huge.dump.entities.gz holds more than 65536 entities"), std::string::npos) << said;
-        EXPECT_TRUE(sameEntity(t.entities.back(), getEntityAt(records, kMaxEntities - 1)));
+        EXPECT_TRUE(sameEntity(t.entities().back(), getEntityAt(records, kMaxEntities - 1)));
     }
     // Exactly the bound is no cut and no message.
     records.resize(static_cast<size_t>(kMaxEntities) * 20);
@@ -382,7 +382,7 @@ TEST(WorldFiles, AFailedSaveKeepsTheWholeOldSetAndSaysWhy) {
     Terrain loaded(kSourceEmpty, 0);
     readWorldImage("World9.dump", loaded);
     EXPECT_EQ(readEntities("World9.dump", loaded), 2);
-    EXPECT_EQ(loaded.blocks, after.blocks);
+    EXPECT_EQ(loaded.cells(), after.cells());
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ class RecordingObserver : public Observer<TerrainChange> {
 public:
     RecordingObserver(const Terrain& t, std::vector<Heard>& log, int tag = 0) : terrain_(t), log_(log), tag_(tag) {}
     void update(const TerrainChange* change) override {
-        log_.push_back(Heard{change->cell, change->entity ? 1 : 0, terrain_.entities.size()});
+        log_.push_back(Heard{change->cell, change->entity ? 1 : 0, terrain_.entities().size()});
         tags.push_back(tag_);
     }
     std::vector<int> tags;

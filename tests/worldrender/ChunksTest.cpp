@@ -213,7 +213,7 @@ TEST_F(Chunks, ChangesTakeEffectInTheFrameTheyArrive) {
 
     // Entity changes rebuild the batch alone.
     EXPECT_TRUE(r->batch(3, 3)->empty);
-    t.entities.push_back(TerrainEntity{50, 6, 50, kKindLadder, 0});
+    t.addEntity(TerrainEntity{50, 6, 50, kKindLadder, 0});
     r->blockChanged(TerrainChange{low, true});
     r->prepareFrame();
     EXPECT_FALSE(r->batch(3, 3)->empty);
@@ -225,7 +225,6 @@ TEST_F(Chunks, PerformanceModeBuildsTheWholeWorldAndIgnoresTheCamera) {
     viewDistance = 0;
     Terrain t(0, 0);
     fillFlat(t, 1);
-    t.cellsReplaced();
     auto cam = makeCamera(centreOfChunk(8, 8));
     auto r = makeRenderer(t, *cam);
     EXPECT_EQ(r->loadedCount(), 256);

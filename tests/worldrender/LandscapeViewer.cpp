@@ -7,6 +7,7 @@
 //   landscape_viewer OUTDIR --compare REF   also require each picture to equal REF/<scene>.png
 //                                           (scenes seeded by the calendar time excepted)
 // The atlas comes from $TOV_DATA_DIR/texmap.png. Exit code 0 when every check passed.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -107,8 +108,7 @@ std::vector<unsigned char> drawScene(const Scene& s, const std::vector<uint8_t>&
     resetClientState(path);
     testclock::set(10000);
     Terrain terrain(kSourceEmpty, 99);
-    terrain.blocks = cells;
-    terrain.cellsReplaced();
+    std::copy_n(cells.begin(), std::min<size_t>(cells.size(), Terrain::kCellCount), terrain.writeCells().cells());
     const Vec3 start(128.5f, 69.0f, 128.5f);
     const int ex = 128, ez = 128;
     furnish(terrain, ex, ez);
@@ -215,8 +215,8 @@ int main(int argc, char** argv) {
     for (const Scene& s : kScenes) {
         srand(1234);
         const Terrain generated(s.source, 99, &run);
-        auto main = drawScene(s, generated.blocks, !buffers, ok);
-        auto arrays = drawScene(s, generated.blocks, true, ok);
+        auto main = drawScene(s, generated.cells(), !buffers, ok);
+        auto arrays = drawScene(s, generated.cells(), true, ok);
         ok &= notBlank(main, s.name);
         ok &= samePicture(main, arrays.data(), (std::string(s.name) + ": buffer objects vs vertex arrays").c_str());
         const std::string path = out + "/" + s.name + ".png";

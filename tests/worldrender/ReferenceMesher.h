@@ -90,7 +90,7 @@ private:
                 p[k][1] = unitCube[f][k][1] + y;
                 p[k][2] = unitCube[f][k][2] + z;
                 b[k] = sky_.daylight * shade;
-                if (!t_.entities.empty()) {
+                if (!t_.entities().empty()) {
                     const float d = t_.nearestLightDistanceByScan(Vec3(p[k][0], p[k][1], p[k][2]));
                     if (d <= 2.0f && b[k] < 1.0f - d * d / 8.0f) b[k] = 1.0f - d * d / 8.0f;
                 }

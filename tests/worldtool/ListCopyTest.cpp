@@ -43,8 +43,8 @@ Loaded loadSlot(const std::string& base) {
     Terrain t(0, 0);
     readWorldImage(base.c_str(), t);
     readEntities(base.c_str(), t);
-    l.cells = t.blocks;
-    l.entities = t.entities;
+    l.cells = t.cells();
+    l.entities = t.entities();
     l.hasSpawn = fileExists((base + ".spawnpos").c_str()) && readSpawn(base.c_str(), l.spawn[0], l.spawn[1], l.spawn[2]);
     std::vector<Animal> animals;
     l.hasAnimals = readAnimalFiles(base.c_str(), animals);
