@@ -45,6 +45,18 @@ bool Movement::collide(const Vec3& probe) {
 
 void Movement::walk(const Vec3& direction, int sign, bool sneak, unsigned amount) {
     previousPosition = camera->position;
+    // A step looks for walls 0.3 ahead of where it starts. The long frames of a slow machine
+    // made steps longer than that, and the eye could end inside a wall; such a frame walks in
+    // pieces of 50 ms. Frames of a normal rate are one step as before.
+    constexpr unsigned kLongestStep = 15 * 50;  // 0.19 units
+    while (amount > kLongestStep && !onLadder) {
+        walkStep(direction, sign, sneak, kLongestStep);
+        amount -= kLongestStep;
+    }
+    if (!onLadder) walkStep(direction, sign, sneak, amount);
+}
+
+void Movement::walkStep(const Vec3& direction, int sign, bool sneak, unsigned amount) {
     const Vec3 flat(direction.x, flying ? direction.y : 0.0f, direction.z);
     // A zero step (no time passed, or a view pointing straight up or down while on foot) has
     // no direction to probe in; it must not turn the eye position into NaN.

@@ -59,6 +59,8 @@ public:
     bool inCart = false;
 
 private:
+    // One piece of a walk: moves the eye, rolls it back where a wall is, grabs a ladder.
+    void walkStep(const Vec3& direction, int sign, bool sneak, unsigned amount);
     void fallStep(unsigned dt);
     void riseStep(unsigned dt);
     bool ladderAt(int x, int y, int z) const;

@@ -60,11 +60,29 @@ def main(t):
         # Boarding by a strafe: A and D do nothing in the cart, so the cart is still at rest on
         # its first frame with the player (W or S held then would already have pushed it). Out
         # of reach first (+x, then +z), then sideways into it: the seat lifts the eye to y 3.7.
-        strafe_into_column(g, font, "a", CORNER_X + 2, "out-of-reach")
-        t.check(g.hold_until(["w"], lambda s: readout_position(font, s)[2] == LINE_Z, "beside") is not None,
-                "W walks the player up beside the cart")
-        boarded = g.hold_until(["d"], lambda s: readout_position(font, s)[1] == 4, "boarded")
-        seat = readout_position(font, boarded) if boarded is not None else None
+        # On a busy machine a key is let go frames after the look that showed the read-out
+        # wanted, and the walk goes on past it: the player then sneaks back (Shift, a quarter
+        # of the pace). A strafe that passed the cart without boarding it was too far off its
+        # line: out of reach again, along z once more, and another try.
+        def seated(shot):
+            return shot is not None and readout_position(font, shot)[1] == 4
+
+        seat = None
+        for attempt in range(5):
+            shot = g.hold_until(["a"], lambda s: seated(s) or (readout_position(font, s)[0] or 0) >= CORNER_X + 2,
+                                "out-of-reach")
+            if not seated(shot):
+                z = readout_position(font, g.screenshot())[2]
+                if z != LINE_Z:
+                    keys = (["w"] if z is None or z < LINE_Z else ["s"]) + (["Shift_L"] if attempt else [])
+                    t.check(g.hold_until(keys, lambda s: readout_position(font, s)[2] == LINE_Z, "beside")
+                            is not None, "W walks the player up beside the cart")
+                shot = g.hold_until(["d"], lambda s: seated(s) or
+                                    (readout_position(font, s)[0] or CORNER_X) < CORNER_X - 1, "boarding")
+            seat = readout_position(font, shot) if shot is not None else None
+            if seated(shot):
+                break
+            print("attempt %d passed the cart at %r" % (attempt + 1, seat))
         t.check(seat == SEAT_AT_CORNER, "the player sits in the cart on the corner (read-out %r)" % (seat,))
 
         # S drives the cart back out of the corner along the x line, held until the seat is

@@ -63,33 +63,34 @@ class Walk:
         self.g.xdotool("mousedown", 1)
         frame = mv.message_frame(W, H, message)
         box = (int((W - 11 * len(message)) * 0.5), H // 2 - 10, int((W + 11 * len(message)) * 0.5), H // 2 + 10)
-        deadline, caught = time.time() + 8, None
+        deadline, caught = time.time() + 20, None
 
         def is_message(s):
             return s.pixel(5, 5) == (0, 0, 0) and s.pixel(W - 5, H - 5) == (0, 0, 0) and \
                 s.count(lambda p: p != (0, 0, 0), box, step=2) > 0
-        # Look as fast as possible: the message shows only while the world is being built. The
-        # quick look reads the message's row alone (black at its left end, the text lit), the
-        # whole picture is taken once that row shows it.
+        # The message shows only while the world is being built, which on a busy machine can
+        # be over before a look comes round. So the game holds still (SIGSTOP) while the test
+        # looks and runs only for a moment between two looks, far less than building a world
+        # takes, however busy the machine. The quick look reads the message's row alone
+        # (black at its left end, the text lit); the whole picture is taken once it shows it.
         row = (0, H // 2 - 10, W, H // 2 + 10)
 
         def row_shows_message(r):
             return r.pixel(2, 10) == (0, 0, 0) and r.count(lambda p: p != (0, 0, 0), (box[0], 0, box[2], 20), step=2) > 0
         while time.time() < deadline and caught is None:
-            strip = self.g.grab(row)
-            if strip is not None and not row_shows_message(strip):
-                continue
-            # The row shows the message: hold the game still while the whole picture is read,
-            # so that the world's first frame cannot replace it in between.
             os.kill(self.g.proc.pid, signal.SIGSTOP)
             try:
-                shot = self.g.grab()
+                strip = self.g.grab(row)
+                if strip is None or row_shows_message(strip):
+                    shot = self.g.grab()
+                    if shot is not None and is_message(shot):
+                        caught = shot
             finally:
                 os.kill(self.g.proc.pid, signal.SIGCONT)
-            if shot is not None and is_message(shot):
-                caught = shot
-                shot.save_png(os.path.join(self.t.out_dir, "%s-message-%s.png" % (self.g.label, name)))
+            time.sleep(0.002)
         self.g.xdotool("mouseup", 1)
+        if caught is not None:
+            caught.save_png(os.path.join(self.t.out_dir, "%s-message-%s.png" % (self.g.label, name)))
         self.t.check(caught is not None and mv.matches(caught, frame, self.atlas),
                      "%s: the message %r alone on a black screen before the world" % (name, message))
 

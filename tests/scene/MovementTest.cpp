@@ -92,6 +92,24 @@ TEST_F(MovementTest, WalkingIntoAWallAtAnAngleSlidesAlongIt) {
     EXPECT_FLOAT_EQ(eye().y, before.y);
 }
 
+// A frame of a slow machine carries the player further than the 0.3 a step looks ahead: the
+// wall must stop it all the same, at every distance the wall's face can have.
+TEST_F(MovementTest, LongFramesDoNotWalkIntoAWall) {
+    settle();
+    fill(*terrain, 12, 2, 0, 12, 3, 31, 5);  // a wall at x = 12
+    for (float start : {11.0f, 11.3f, 11.5f, 11.69f}) {
+        for (unsigned dt : {100u, 250u, 600u, 2000u}) {
+            eye().x = start;
+            movement->walk(Vec3(1, 0, 0), +1, false, 15 * dt);
+            EXPECT_LT(eye().x, 12.0f) << "from " << start << " in " << dt << " ms";
+        }
+    }
+    // At a normal rate a step is one step, as before.
+    eye().x = 5.0f;
+    movement->walk(Vec3(1, 0, 0), +1, false, 15 * 50);
+    EXPECT_NEAR(eye().x, 5.1875f, 1e-4f);
+}
+
 TEST_F(MovementTest, WalkingSpeedAndSneakingQuarterStep) {
     settle();
     const float z0 = eye().z;
