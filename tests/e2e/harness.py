@@ -704,20 +704,6 @@ class Game:
         time.sleep(0.05)
         self.press(button, hold)
 
-    def click_until(self, x, y, predicate, name=None, timeout=None, button=1):
-        """Holds a mouse button on window pixel (x, y) until predicate(shot) holds (the page or
-        view the click leads to), then lets go. The game reads the buttons' state once a frame:
-        a click shorter than a slow frame can fall between two looks, a held button cannot. Only
-        where a button held on does nothing more (a menu acts once per press, the world only
-        after a release). Returns the screenshot, or None after the deadline."""
-        self.move(x, y)
-        time.sleep(0.05)
-        self.xdotool("mousedown", button)
-        try:
-            return self.wait_state(predicate, name, timeout, interval=0.02)
-        finally:
-            self.xdotool("mouseup", button)
-
     def wheel(self, up=True):
         """One wheel click (X buttons 4 and 5 arrive as events, a quick click is enough)."""
         self.xdotool("click", 4 if up else 5)

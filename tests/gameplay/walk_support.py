@@ -299,19 +299,17 @@ def wait_in_world(g, font=None, name="in-world"):
 
 def enter_world(g, worlds, steps, font=None):
     """From the splash into a world: the main page (with "Load World" when `worlds`), then for
-    each (button, page, name) of `steps` the button of the page on screen held until the page
-    it leads to shows as predicted; "Conservative" on the memory page that ends the steps, held
-    until the world runs, starts it. Returns the first view with a readable position read-out."""
+    each (button, page, name) of `steps` a click on the button of the page on screen and a wait
+    for the page it leads to, as predicted; a last click on "Conservative" on the memory page
+    that ends the steps starts the world. Returns the first view with a readable position
+    read-out."""
     page = to_main_page(g, worlds=worlds)
     for button, following, name in steps:
-        if g.click_until(*page.centre_of(button), lambda s: mv.matches(s, following, menu_atlas()), name) is None:
-            raise RuntimeError("the %s page did not show as predicted" % name)
+        click_button(g, page, button)
+        expect_page(g, following, name)
         page = following
-    font = font or Font()
-    shot = g.click_until(*page.centre_of("conservative"), lambda s: None not in readout_position(font, s), "in-world")
-    if shot is None:
-        raise RuntimeError("no position read-out: the world did not start")
-    return shot
+    click_button(g, page, "conservative")
+    return wait_in_world(g, font)
 
 
 def load_stored_world(g, font=None):
@@ -399,15 +397,15 @@ def palette_open(before):
 
 
 def pick_from_palette(g, x, y, name):
-    """Return opens the palette (waited for), the left button held on (x, y) picks, and is let
-    go once the palette has closed (a button still down after the pick does nothing in the
-    world until it is let go). Returns the view after the pick."""
+    """Return opens the palette (waited for), a click on (x, y) picks, and the palette closes
+    (waited for). Returns the view after the pick."""
     before = g.screenshot()
     g.key("Return")
     palette = g.wait_state(palette_open(before), "palette-" + name)
     if palette is None:
         raise RuntimeError("the palette did not open")
-    after = g.click_until(x, y, palette_open(palette), "held-" + name)
+    g.click_at(x, y)
+    after = g.wait_state(palette_open(palette), "held-" + name)
     if after is None:
         raise RuntimeError("the palette did not close after the pick")
     return after
