@@ -19,6 +19,7 @@ data/ folder), TOV_OUT_DIR (screenshots and working folders go to TOV_OUT_DIR/<t
 TOV_TEST_NAME (the ctest name; the script's name when run by hand).
 """
 
+import contextlib
 import ctypes
 import ctypes.util
 import os
@@ -55,6 +56,23 @@ def wait_until(condition, timeout=None, interval=0.05):
 # ---------------------------------------------------------------------------------------------
 # Images
 
+@contextlib.contextmanager
+def looking_first():
+    """Within it, this test process runs before any ordinary process of the machine whenever it
+    is ready (real-time scheduling, when permitted): a look that must follow the game closely
+    then comes when it is due, not when a busy machine gets round to it. Its waits must sleep
+    between looks. Without the right to it, the test runs as it always does."""
+    try:
+        os.sched_setscheduler(0, os.SCHED_FIFO, os.sched_param(1))
+    except (AttributeError, PermissionError, OSError):
+        yield False
+        return
+    try:
+        yield True
+    finally:
+        os.sched_setscheduler(0, os.SCHED_OTHER, os.sched_param(0))
+
+
 class Screenshot:
     """An RGB picture: width, height and rows of bytes, top row first."""
 
@@ -79,6 +97,20 @@ class Screenshot:
                 if predicate((self.rgb[i], self.rgb[i + 1], self.rgb[i + 2])):
                     n += 1
         return n
+
+    def count_in_ranges(self, ranges, region=None):
+        """Pixels in region whose red, green and blue each lie in their (low, high) range of
+        `ranges`, ends included: count() for a box of colours, quick enough for the looks that
+        must keep up with short-lived things on a busy machine (each channel becomes a row of
+        0/1 bytes, and the three rows are met as whole numbers)."""
+        x0, y0, x1, y1 = region or (0, 0, self.width, self.height)
+        stride = self.width * 3
+        area = b"".join(self.rgb[y * stride + x0 * 3:y * stride + x1 * 3] for y in range(y0, y1))
+        met = -1
+        for channel, (low, high) in enumerate(ranges):
+            inside = bytes(1 if low <= v <= high else 0 for v in range(256))
+            met &= int.from_bytes(area[channel::3].translate(inside), "little")
+        return bin(met).count("1")
 
     def is_uniform(self, region=None):
         x0, y0, x1, y1 = region or (0, 0, self.width, self.height)

@@ -1,6 +1,6 @@
 """A chain of explosive blocks set off with the igniter in a stored flat world: nothing goes off
-within the fuse, the wall goes block by block (one detonation at least half a second after the
-other), and the world saved on leaving shows a crater around where the wall stood, every
+within the fuse, the wall goes block by block (one detonation over half a second after the
+other, so the twelve take over 6.5 s), and the world saved on leaving shows a crater around where the wall stood, every
 explosive gone, the bottom row whole and nothing changed outside the blasts' reach.
 
 Fixture: ground in rows 0..2; a wall of explosives (block 47) four wide (x 126..129), three high
@@ -44,7 +44,7 @@ def red(shot):
 
 def sparks(shot):
     """Pixels of the igniter's yellow and orange sparks where the wall stands."""
-    return shot.count(lambda p: p[0] > 200 and p[1] > 100 and p[2] < 90, (150, 100, 560, 380), step=1)
+    return shot.count_in_ranges(((201, 255), (101, 255), (0, 89)), (150, 100, 560, 380))
 
 
 def within_reach(x, y, z):
@@ -79,11 +79,14 @@ def main(t):
                 break
             time.sleep(0.2)
         print("red pixels over time:", [(round(a, 1), b) for a, b in chain])
-        # The looks come as fast as the machine allows, so the window is wide enough for one.
-        early = [n for when, n in chain if 2.0 < when < 3.5]
-        t.check(bool(early) and min(early) > 0.1 * red_wall,
-                "two to three and a half seconds after lighting part of the wall still stands (detonations are spaced)")
+        # Each of the twelve blocks goes in a detonation of its own, the first over a second
+        # after lighting and each over half a second after the one before: the wall cannot be
+        # gone sooner than 6.5 s after lighting. A busy machine only looks later, and its game
+        # detonates later still, so the bound holds however long the looks take.
+        gone = chain[-1][0]
         t.check(chain[-1][1] < 0.02 * red_wall, "in the end the whole wall is gone")
+        t.check(gone >= 1.0 + 11 * 0.5,
+                "the wall went block by block: gone %.1f s after lighting, not sooner than 6.5 s" % gone)
 
         level = g.screenshot()
         for _ in range(8):

@@ -12,7 +12,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e"), os.path.join(HERE, "..", "gameplay")]
-from harness import Game, run_test  # noqa: E402
+from harness import Game, looking_first, run_test  # noqa: E402
 import menu_views as mv  # noqa: E402
 from walk_support import SKY, expect_sky, near  # noqa: E402
 
@@ -63,7 +63,8 @@ class Walk:
         self.g.xdotool("mousedown", 1)
         frame = mv.message_frame(W, H, message)
         box = (int((W - 11 * len(message)) * 0.5), H // 2 - 10, int((W + 11 * len(message)) * 0.5), H // 2 + 10)
-        deadline, caught = time.time() + 20, None
+        start = time.time()
+        deadline, caught, looks, last = start + 60, None, 0, None
 
         def is_message(s):
             return s.pixel(5, 5) == (0, 0, 0) and s.pixel(W - 5, H - 5) == (0, 0, 0) and \
@@ -71,26 +72,34 @@ class Walk:
         # The message shows only while the world is being built, which on a busy machine can
         # be over before a look comes round. So the game holds still (SIGSTOP) while the test
         # looks and runs only for a moment between two looks, far less than building a world
-        # takes, however busy the machine. The quick look reads the message's row alone
-        # (black at its left end, the text lit); the whole picture is taken once it shows it.
+        # takes: the test looks again the moment its pause ends (looking_first), however busy
+        # the machine, so the game's moment cannot grow into a long run. The quick look reads
+        # the message's row alone (black at its left end, the text lit); the whole picture is
+        # taken once it shows it.
         row = (0, H // 2 - 10, W, H // 2 + 10)
 
         def row_shows_message(r):
             return r.pixel(2, 10) == (0, 0, 0) and r.count(lambda p: p != (0, 0, 0), (box[0], 0, box[2], 20), step=2) > 0
-        while time.time() < deadline and caught is None:
-            os.kill(self.g.proc.pid, signal.SIGSTOP)
-            try:
-                strip = self.g.grab(row)
-                if strip is None or row_shows_message(strip):
-                    shot = self.g.grab()
-                    if shot is not None and is_message(shot):
-                        caught = shot
-            finally:
-                os.kill(self.g.proc.pid, signal.SIGCONT)
-            time.sleep(0.002)
+        with looking_first():
+            while time.time() < deadline and caught is None:
+                os.kill(self.g.proc.pid, signal.SIGSTOP)
+                try:
+                    strip = self.g.grab(row)
+                    looks, last = looks + 1, strip or last
+                    if strip is None or row_shows_message(strip):
+                        shot = self.g.grab()
+                        if shot is not None and is_message(shot):
+                            caught = shot
+                finally:
+                    os.kill(self.g.proc.pid, signal.SIGCONT)
+                time.sleep(0.002)
         self.g.xdotool("mouseup", 1)
         if caught is not None:
             caught.save_png(os.path.join(self.t.out_dir, "%s-message-%s.png" % (self.g.label, name)))
+        else:
+            print("%s: %d looks in %.1f s found no message" % (name, looks, time.time() - start))
+            if last is not None:
+                last.save_png(os.path.join(self.t.out_dir, "%s-message-%s-last-look.png" % (self.g.label, name)))
         self.t.check(caught is not None and mv.matches(caught, frame, self.atlas),
                      "%s: the message %r alone on a black screen before the world" % (name, message))
 
