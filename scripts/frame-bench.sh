@@ -54,16 +54,23 @@ def click(g, page, key):
     g.click_at(int(x), int(y))
     time.sleep(0.4)
 
+atlas = mv.Atlas()
+
+def to_main_page(g):
+    """Starts the game and presses Return until the main page shows as its layout predicts (a
+    press before the title screen takes input is repeated). Returns the page."""
+    g.start()
+    g.wait_window()
+    main = mv.main_page(W, H, load_button=False)
+    if g.press_until("Return", lambda s: mv.matches(s, main, atlas), "main") is None:
+        raise RuntimeError("%s: the main page did not show" % g.label)
+    return main
+
 for mode in ("conservative", "performance") if seconds > 0 else ():  # 0 s: first frames only
     for vd in range(5):
         log = os.path.join(work, "frames-%s-%d.txt" % (mode, vd))
         g = Game(t, label="%s-%d" % (mode, vd), display=display, env={"LD_PRELOAD": os.path.join(work, "frametimes.so"), "FRAME_LOG": log})
-        g.start()
-        g.wait_window()
-        time.sleep(1.0)
-        g.key("Return")
-        time.sleep(1.0)
-        main = mv.main_page(W, H, load_button=False)
+        main = to_main_page(g)
         click(g, main, "settings")
         click(g, mv.settings_page(W, H, 4), NAMES[vd])
         click(g, mv.settings_page(W, H, vd), "back")
@@ -123,19 +130,13 @@ def first_frame_ms(mode, n):
     grabs = os.path.join(work, "grab-%s-%d.txt" % (mode, n))
     g = Game(t, label="first-%s-%d" % (mode, n), display=display,
              env={"LD_PRELOAD": os.path.join(work, "frametimes.so"), "FRAME_LOG": log, "GRAB_LOG": grabs})
-    g.start()
-    g.wait_window()
     def read(path):
         try:
             with open(path) as f:
                 return [tuple(map(float, line.split())) for line in f if line.strip()]
         except (OSError, ValueError):
             return []
-    deadline = time.monotonic() + 30
-    while len(read(log)) < 5 and time.monotonic() < deadline:
-        time.sleep(0.05)
-    g.key("Return")  # past the splash screen
-    main = mv.main_page(W, H, load_button=False)
+    main = to_main_page(g)
     click(g, main, "newWorld")
     click(g, mv.new_world_page(W, H), "perlinNoise")
     x, y = mv.memory_page(W, H).centre_of(mode)
@@ -170,12 +171,7 @@ def autosave_frames(period):
     conf = ("autosave.seconds = %d\n" % period).encode()
     g = Game(t, label=label, display=display, files={"tovarine.conf": conf},
              env={"LD_PRELOAD": os.path.join(work, "frametimes.so"), "FRAME_LOG": log})
-    g.start()
-    g.wait_window()
-    time.sleep(1.0)
-    g.key("Return")
-    time.sleep(1.0)
-    main = mv.main_page(W, H, load_button=False)
+    main = to_main_page(g)
     click(g, main, "newWorld")
     click(g, mv.new_world_page(W, H), "perlinNoise")
     click(g, mv.memory_page(W, H), "conservative")

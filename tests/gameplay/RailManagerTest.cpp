@@ -164,6 +164,26 @@ Ride drive(RailManager& rails, float speed, int frames) {
     return ride;
 }
 
+using Cells = std::vector<std::tuple<int, int>>;
+
+void layRails(RailManager& rails, const Cells& cells) {
+    for (const auto& [x, z] : cells) rails.addRail(x, 10, z);
+}
+
+// The border of the square x 5..9, z 5..9: corners (5,5) shape 4, (9,5) 2, (9,9) 3, (5,9) 5.
+Cells squareLoop() {
+    Cells cells;
+    for (int i = 5; i <= 9; ++i) {
+        cells.push_back({i, 5});
+        cells.push_back({i, 9});
+        if (i != 5 && i != 9) {
+            cells.push_back({5, i});
+            cells.push_back({9, i});
+        }
+    }
+    return cells;
+}
+
 TEST_F(RailManagerTest, CartRunsAlongAStraightLineAndStopsOnTheLastRail) {
     RailManager rails(gl, &terrain);
     for (int x = 5; x <= 9; ++x) rails.addRail(x, 10, 5);
@@ -187,14 +207,8 @@ TEST_F(RailManagerTest, CartRunsAlongAStraightLineAndStopsOnTheLastRail) {
 }
 
 TEST_F(RailManagerTest, CartGoesRoundALoopThroughEveryCornerInBothDirections) {
-    // The border of the square x 5..9, z 5..9: corners (5,5) shape 4, (9,5) 2, (9,9) 3, (5,9) 5.
     RailManager rails(gl, &terrain);
-    for (int i = 5; i <= 9; ++i) {
-        rails.addRail(i, 10, 5);
-        rails.addRail(i, 10, 9);
-        rails.addRail(5, 10, i);
-        rails.addRail(9, 10, i);
-    }
+    layRails(rails, squareLoop());
     ASSERT_EQ(rails.railShape(5, 10, 5), 4);
     ASSERT_EQ(rails.railShape(9, 10, 5), 2);
     ASSERT_EQ(rails.railShape(9, 10, 9), 3);
@@ -225,12 +239,7 @@ TEST_F(RailManagerTest, CartGoesRoundALoopThroughEveryCornerInBothDirections) {
 
     // Backwards from the start: along -x first, then +z, +x, -z.
     RailManager back(gl, &terrain);
-    for (int i = 5; i <= 9; ++i) {
-        back.addRail(i, 10, 5);
-        back.addRail(i, 10, 9);
-        back.addRail(5, 10, i);
-        back.addRail(9, 10, i);
-    }
+    layRails(back, squareLoop());
     back.placeCart(6, 11, 5);
     ride = drive(back, -3.0f, 1200);
     EXPECT_FALSE(ride.offRail);
@@ -244,12 +253,6 @@ TEST_F(RailManagerTest, CartGoesRoundALoopThroughEveryCornerInBothDirections) {
     backward.push_back(C{5, 5});
     ASSERT_GE(ride.cells.size(), backward.size());
     EXPECT_EQ(std::vector<C>(ride.cells.begin(), ride.cells.begin() + backward.size()), backward);
-}
-
-using Cells = std::vector<std::tuple<int, int>>;
-
-void layRails(RailManager& rails, const Cells& cells) {
-    for (const auto& [x, z] : cells) rails.addRail(x, 10, z);
 }
 
 TEST_F(RailManagerTest, CartKeepsToTheRailsAndTheirCentreLinesAtCrossingsJunctionsAndBends) {
@@ -326,18 +329,12 @@ TEST_F(RailManagerTest, ReversingInsideACornerAndDrivingBackStopsAtTheEndOfTheLi
     }
 }
 
-}  // namespace
 TEST_F(RailManagerTest, LongFramesOfASlowMachineStillTakeEveryCorner) {
     // Pushed hard at 6 frames a second the cart moves about two cells a frame. Taken in one
     // step, the frame before a corner landed beyond it and was treated as the end of the line:
     // the cart stood still at full speed.
     RailManager rails(gl, &terrain);
-    for (int i = 5; i <= 9; ++i) {
-        rails.addRail(i, 10, 5);
-        rails.addRail(i, 10, 9);
-        rails.addRail(5, 10, i);
-        rails.addRail(9, 10, i);
-    }
+    layRails(rails, squareLoop());
     rails.placeCart(6, 11, 5);
     bool offRail = false, offCentre = false;
     for (int f = 0; f < 200; ++f) {
@@ -351,4 +348,5 @@ TEST_F(RailManagerTest, LongFramesOfASlowMachineStillTakeEveryCorner) {
     EXPECT_GE(rails.cartYaw, 4 * 360.0f) << "a corner every few frames: at least four laps";
 }
 
+}  // namespace
 }  // namespace tov

@@ -19,7 +19,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e"), os.path.join(HERE, "..", "menu")]
-from harness import data_dir, read_png  # noqa: E402
+from harness import DEADLINE, data_dir, read_png  # noqa: E402
 import menu_views as mv  # noqa: E402
 
 W, H = 800, 480
@@ -297,32 +297,34 @@ def wait_in_world(g, font=None, name="in-world"):
     return shot
 
 
+def enter_world(g, worlds, steps, font=None):
+    """From the splash into a world: the main page (with "Load World" when `worlds`), then for
+    each (button, page, name) of `steps` a click on the button of the page on screen and a wait
+    for the page it leads to, as predicted; a last click on "Conservative" on the memory page
+    that ends the steps starts the world. Returns the first view with a readable position
+    read-out."""
+    page = to_main_page(g, worlds=worlds)
+    for button, following, name in steps:
+        click_button(g, page, button)
+        expect_page(g, following, name)
+        page = following
+    click_button(g, page, "conservative")
+    return wait_in_world(g, font)
+
+
 def load_stored_world(g, font=None):
     """Main page -> "Load World" -> "Load sel" -> "Conservative" (slot 1 is selected), each page
     waited for as predicted; returns the first view with a readable position read-out."""
-    main = to_main_page(g, worlds=True)
-    click_button(g, main, "loadWorld")
     load = mv.load_page(W, H, "World1", previous=False, next_=False)
-    expect_page(g, load, "load-page")
-    click_button(g, load, "loadSelWorld")
-    memory = mv.memory_page(W, H)
-    expect_page(g, memory, "memory-page")
-    click_button(g, memory, "conservative")
-    return wait_in_world(g, font)
+    return enter_world(g, True, [("loadWorld", load, "load-page"),
+                                 ("loadSelWorld", mv.memory_page(W, H), "memory-page")], font)
 
 
 def new_flat_world(g, font=None):
     """Main page (no worlds yet) -> "New World" -> "Flat" -> "Conservative"; returns the first
     view with a readable position read-out."""
-    main = to_main_page(g, worlds=False)
-    click_button(g, main, "newWorld")
-    new_world = mv.new_world_page(W, H)
-    expect_page(g, new_world, "new-world-page")
-    click_button(g, new_world, "flat")
-    memory = mv.memory_page(W, H)
-    expect_page(g, memory, "memory-page")
-    click_button(g, memory, "conservative")
-    return wait_in_world(g, font)
+    return enter_world(g, False, [("newWorld", mv.new_world_page(W, H), "new-world-page"),
+                                  ("flat", mv.memory_page(W, H), "memory-page")], font)
 
 
 def strafe_into_column(g, font, key, column, name="strafed"):
@@ -334,7 +336,30 @@ def strafe_into_column(g, font, key, column, name="strafed"):
     return shot
 
 
+SKY = (160, 177, 230)  # the scene's clear colour (0.6289, 0.6953, 0.9)
 SKY_BLUE = 229  # the clear colour's blue; fogged ground is bluish too, but less
+
+
+def near(p, q, tolerance):
+    return all(abs(a - b) <= tolerance for a, b in zip(p, q))
+
+
+def expect_sky(t, g, name, timeout=DEADLINE):
+    """Waits for the sky in the upper third of the window (checked with t). A landscape may put
+    a tree or a hill in front of the eye, so after a few seconds without sky the view tilts up a
+    little at a time: five cells above the highest ground of its column, looking up finds it.
+    Returns the view under the sky, or None."""
+    def sky_above(s):
+        return s.count(lambda p: near(p, SKY, 30), (0, 0, s.width, s.height // 3), step=4) >= 40
+    deadline, shot = time.time() + timeout, None
+    while shot is None and time.time() < deadline and g.running():
+        shot = g.wait_screenshot(sky_above, name, timeout=4)
+        if shot is None:
+            for _ in range(10):
+                g.move_relative(0, -20)
+                time.sleep(0.03)
+    t.check(shot is not None, "%s: a world under the sky" % name)
+    return shot
 
 
 def horizon(shot, x=620):

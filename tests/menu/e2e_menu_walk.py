@@ -11,12 +11,12 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e")]
+sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e"), os.path.join(HERE, "..", "gameplay")]
 from harness import Game, looking_first, run_test  # noqa: E402
 import menu_views as mv  # noqa: E402
+from walk_support import SKY, expect_sky, near  # noqa: E402
 
 W, H = 800, 480
-SKY = (160, 177, 230)  # the scene's clear colour (0.6289, 0.6953, 0.9)
 WORLD_FILES = ["", ".edescr", ".entities", ".spawnpos"]
 COMPANIONS = [".spawnpos", ".entities", ".edescr", ".animals", ".adescr"]
 
@@ -34,10 +34,6 @@ def top_cell(image, x, z):
 
 def stored(g, name):
     return os.path.exists(g.path(name + ".gz"))
-
-
-def near(p, q, tolerance):
-    return all(abs(a - b) <= tolerance for a, b in zip(p, q))
 
 
 class Walk:
@@ -108,20 +104,8 @@ class Walk:
                      "%s: the message %r alone on a black screen before the world" % (name, message))
 
     def expect_world(self, name, timeout=60):
-        """Waits for the sky in the upper third of the window. A landscape may put a tree or a
-        hill in front of the eye, so after a few seconds without sky the view tilts up a little
-        at a time: five cells above the highest ground of its column, looking up finds it."""
-        def sky_above(s):
-            return s.count(lambda p: near(p, SKY, 30), (0, 0, W, H // 3), step=4) >= 40
-        deadline, shot = time.time() + timeout, None
-        while shot is None and time.time() < deadline and self.g.running():
-            shot = self.g.wait_screenshot(sky_above, name, timeout=4)
-            if shot is None:
-                for _ in range(10):
-                    self.g.move_relative(0, -20)
-                    time.sleep(0.03)
-        self.t.check(shot is not None, "%s: a world under the sky" % name)
-        return shot
+        """Waits for the sky in the upper third of the window, tilting up over a hill or tree in front."""
+        return expect_sky(self.t, self.g, name, timeout)
 
 
 def first_runs(t):

@@ -42,12 +42,31 @@ def placed(cells, region):
     return out
 
 
-def click_changes_view(g, name):
-    """A right-click, then a wait for the picture to change (a block appears)."""
+def enter_world(t, g, atlas, stored):
+    """Through the menu into the stored world of slot 1 (or a new flat one) until its first view
+    stands still, the eye landed."""
+    main = route.to_main_page(t, g, atlas, load_button=stored)
+    memory = (route.load_world if stored else route.new_flat_world)(t, g, atlas, main)
+    view = route.settled(g, "loaded" if stored else "landed",
+                         leaving=lambda s: mv.matches(s, memory, atlas) or s.pixel(5, 5) == (0, 0, 0))
+    t.check(view is not None, "the stored world shows" if stored else "the new flat world shows and the eye lands")
+    return view
+
+
+def right_click(g, name, shows=None, timeout=8):
+    """A right-click once the view stands still, then a wait until the view shows `shows` (by
+    default: a picture other than the still one, a block appeared). Returns (the still view,
+    the view that showed it); either is None when it did not come."""
     before = route.settled(g, name + "-before", timeout=20)
     g.press(3)
-    return before is not None and g.wait_screenshot(
-        lambda s: not route.same_outside(s, before), name, timeout=8) is not None
+    if shows is None and before is None:
+        return None, None
+    return before, g.wait_screenshot(shows or (lambda s: not route.same_outside(s, before)), name, timeout=timeout)
+
+
+def click_changes_view(g, name):
+    """Whether a right-click shows a new block."""
+    return right_click(g, name)[1] is not None
 
 
 def tile_score(shot, atlas, row, column):
@@ -76,10 +95,7 @@ def shows_item(atlas, row, column):
 def flat_world_clicks(t, atlas):
     """Views about 13 to 19 degrees down, turned between the clicks, then straight down."""
     with Game(t, label="flat", files=TOGGLES) as g:
-        main = route.to_main_page(t, g, atlas, load_button=False)
-        memory = route.new_flat_world(t, g, atlas, main)
-        view = route.settled(g, "landed", leaving=lambda s: mv.matches(s, memory, atlas) or s.pixel(5, 5) == (0, 0, 0))
-        t.check(view is not None, "the new flat world shows and the eye lands")
+        enter_world(t, g, atlas, stored=False)
         clicks = []
         for i, (turn, pitch) in enumerate([(0, 16), (35, 13), (-70, 18), (110, 15), (45, 17), (-160, 14),
                                            (25, 19), (80, 16)]):
@@ -108,10 +124,7 @@ def wall_ahead(t, atlas):
             w.set(x, y, 131, 3)
     w.spawn = (128, 3, 128)
     with Game(t, label="wall", files=dict(TOGGLES, **w.files())) as g:
-        main = route.to_main_page(t, g, atlas, load_button=True)
-        memory = route.load_world(t, g, atlas, main)
-        view = route.settled(g, "loaded", leaving=lambda s: mv.matches(s, memory, atlas) or s.pixel(5, 5) == (0, 0, 0))
-        t.check(view is not None, "the stored world shows")
+        enter_world(t, g, atlas, stored=True)
         t.check(click_changes_view(g, "placed"), "a right-click at the wall shows a new block")
         t.check(g.close() == 0, "closing the window exits with 0")
         blocks = [b for b in placed(stored_cells(g), (100, 156, 100, 156)) if b[2] != 131]
@@ -128,10 +141,7 @@ def door_ahead(t, atlas):
     w.entities.append((128, 2, 130, 8, 5))  # closed, the leaf facing the eye
     w.spawn = (128, 3, 128)
     with Game(t, label="door", files=dict(TOGGLES, **w.files())) as g:
-        main = route.to_main_page(t, g, atlas, load_button=True)
-        memory = route.load_world(t, g, atlas, main)
-        view = route.settled(g, "loaded", leaving=lambda s: mv.matches(s, memory, atlas) or s.pixel(5, 5) == (0, 0, 0))
-        t.check(view is not None, "the stored world shows")
+        view = enter_world(t, g, atlas, stored=True)
         g.key("Return")
         palette = g.wait_screenshot(lambda s: s.pixel(*grid_cell(BRICKS)) != view.pixel(*grid_cell(BRICKS)),
                                     "palette", timeout=10)
@@ -139,9 +149,7 @@ def door_ahead(t, atlas):
         g.click_at(*grid_cell(BRICKS))
         bricks = g.wait_screenshot(shows_item(atlas, 0, BRICKS), "bricks", timeout=10)
         t.check(bricks is not None, "the selection icon shows the bricks")
-        settled = route.settled(g, "before-click", timeout=20)
-        g.press(3)
-        door = g.wait_screenshot(shows_item(atlas, 0, 8), "door-selected", timeout=10)
+        settled, door = right_click(g, "door-selected", shows_item(atlas, 0, 8), timeout=10)
         t.check(door is not None, "after the click that opens the door the selection icon shows the door")
         t.check(settled is None or tile_score(settled, atlas, 0, 8) < 0.5, "the door was not shown before the click")
         t.check(g.close() == 0, "closing the window exits with 0")

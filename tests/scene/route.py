@@ -41,26 +41,26 @@ def to_main_page(t, g, atlas, load_button):
     return main
 
 
+def through_pages(t, g, atlas, page, steps):
+    """From `page` on screen, for each (button, page, name) of `steps` a click on the button and
+    a wait for the page it leads to, as predicted; then "Conservative" on the memory page that
+    ends the steps starts the world. Returns that memory page."""
+    for button, following, name in steps:
+        click(g, page, button)
+        expect(t, g, following, atlas, name)
+        page = following
+    click(g, page, "conservative")
+    return page
+
+
 def new_flat_world(t, g, atlas, main):
-    click(g, main, "newWorld")
-    page = mv.new_world_page(W, H)
-    expect(t, g, page, atlas, "new-world")
-    click(g, page, "flat")
-    memory = mv.memory_page(W, H)
-    expect(t, g, memory, atlas, "memory")
-    click(g, memory, "conservative")
-    return memory
+    return through_pages(t, g, atlas, main, [("newWorld", mv.new_world_page(W, H), "new-world"),
+                                             ("flat", mv.memory_page(W, H), "memory")])
 
 
 def load_world(t, g, atlas, main, caption="World1"):
-    click(g, main, "loadWorld")
-    page = mv.load_page(W, H, caption, previous=False, next_=False)
-    expect(t, g, page, atlas, "load")
-    click(g, page, "loadSelWorld")
-    memory = mv.memory_page(W, H)
-    expect(t, g, memory, atlas, "memory")
-    click(g, memory, "conservative")
-    return memory
+    load = mv.load_page(W, H, caption, previous=False, next_=False)
+    return through_pages(t, g, atlas, main, [("loadWorld", load, "load"), ("loadSelWorld", mv.memory_page(W, H), "memory")])
 
 
 def same_outside(a, b, box=FPS_LINE):

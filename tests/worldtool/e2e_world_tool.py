@@ -10,20 +10,16 @@ import os
 import struct
 import subprocess
 import sys
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e"), os.path.join(HERE, "..", "menu")]
+sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e"), os.path.join(HERE, "..", "menu"),
+                os.path.join(HERE, "..", "gameplay")]
 from harness import Game, read_png, run_test  # noqa: E402
 import menu_views as mv  # noqa: E402
+from walk_support import expect_sky  # noqa: E402
 
 W, H = 800, 480
-SKY = (160, 177, 230)  # the scene's clear colour
 TOOL = os.environ.get("TOV_WORLD_TOOL")
-
-
-def near(p, q, tolerance):
-    return all(abs(a - b) <= tolerance for a, b in zip(p, q))
 
 
 def stored_world():
@@ -84,18 +80,8 @@ class Walk:
         self.g.click_at(x, y)
 
     def expect_world(self, name, timeout=90):
-        """Sky in the upper third of the window; a hill or tree in front is looked over."""
-        def sky_above(s):
-            return s.count(lambda p: near(p, SKY, 30), (0, 0, W, H // 3), step=4) >= 40
-        deadline, shot = time.time() + timeout, None
-        while shot is None and time.time() < deadline and self.g.running():
-            shot = self.g.wait_screenshot(sky_above, name, timeout=4)
-            if shot is None:
-                for _ in range(10):
-                    self.g.move_relative(0, -20)
-                    time.sleep(0.03)
-        self.t.check(shot is not None, "%s: a world under the sky" % name)
-        return shot
+        """Waits for the sky in the upper third of the window, tilting up over a hill or tree in front."""
+        return expect_sky(self.t, self.g, name, timeout)
 
     def load_world(self, main, worlds, chosen, name):
         """Main page -> Load World -> Next until `chosen` of the stored `worlds` -> Load sel ->
@@ -128,11 +114,8 @@ def main(t):
         w = Walk(t, g)
         g.wait_window()
         main_page = mv.main_page(W, H, load_button=True)
-        # The splash reads Return once its frames run; a press before the first frame is lost.
-        for _ in range(10):
-            g.key("Return")
-            if g.wait_screenshot(lambda s: mv.matches(s, main_page, w.atlas), "main", timeout=3):
-                break
+        # The splash reads Return once its frames run: a press before the first frame is repeated.
+        g.press_until("Return", lambda s: mv.matches(s, main_page, w.atlas), "main")
         w.expect(main_page, "main")
 
         # The stored world, loaded and saved again by the game.
