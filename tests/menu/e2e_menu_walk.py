@@ -56,7 +56,8 @@ class Walk:
         self.g.click_at(x, y)
 
     def start_and_catch_message(self, page, key, message, name):
-        """Presses a start button and holds it while the one-frame message is on screen."""
+        """Presses a start button and holds it while the one-frame message is on screen.
+        Returns whether a look found the message as predicted."""
         x, y = page.centre_of(key)
         self.g.move(x, y)
         time.sleep(0.05)
@@ -100,8 +101,7 @@ class Walk:
             print("%s: %d looks in %.1f s found no message" % (name, looks, time.time() - start))
             if last is not None:
                 last.save_png(os.path.join(self.t.out_dir, "%s-message-%s-last-look.png" % (self.g.label, name)))
-        self.t.check(caught is not None and mv.matches(caught, frame, self.atlas),
-                     "%s: the message %r alone on a black screen before the world" % (name, message))
+        return caught is not None and mv.matches(caught, frame, self.atlas)
 
     def expect_world(self, name, timeout=60):
         """Waits for the sky in the upper third of the window, tilting up over a hill or tree in front."""
@@ -123,8 +123,27 @@ def first_runs(t):
         w.click(new_world, "flat")
         memory = mv.memory_page(W, H)
         w.expect(memory, "memory")
-        w.start_and_catch_message(memory, "conservative", "Generating new world", "generating")
-        world = w.expect_world("flat-world")
+        # Should a busy machine build the world between two looks after all, the start proves
+        # nothing about the message and is made again (the world it made deleted first); a
+        # message that never shows fails every time.
+        for attempt in range(3):
+            shown = w.start_and_catch_message(memory, "conservative", "Generating new world", "generating")
+            world = w.expect_world("flat-world")
+            if shown or attempt == 2:
+                break
+            print("generating: no look found the message, start %d made again" % (attempt + 1))
+            g.key("o")
+            w.expect(mv.main_page(W, H, load_button=True), "again-main")
+            w.click(mv.main_page(W, H, load_button=True), "loadWorld")
+            again = mv.load_page(W, H, "World1", previous=False, next_=False)
+            w.expect(again, "again-load")
+            w.click(again, "delSelWorld")
+            w.expect(main, "again-main-empty")
+            w.click(main, "newWorld")
+            w.expect(new_world, "again-new-world")
+            w.click(new_world, "flat")
+            w.expect(memory, "again-memory")
+        t.check(shown, "generating: the message 'Generating new world' alone on a black screen before the world")
         if world:
             ground = world.pixel(W // 2, H - 5)
             t.check(not near(ground, SKY, 30), "flat world: ground below the horizon, got %s" % (ground,))
@@ -149,14 +168,21 @@ def first_runs(t):
         w.click(main_after, "loadWorld")
         load = mv.load_page(W, H, "World1", previous=False, next_=False)
         w.expect(load, "load-world1")
-        with gzip.open(g.path("World1.dump.spawnpos.gz"), "wb") as f:
-            f.write(struct.pack("<3i", 100, 8, 60))
-        w.click(load, "loadSelWorld")
-        w.expect(memory, "memory-load")
-        w.start_and_catch_message(memory, "conservative", "Loading world", "loading")
-        w.expect_world("loaded-world")
-        g.key("o")
-        w.expect(main_after, "main-after-load")
+        for attempt in range(3):
+            with gzip.open(g.path("World1.dump.spawnpos.gz"), "wb") as f:
+                f.write(struct.pack("<3i", 100, 8, 60))
+            w.click(load, "loadSelWorld")
+            w.expect(memory, "memory-load")
+            shown = w.start_and_catch_message(memory, "conservative", "Loading world", "loading")
+            w.expect_world("loaded-world")
+            g.key("o")
+            w.expect(main_after, "main-after-load")
+            if shown or attempt == 2:
+                break
+            print("loading: no look found the message, load %d made again" % (attempt + 1))
+            w.click(main_after, "loadWorld")
+            w.expect(load, "load-world1-again")
+        t.check(shown, "loading: the message 'Loading world' alone on a black screen before the world")
         spawn = struct.unpack("<3i", inflate(g, "World1.dump.spawnpos"))
         t.check(spawn[0] == 100 and spawn[2] == 60, "the loaded world put the eye at the spawn cell, got %s" % (spawn,))
 
