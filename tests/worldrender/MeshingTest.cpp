@@ -558,6 +558,18 @@ TEST_F(Meshing, WorldMeshStaysAsItWas) {
     EXPECT_EQ(worldMeshFingerprint(*t), 0xc550bc605038ea8full);
 }
 
+// How far the eye lies along the normal of the triangle whose first vertex is at tri (three
+// vertices of nine floats, counter-clockwise from the front): negative for a back face.
+float towardEye(const float* tri, const Vec3& eye) {
+    const float* a = tri;
+    const float* b = a + 9;
+    const float* c = b + 9;
+    const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    const float w[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    const float n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+    return (eye.x - a[0]) * n[0] + (eye.y - a[1]) * n[1] + (eye.z - a[2]) * n[2];
+}
+
 // A face group left out of the drawing holds nothing but back faces for that eye, for eyes
 // inside a section, on its sides, just a cell outside and far away, over cubes and posts with
 // bars that fill the sections to their edges.
@@ -589,14 +601,7 @@ TEST_F(Meshing, GroupsTurnedAwayHoldOnlyBackFaces) {
                     for (int f = 0; f < 6; ++f) {
                         if ((facing >> f) & 1u) continue;
                         for (int v = g.start[f]; v < g.start[f + 1]; v += 3) {
-                            const float* a = &out[v * 9];
-                            const float* b = a + 9;
-                            const float* c = b + 9;
-                            const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-                            const float w[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-                            const float n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2],
-                                                u[0] * w[1] - u[1] * w[0]};
-                            const float toEye = (eye.x - a[0]) * n[0] + (eye.y - a[1]) * n[1] + (eye.z - a[2]) * n[2];
+                            const float toEye = towardEye(&out[v * 9], eye);
                             ASSERT_LT(toEye, 0.0f) << "eye " << eye.x << "," << eye.y << "," << eye.z << " chunk "
                                                    << cx << "," << cz << " section " << s << " group " << f;
                             ++skipped;
@@ -646,15 +651,7 @@ TEST_F(Meshing, RunsDrawnLeaveOutOnlyBackFaces) {
                     for (int v = 0; v < g.start[6]; v += 3) {
                         if (drawn[v]) continue;
                         ASSERT_FALSE(drawn[v + 1] || drawn[v + 2]) << "a triangle cut in two";
-                        const float* a = &out[v * 9];
-                        const float* b = a + 9;
-                        const float* c = b + 9;
-                        const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-                        const float w[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-                        const float nrm[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2],
-                                              u[0] * w[1] - u[1] * w[0]};
-                        const float toEye =
-                            (eye.x - a[0]) * nrm[0] + (eye.y - a[1]) * nrm[1] + (eye.z - a[2]) * nrm[2];
+                        const float toEye = towardEye(&out[v * 9], eye);
                         ASSERT_LT(toEye, 0.0f) << "eye " << eye.x << "," << eye.y << "," << eye.z << " chunk "
                                                << cx << "," << cz << " section " << s << " vertex " << v;
                         int f = 0;
