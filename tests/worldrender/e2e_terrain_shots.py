@@ -288,12 +288,13 @@ def sand(p):
 
 
 # What each start picture must show: the least share of sky colour in the top of the picture
-# right of the read-out (the landscape's hills and the random columns may stand in the way),
-# and the ground's material over most of the lower part left of the held item (rows 300 to
-# 479, x below 580). Landscape and random worlds take their seed from the clock: their ground
-# is grass, sand, stone or water by chance, so only the other sources name a material.
+# right of the read-out, and the ground's material over most of the lower part left of the held
+# item (rows 300 to 479, x below 580). Landscape and random worlds take their seed from the
+# clock: the start may face a hill, a tree or a random column that hides the whole sky band,
+# and their ground is grass, sand, stone or water by chance, so only the other sources name a
+# sky share and a material.
 EXPECT = {
-    "landscape": (0.05, None, None),
+    "landscape": (0.0, None, None),
     "random": (0.0, None, None),
     "flat": (0.99, "grass", green),
     "sphere": (0.99, "brick", brick),
