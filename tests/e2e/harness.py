@@ -427,6 +427,21 @@ class Display:
 # ---------------------------------------------------------------------------------------------
 # Test bookkeeping
 
+def unmount_below(folder):
+    """Lets go of file systems mounted at or below a folder (the full-disk walks mount a small
+    one in their output folder; a run killed mid-way leaves it there, and the next run could
+    neither empty nor remake the folder)."""
+    folder = os.path.realpath(folder)
+    try:
+        with open("/proc/self/mounts") as f:
+            points = [line.split()[1].replace("\\040", " ") for line in f]
+    except OSError:
+        return
+    for point in sorted(points, key=len, reverse=True):
+        if point == folder or point.startswith(folder + os.sep):
+            subprocess.run(["umount", "-l", point], stderr=subprocess.DEVNULL)
+
+
 class TestRun:
     """One test: its output folder, its checks and its clean-up list."""
 
@@ -434,6 +449,7 @@ class TestRun:
         self.name = name
         base = os.environ.get("TOV_OUT_DIR") or os.path.join(tempfile.gettempdir(), "tov-e2e")
         self.out_dir = os.path.join(base, name)
+        unmount_below(self.out_dir)
         shutil.rmtree(self.out_dir, ignore_errors=True)
         os.makedirs(self.out_dir)
         self.failures = []
