@@ -136,11 +136,17 @@ def is_brick(p):
 
 def distance_to_face(shot, row=300):
     """Distance from the eye to a one-unit-wide brick face straight ahead (level view), from the
-    width of the span it covers on a row below the window centre."""
-    xs = [x for x in range(150, 650) if is_brick(shot.pixel(x, row))]
-    if not xs:
+    width of the unbroken span it covers through the window's centre column on a row below the
+    centre (the held item in the lower right corner is brown as well, and on its way up after
+    a pick it reaches into that row)."""
+    if not is_brick(shot.pixel(W // 2, row)):
         return None
-    half = (xs[-1] - xs[0] + 1) / 2.0
+    left, right = W // 2, W // 2
+    while left > 0 and is_brick(shot.pixel(left - 1, row)):
+        left -= 1
+    while right < W - 1 and is_brick(shot.pixel(right + 1, row)):
+        right += 1
+    half = (right - left + 1) / 2.0
     return (W / 2) * (1.0 / math.tan(math.radians(40))) / (W / H) * 0.5 / half
 
 
