@@ -1,5 +1,7 @@
 #include "app/MainLoop.h"
 
+#include <iterator>
+
 #include "core/Clock.h"
 
 namespace tov {
@@ -34,6 +36,25 @@ unsigned ButtonLatch::frame(unsigned mouseMask) {
     return mask;
 }
 
+void KeyLatch::change(int code, bool down) {
+    std::deque<bool>& w = waiting_[code];
+    if (w.size() < kMostWaiting) w.push_back(down);
+}
+
+void KeyLatch::beginFrame() {
+    frame_.clear();
+    for (auto it = waiting_.begin(); it != waiting_.end();) {
+        frame_[it->first] = it->second.front();
+        it->second.pop_front();
+        it = it->second.empty() ? waiting_.erase(it) : std::next(it);
+    }
+}
+
+bool KeyLatch::held(int code, bool readNow) const {
+    const auto it = frame_.find(code);
+    return it == frame_.end() ? readNow : it->second;
+}
+
 bool pollInput(LoopBackend& backend, unsigned dt) {
     int wheel = 0;
     LoopEvent event;
@@ -48,9 +69,12 @@ bool pollInput(LoopBackend& backend, unsigned dt) {
             else if (wheel == 0 && event.button == 5) wheel = -1;
         } else if (event.kind == LoopEvent::ButtonUp) {
             backend.buttonLatch.change(event.button, false);
+        } else if (event.kind == LoopEvent::KeyDown || event.kind == LoopEvent::KeyUp) {
+            backend.keyLatch.change(event.key, event.kind == LoopEvent::KeyDown);
         }
     }
 
+    backend.keyLatch.beginFrame();
     HeldKeys keys = backend.readKeys();
     if (keys.escape) manager->requestQuit();
     // Release first, then grab: holding both leaves the pointer grabbed.

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <map>
 
 #include "core/State.h"
 
@@ -21,9 +22,10 @@ unsigned cappedFrameTime(uint32_t frameStart, uint32_t now);
 unsigned framePadding(uint32_t frameStart, uint32_t now);
 
 struct LoopEvent {
-    enum Kind { Quit, ButtonDown, ButtonUp, Other };
+    enum Kind { Quit, ButtonDown, ButtonUp, KeyDown, KeyUp, Other };
     Kind kind = Other;
     int button = 0;  // ButtonDown/Up: 1 left, 2 middle, 3 right, 4 wheel up, 5 wheel down
+    int key = 0;     // KeyDown/Up: the key code, as the key bindings name keys
 };
 
 // The mouse buttons as the frames see them. The button state is read once a frame, so on a
@@ -43,6 +45,24 @@ private:
     std::deque<bool> waiting_[3];
 };
 
+// The keys as the frames see them, for the same reason: the key state is read once a frame, so
+// a key tapped down and up between two reads (a slow frame, a stalled game) was never seen and
+// a press of P or F switched nothing. Each key's changes that arrived as events are met one per
+// frame, in order; a key with none waiting shows the state read.
+class KeyLatch {
+public:
+    void change(int code, bool down);
+    // Starts a frame: every key with changes waiting takes the next one as its state.
+    void beginFrame();
+    // What this frame sees of a key, given the state read now.
+    bool held(int code, bool readNow) const;
+
+private:
+    static constexpr size_t kMostWaiting = 8;
+    std::map<int, std::deque<bool>> waiting_;
+    std::map<int, bool> frame_;
+};
+
 // The keys the loop reads from the key state each frame.
 struct HeldKeys {
     bool escape = false;
@@ -57,7 +77,8 @@ class LoopBackend {
 public:
     virtual ~LoopBackend() = default;
     virtual bool nextEvent(LoopEvent& event) = 0;  // false when no event is pending
-    virtual HeldKeys readKeys() = 0;               // pumps events, then reads the key state
+    // Pumps events, then reads the key state as keyLatch shows it.
+    virtual HeldKeys readKeys() = 0;
     virtual unsigned modifiers() = 0;              // SDL 1.2 modifier mask
     virtual void setInputGrab(bool grabbed) = 0;
     // Relative motion since the last call; returns the button mask (bit 0 left, 1 middle, 2 right).
@@ -68,6 +89,7 @@ public:
     virtual void sleep(unsigned ms) = 0;
 
     ButtonLatch buttonLatch;  // the loop's memory of button changes between frames
+    KeyLatch keyLatch;        // and of key changes
 };
 
 // One frame's input: events, keys, then handleKeys and handlePointer of the current state of

@@ -27,6 +27,9 @@ public:
         } else if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) {
             event.kind = e.type == SDL_MOUSEBUTTONDOWN ? LoopEvent::ButtonDown : LoopEvent::ButtonUp;
             event.button = e.button.button;
+        } else if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
+            event.kind = e.type == SDL_KEYDOWN ? LoopEvent::KeyDown : LoopEvent::KeyUp;
+            event.key = e.key.keysym.sym;
         }
         return true;
     }
@@ -35,9 +38,10 @@ public:
         SDL_PumpEvents();
         int count = 0;
         const Uint8* k = SDL_GetKeyState(&count);
+        auto down = [this, k, count](int code) { return keyLatch.held(code, code >= 0 && code < count && k[code] != 0); };
         HeldKeys held;
-        held.escape = k[SDLK_ESCAPE] != 0;
-        bindings().read([k, count](int code) { return code >= 0 && code < count && k[code] != 0; }, held);
+        held.escape = down(SDLK_ESCAPE);
+        bindings().read(down, held);
         sneak_ = held.sneak;
         return held;
     }

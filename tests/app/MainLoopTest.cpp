@@ -237,6 +237,37 @@ TEST_F(MainLoopTest, EveryButtonChangeReachesAFrameOfItsOwn) {
     }
 }
 
+// Keys likewise: a tap within one slow frame is down in that frame and up in the next, a
+// release and a new press within one frame give a frame up; keys with no change waiting show
+// the state read. The loop hands every key event to the latch before the keys are read.
+TEST_F(MainLoopTest, EveryKeyChangeReachesAFrameOfItsOwn) {
+    struct Frame { std::deque<LoopEvent> events; bool read; bool seen; };
+    const int p = 'p', f = 'f';
+    const LoopEvent pDown{LoopEvent::KeyDown, 0, p}, pUp{LoopEvent::KeyUp, 0, p};
+    const LoopEvent fDown{LoopEvent::KeyDown, 0, f};
+    const std::vector<std::vector<Frame>> runs = {
+        // a tap within one frame
+        {{{pDown, pUp}, false, true}, {{}, false, false}, {{}, false, false}},
+        // held over frames, as before
+        {{{pDown}, true, true}, {{}, true, true}, {{pUp}, false, false}},
+        // released and pressed again within one frame
+        {{{pDown}, true, true}, {{pUp, pDown}, true, false}, {{}, true, true}},
+        // two taps within one frame: down, up, down, up
+        {{{pDown, pUp, pDown, pUp}, false, true}, {{}, false, false}, {{}, false, true}, {{}, false, false}},
+        // another key's change leaves P as read
+        {{{fDown}, true, true}},
+    };
+    for (size_t r = 0; r < runs.size(); ++r) {
+        ScriptedBackend fresh;
+        install("a");
+        for (size_t i = 0; i < runs[r].size(); ++i) {
+            fresh.events = runs[r][i].events;
+            pollInput(fresh, 100);
+            EXPECT_EQ(fresh.keyLatch.held(p, runs[r][i].read), runs[r][i].seen) << "run " << r << ", frame " << i;
+        }
+    }
+}
+
 TEST_F(MainLoopTest, GrabKeysReleaseThenGrab) {
     install("a");
     struct Case { bool g, h; std::vector<bool> calls; };

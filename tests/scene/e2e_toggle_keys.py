@@ -1,5 +1,6 @@
 """P and F held like a player presses them, a quarter of a second each (many frames): every
-press switches the heads-up display or flying exactly once, however many frames it spans.
+press switches the heads-up display or flying exactly once, however many frames it spans, and a
+tap that goes down and up between two frames (the game held still meanwhile) switches it too.
 
 P six times: the display alternates hidden, shown, hidden, shown, hidden, shown (screenshots:
 the read-out and the crosshair are there or gone). F six times in a flat stored world, looking
@@ -9,6 +10,7 @@ after a press that stops it, the eye falls back to the ground and stays there.
 
 import gzip
 import os
+import signal
 import sys
 import time
 
@@ -36,6 +38,16 @@ def press(g, key):
     g.key_down(key)
     time.sleep(PRESS)
     g.key_up(key)
+
+
+def within_one_frame(g, *steps):
+    """Sends xdotool steps while the game is held still (SIGSTOP): its next frame meets them
+    all, as a frame of a stalled machine does."""
+    os.kill(g.proc.pid, signal.SIGSTOP)
+    try:
+        g.xdotool(*steps)
+    finally:
+        os.kill(g.proc.pid, signal.SIGCONT)
 
 
 def main(t):
@@ -73,6 +85,11 @@ def main(t):
                           "shown" if shot is not None else "wrong")
         t.check(states == ["hidden", "shown"] * 3, "six presses of P: hidden, shown, ... (%s)" % states)
         t.check(shown(g.screenshot("p-settled")), "the display is back after the sixth press")
+        # A tap that goes down and up between two frames switches it too, once each time.
+        within_one_frame(g, "keydown", "p", "keyup", "p")
+        t.check(g.wait_state(hidden, "p-tap-1") is not None, "a tap of P within one frame hides the display")
+        within_one_frame(g, "keydown", "p", "keyup", "p")
+        t.check(g.wait_state(shown, "p-tap-2") is not None, "a second such tap shows it again")
 
         # --- F: flying ---------------------------------------------------------------------
         # Straight up (the pitch stops there): walking forward then goes nowhere on foot, and
