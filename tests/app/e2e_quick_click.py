@@ -9,7 +9,6 @@ ahead.
 """
 
 import os
-import signal
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -34,15 +33,6 @@ def bricks(shot):
     return shot.count(lambda p: p[0] > p[1] + 40 and p[0] > p[2] + 40, (100, 90, 560, 400), step=2)
 
 
-def within_one_frame(g, *steps):
-    """Sends xdotool steps while the game is stopped: it meets them all in its next frame."""
-    os.kill(g.proc.pid, signal.SIGSTOP)
-    try:
-        g.xdotool(*steps)
-    finally:
-        os.kill(g.proc.pid, signal.SIGCONT)
-
-
 def main(t):
     original = fixture()
     with Game(t, files=original.files()) as g:
@@ -52,7 +42,7 @@ def main(t):
         before = pick_from_palette(g, *grid_cell(BRICKS), name="bricks")
         t.check(bricks(before) < 100, "no bricks in view before the click (%d reddish pixels)" % bricks(before))
 
-        within_one_frame(g, "mousedown", 3, "mouseup", 3)
+        g.within_one_frame("mousedown", 3, "mouseup", 3)
         placed = g.wait_state(lambda s: bricks(s) > 1000, "placed")
         t.check(placed is not None, "a right click within one frame puts a block of bricks on the ground")
 

@@ -675,6 +675,15 @@ class Game:
                            timeout=timeout)
         return r.stdout.decode().strip()
 
+    def within_one_frame(self, *steps):
+        """Sends xdotool steps while the game is held still (SIGSTOP): its next frame meets them
+        all, as a frame of a stalled machine does."""
+        os.kill(self.proc.pid, signal.SIGSTOP)
+        try:
+            self.xdotool(*steps)
+        finally:
+            os.kill(self.proc.pid, signal.SIGCONT)
+
     def wait_window(self, timeout=20, focus=True):
         """Waits until the game's window is mapped; focuses it. Returns the window id."""
         deadline = time.time() + timeout

@@ -10,7 +10,6 @@ after a press that stops it, the eye falls back to the ground and stays there.
 
 import gzip
 import os
-import signal
 import sys
 import time
 
@@ -38,16 +37,6 @@ def press(g, key):
     g.key_down(key)
     time.sleep(PRESS)
     g.key_up(key)
-
-
-def within_one_frame(g, *steps):
-    """Sends xdotool steps while the game is held still (SIGSTOP): its next frame meets them
-    all, as a frame of a stalled machine does."""
-    os.kill(g.proc.pid, signal.SIGSTOP)
-    try:
-        g.xdotool(*steps)
-    finally:
-        os.kill(g.proc.pid, signal.SIGCONT)
 
 
 def main(t):
@@ -86,9 +75,9 @@ def main(t):
         t.check(states == ["hidden", "shown"] * 3, "six presses of P: hidden, shown, ... (%s)" % states)
         t.check(shown(g.screenshot("p-settled")), "the display is back after the sixth press")
         # A tap that goes down and up between two frames switches it too, once each time.
-        within_one_frame(g, "keydown", "p", "keyup", "p")
+        g.within_one_frame("keydown", "p", "keyup", "p")
         t.check(g.wait_state(hidden, "p-tap-1") is not None, "a tap of P within one frame hides the display")
-        within_one_frame(g, "keydown", "p", "keyup", "p")
+        g.within_one_frame("keydown", "p", "keyup", "p")
         t.check(g.wait_state(shown, "p-tap-2") is not None, "a second such tap shows it again")
 
         # --- F: flying ---------------------------------------------------------------------
