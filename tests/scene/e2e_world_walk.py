@@ -61,32 +61,49 @@ def measured_pitch(shot):
 
 def set_pitch(g, t, degrees_down, tolerance=6.0):
     """Turns the view to about `degrees_down` (-35..35) below the horizontal, measured from the
-    horizon of the flat world on screen. The mouse turns a little more per pixel on slower frames
-    (up to 20 ms), so the turn per pixel is re-estimated from every step."""
+    horizon of the flat world on screen. The mouse turns by motion times the frame time, so on a
+    busy machine the turn per pixel changes from frame to frame: the rate is re-estimated from
+    every step (smoothed, so that one long frame does not mislead it), a step sends at most
+    MOST_PIXELS, and with the horizon out of the window the view creeps back in short steps
+    instead of a turn judged from a pitch it cannot see."""
     per_pixel = 0.00025 * 17 * 57.29578  # degrees per pixel at a typical frame time
     shrink = 1  # divides the motion after a step that turned nothing
+    creep = 4   # pixels of a step while the horizon is out of the window, doubled up to 24
     measured = measured_pitch(g.screenshot())
-    for _ in range(60):
+    for _ in range(80):
         error = degrees_down - measured
         if abs(measured) < 80 and abs(error) <= tolerance:
             return True
-        wanted = max(-40.0, min(40.0, 0.6 * error))
-        pixels = int(round(wanted / per_pixel / shrink)) or (1 if error > 0 else -1)
+        if abs(measured) >= 80:
+            creep = min(creep * 2, 24)
+            pixels = creep if error > 0 else -creep
+        else:
+            creep = 4
+            wanted = max(-20.0, min(20.0, 0.6 * error))
+            pixels = int(round(wanted / per_pixel / shrink)) or (1 if error > 0 else -1)
+            pixels = max(-MOST_PIXELS, min(MOST_PIXELS, pixels))
         for part in (pixels // 2, pixels - pixels // 2):  # spread over frames
             if part:
                 look(g, part, 1, pause=0.05)
-        # Judge the turn once the view has come to rest: a frame of a busy machine is long,
-        # and a look taken before the game has read the motion would teach the wrong rate.
+        # Judge the turn once frames have read all the motion and the view has come to rest: a
+        # frame of a busy machine is long, and a look taken before the game has read the motion
+        # would teach the wrong rate, or pass a pitch that the rest of the motion then spoils
+        # (a stalled game shows the same picture twice, which looks settled).
+        frames_pass(g, 3)
         view = g.wait_state(settled(g)) or g.screenshot()
         before, measured = measured, measured_pitch(view)
         if abs(before) < 80 and abs(measured) < 80 and abs(measured - before) > 0.5:
-            per_pixel = max(0.05, min(5.0, (measured - before) / pixels))
+            seen = max(0.05, min(5.0, (measured - before) / pixels))
+            per_pixel = math.sqrt(per_pixel * seen)
             shrink = 1
-        elif abs(measured - before) <= 0.5:
+        elif abs(before) < 80 and abs(measured - before) <= 0.5:
             # Nothing turned. On a slow frame a long motion turns past straight up or down, and
             # the camera refuses such a turn whole: move less next time.
             shrink = min(shrink * 2, 64)
     return t.check(False, "the view could be turned to about %s degrees down" % degrees_down)
+
+
+MOST_PIXELS = 24  # about 6 degrees at a typical frame time, under 80 on the slowest seen
 
 
 def tap(g, key, seconds=0.03):

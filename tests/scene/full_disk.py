@@ -61,13 +61,23 @@ def shows_message(shot, ink, box):
     return len(white & ink) >= 0.9 * len(ink) and len(white - ink) <= 0.05 * len(ink)
 
 
+DISK_BYTES = 12 << 20
+
+
 def fill(folder):
-    """Writes a filler file until the file system refuses more."""
+    """Writes a filler file until the file system refuses more. Only the small disk is filled:
+    a folder that is no mount point, or a disk still taking bytes past its size (its mount gone,
+    the machine's disk beneath), stops the walk before the machine's disk fills up."""
+    if not os.path.ismount(folder):
+        raise RuntimeError("%s is not the small disk's mount point" % folder)
+    written = 0
     with open(os.path.join(folder, "filler"), "wb", buffering=0) as f:
         for size in (1 << 20, 1 << 12, 1):
             try:
                 while True:
-                    f.write(b"\0" * size)
+                    if written > DISK_BYTES:
+                        raise RuntimeError("the small disk took more than its size: not the small disk")
+                    written += f.write(b"\0" * size)
             except OSError as e:
                 if e.errno != errno.ENOSPC:
                     raise
@@ -88,7 +98,7 @@ def small_disk(t):
     returns its path."""
     disk = os.path.join(t.out_dir, "disk")
     os.makedirs(disk)
-    if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=12m", "tmpfs", disk]).returncode != 0:
+    if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%d" % DISK_BYTES, "tmpfs", disk]).returncode != 0:
         raise RuntimeError("could not mount a tmpfs")
     t.on_cleanup(lambda: subprocess.run(["umount", "-l", disk]))
     return disk
