@@ -256,22 +256,23 @@ bool ChunkMesh::mayShow(int s, const Vec3& eye, const Frustum* frustum) const {
     return eyeInside || frustum->mayShowBox(x0, y0, z0, x1, y1, z1);
 }
 
+void ChunkMesh::buildMissing(int cameraY) {
+    int missing = 0;
+    while (missing < kSectionCount && sections[missing]) ++missing;
+    if (missing == kSectionCount) return;
+    const uint32_t now = ticks();
+    if (now - lastLazyBuild <= kLazyBuildInterval) return;
+    int c = cameraY / kSectionHeight;
+    if (c < 0 || c > 3 || sections[c]) c = missing;
+    ensureSection(c);
+    buildSection(c);
+    lastLazyBuild = now;
+}
+
 void ChunkMesh::draw(int cameraY, const Vec3& eye, const Frustum* frustum) {
-    for (int s = 0; s < kSectionCount; ++s) {
-        if (sections[s]) {
-            if (mayShow(s, eye, frustum)) drawSection(s, eye);
-            continue;
-        }
-        const uint32_t now = ticks();
-        if (now - lastLazyBuild <= kLazyBuildInterval) continue;
-        int c = cameraY / kSectionHeight;
-        if (c < 0 || c > 3 || sections[c]) c = s;
-        ensureSection(c);
-        buildSection(c);
-        // A section above this one is drawn when the loop reaches it.
-        if (c <= s && mayShow(c, eye, frustum)) drawSection(c, eye);
-        lastLazyBuild = now;
-    }
+    buildMissing(cameraY);
+    for (int s = 0; s < kSectionCount; ++s)
+        if (sections[s] && mayShow(s, eye, frustum)) drawSection(s, eye);
 }
 
 }  // namespace tov

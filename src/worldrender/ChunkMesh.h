@@ -31,9 +31,12 @@ extern const float faceFactor[6];
 // down groups come in runs of one layer of one slab: layers[0] (down) and layers[1] (up) hold,
 // for the cells of slab x = minX + i and layer y = 16s + j, where their run starts, counted in
 // vertices from the group's start, at [16i + j]; [256] is the group's count.
+// box holds the cells that make quads, x from box[0] to box[3] - 1, y from box[1], z from
+// box[2] (world cells): every vertex of the section lies inside it. All 0 without quads.
 struct FaceGroups {
     int start[7] = {0, 0, 0, 0, 0, 0, 0};
     int layers[2][16 * 16 + 1] = {};
+    int box[6] = {0, 0, 0, 0, 0, 0};
     int count(int face) const { return start[face + 1] - start[face]; }
 };
 
@@ -138,6 +141,11 @@ public:
     // With a frustum, a section whose box lies outside it (Frustum::mayShowBox) is not drawn,
     // unless the eye is inside its box; the builds go on as without.
     void draw(int cameraY, const Vec3& eye, const Frustum* frustum = nullptr);
+    // draw() in pieces: the build of a missing section it starts with, whether a built section
+    // is drawn at all, and the drawing of one.
+    void buildMissing(int cameraY);
+    bool mayShow(int s, const Vec3& eye, const Frustum* frustum) const;
+    void drawSection(int s, const Vec3& eye);
 
     bool hasSection(int s) const { return s >= 0 && s < kSectionCount && sections[s] != nullptr; }
     const Mesh* section(int s) const { return hasSection(s) ? sections[s].get() : nullptr; }
@@ -158,8 +166,6 @@ private:
     ChunkMesh(GlContext& gl, Terrain* terrain, const Sky* sky, int minX, int maxX, int minZ, int maxZ, Unbuilt);
 
     void ensureSection(int s);
-    void drawSection(int s, const Vec3& eye);
-    bool mayShow(int s, const Vec3& eye, const Frustum* frustum) const;
 };
 
 }  // namespace tov

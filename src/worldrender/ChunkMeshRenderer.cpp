@@ -1,9 +1,11 @@
 #include "worldrender/ChunkMeshRenderer.h"
 
 #include <algorithm>
+#include <array>
 
 #include "core/Clock.h"
 #include "render/Mesh.h"  // brings GLEW in before GL
+#include "render/OcclusionQueries.h"
 #include "render/math/Camera.h"
 #include "world/Terrain.h"
 #include "worldrender/ChunkMesh.h"
@@ -59,7 +61,14 @@ uint32_t loadBudgetFor(int viewDistance) {
 
 ChunkMeshRenderer::ChunkMeshRenderer(GlContext& gl_, Terrain* terrain_, const RailNetwork* rails_, Camera* camera_,
                                      Sky* sky_, int viewDistance, bool performanceMode_)
-    : gl(gl_), terrain(terrain_), rails(rails_), camera(camera_), sky(sky_), performanceMode(performanceMode_) {
+    : gl(gl_),
+      terrain(terrain_),
+      rails(rails_),
+      camera(camera_),
+      sky(sky_),
+      performanceMode(performanceMode_),
+      occlusion(std::make_unique<OcclusionQueries>(kChunkCount * kSectionCount)),
+      shownLastFrame(kChunkCount * kSectionCount, 1) {
     createdTick = ticks();
     viewRadius = viewRadiusFor(viewDistance);
     loadBudget = loadBudgetFor(viewDistance);
@@ -268,8 +277,76 @@ bool ChunkMeshRenderer::drawChunks() {
     // Which faces and sections may show is judged from the eye of the loaded view.
     Vec3 viewEye = eye;
     eyeOfView(camera->view, viewEye);
-    for (const std::pair<float, int>& c : nearFirst) chunks[c.second]->draw(cameraHeight, viewEye, &frustum);
+    drawSections(viewEye, frustum);
     return stepped;
+}
+
+void ChunkMeshRenderer::drawSections(const Vec3& eye, const Frustum& frustum) {
+    // Sections whose box lay wholly behind the picture at the end of the last frame are asked
+    // again, against what this frame has drawn so far, before they are left out: a box that
+    // passes no sample hides everything inside it, so what is left out could not have shown.
+    const bool queries = occlusion->available();
+    for (int i : checkNextFrame) shownLastFrame[i] = occlusion->samples(i) > 0;
+    checkNextFrame.clear();
+    doubtful.clear();
+    counts = OcclusionCounts();
+    for (const std::pair<float, int>& c : nearFirst) {
+        ChunkMesh& mesh = *chunks[c.second];
+        mesh.buildMissing(cameraHeight);
+        for (int s = 0; s < kSectionCount; ++s) {
+            if (!mesh.sections[s] || mesh.groups[s].start[6] == 0 || !mesh.mayShow(s, eye, &frustum)) continue;
+            const int i = c.second * kSectionCount + s;
+            if (!queries || nearBox(mesh.groups[s].box, eye)) {
+                mesh.drawSection(s, eye);
+            } else if (shownLastFrame[i]) {
+                mesh.drawSection(s, eye);
+                checkNextFrame.push_back(i);
+            } else {
+                doubtful.push_back(i);
+            }
+        }
+    }
+    if (!doubtful.empty()) {
+        occlusion->beginBoxes();
+        for (int i : doubtful) occlusion->queryBox(i, queryBox(i).data(), eye);
+        occlusion->endBoxes();
+        for (int i : doubtful) {
+            ++counts.asked;
+            if (occlusion->samples(i) == 0) {
+                ++counts.hidden;
+                continue;
+            }
+            ++counts.revealed;
+            shownLastFrame[i] = 1;
+            chunks[i / kSectionCount]->drawSection(i % kSectionCount, eye);
+        }
+    }
+    // What the next frame should draw at once: the drawn sections that still show now that
+    // the whole pass is in the depth buffer (read when the next frame begins).
+    if (!checkNextFrame.empty()) {
+        occlusion->beginBoxes();
+        for (int i : checkNextFrame) occlusion->queryBox(i, queryBox(i).data(), eye);
+        occlusion->endBoxes();
+    }
+}
+
+bool ChunkMeshRenderer::nearBox(const int box[6], const Vec3& eye) {
+    // The near plane must not cut a box that is asked about, and near sections nearly always
+    // show: asking would only cost their large boxes' pixels.
+    const float e[3] = {eye.x, eye.y, eye.z};
+    for (int a = 0; a < 3; ++a) {
+        const float gap = std::max(static_cast<float>(box[a]) - e[a], e[a] - static_cast<float>(box[a + 3]));
+        if (gap >= kAlwaysDrawnWithin) return false;
+    }
+    return true;
+}
+
+std::array<float, 6> ChunkMeshRenderer::queryBox(int section) const {
+    // The cells that make the section's quads, a little wider so that no pixel a face on the
+    // box's edge covers can fall outside it.
+    const int* b = chunks[section / kSectionCount]->groups[section % kSectionCount].box;
+    constexpr float kWider = 1.0f / 64.0f;
+    return {b[0] - kWider, b[1] - kWider, b[2] - kWider, b[3] + kWider, b[4] + kWider, b[5] + kWider};
 }
 
 void ChunkMeshRenderer::drawEntities() {

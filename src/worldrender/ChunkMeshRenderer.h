@@ -5,6 +5,7 @@
 // block and entity changes are applied in the frame they arrive; after a daylight step the
 // whole world is relit one chunk per load period. In performanceMode the whole world is built
 // up front and nothing is ever unloaded.
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -23,6 +24,7 @@ class ChunkMesh;
 class EntityBatch;
 class Frustum;
 class GlContext;
+class OcclusionQueries;
 class RailNetwork;
 class Terrain;
 struct Sky;
@@ -44,6 +46,15 @@ struct ChunkChange {
     bool operator==(const ChunkChange& o) const {
         return cx == o.cx && cz == o.cz && isEntity == o.isEntity && height == o.height;
     }
+};
+
+// What the occlusion test of the last chunk pass did: sections asked about before being left out
+// (their boxes showed no sample at the end of the frame before), of them the ones left out and
+// the ones drawn after all.
+struct OcclusionCounts {
+    int asked = 0;
+    int hidden = 0;
+    int revealed = 0;
 };
 
 class IVoxelRenderer {
@@ -107,6 +118,7 @@ public:
     // Chunks drawn by the last draw(), in grid order (cx, then cz; their entities are drawn in
     // this order, their blocks nearest first).
     const std::vector<ChunkCoord>& drawnChunks() const { return drawn; }
+    const OcclusionCounts& occlusionCounts() const { return counts; }
     int radius() const { return viewRadius; }
     uint32_t budget() const { return loadBudget; }
 
@@ -121,6 +133,14 @@ private:
     bool withinRadius(int cx, int cz) const;
     void queueChange(int cx, int cz, bool entity, int height);
     bool relightStep();
+    // The built sections that may show, nearest chunks first, without those hidden behind what
+    // is drawn before them.
+    void drawSections(const Vec3& eye, const Frustum& frustum);
+    // Sections whose quads' box comes within this many cells of the eye on every axis are drawn
+    // without asking.
+    static constexpr float kAlwaysDrawnWithin = 16.0f;
+    static bool nearBox(const int box[6], const Vec3& eye);
+    std::array<float, 6> queryBox(int section) const;
     void processChanges();
     void processLoads();
 
@@ -138,6 +158,11 @@ private:
     std::deque<ChunkCoord> relightQueue;
     std::vector<ChunkCoord> drawn;                    // in grid order: the entities follow it
     std::vector<std::pair<float, int>> nearFirst;     // squared distance, chunk index: the drawing order
+    std::unique_ptr<OcclusionQueries> occlusion;
+    std::vector<uint8_t> shownLastFrame;  // per section (chunk index * 4 + s): draw without asking
+    std::vector<int> checkNextFrame;      // sections whose boxes were asked about after the pass
+    std::vector<int> doubtful;            // this pass's sections to ask about before drawing
+    OcclusionCounts counts;
     uint32_t lastLoadTick = 0;
     uint32_t loadBudget = 50;
     uint32_t createdTick = 0;

@@ -333,6 +333,8 @@ int SectionMesher::countFloats() {
     // along x (toward x - 1 or x + 1) faces +z, -z, up and down, a bar along z -x, +x, up and
     // down.
     int quads[6] = {0, 0, 0, 0, 0, 0};
+    int pxLow = 17, pxHigh = 0, pyLow = 17, pyHigh = 0;
+    uint32_t zBits = 0;
     for (int px = 1; px <= 16; ++px)
         for (int py = 1; py <= 16; ++py) {
             const uint32_t c = candidates(px, py);
@@ -341,6 +343,9 @@ int SectionMesher::countFloats() {
             groups_.layers[0][row] = quads[FaceBottom] * 6;
             groups_.layers[1][row] = quads[FaceTop] * 6;
             if (!c) continue;
+            pxLow = std::min(pxLow, px), pxHigh = std::max(pxHigh, px);
+            pyLow = std::min(pyLow, py), pyHigh = std::max(pyHigh, py);
+            zBits |= c;
             const uint32_t p = posts(px, py) & c, cubes = c & ~p;
             uint32_t open[6];
             openFaces(px, py, open);
@@ -359,6 +364,14 @@ int SectionMesher::countFloats() {
     groups_.layers[1][256] = quads[FaceTop] * 6;
     groups_.start[0] = 0;
     for (int f = 0; f < 6; ++f) groups_.start[f + 1] = groups_.start[f] + quads[f] * 6;
+    // The cells that make quads; bit pz of a row is cell z = minZ - 1 + pz.
+    if (zBits) {
+        groups_.box[0] = minX_ + pxLow - 1, groups_.box[3] = minX_ + pxHigh;
+        groups_.box[1] = y0_ + pyLow - 1, groups_.box[4] = y0_ + pyHigh;
+        groups_.box[2] = minZ_ - 1 + __builtin_ctz(zBits), groups_.box[5] = minZ_ + 31 - __builtin_clz(zBits);
+    } else {
+        for (int& b : groups_.box) b = 0;
+    }
     return groups_.start[6] * kFullVertexFloats;
 }
 

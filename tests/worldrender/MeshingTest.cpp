@@ -518,6 +518,17 @@ TEST_F(Meshing, SectionsMatchThePlainReference) {
                     if (n == 0) continue;
                     ASSERT_EQ(std::memcmp(out.data(), expected.data(), n * sizeof(float)), 0)
                         << cx << "," << cz << " section " << s;
+                    // Every vertex lies in the box of the cells that make quads, which lies in
+                    // the section (the occlusion test asks about that box).
+                    const int* b = groups.box;
+                    ASSERT_TRUE(b[0] >= cx * 16 && b[3] <= cx * 16 + 16 && b[0] < b[3] && b[1] >= s * 16 &&
+                                b[4] <= s * 16 + 16 && b[1] < b[4] && b[2] >= cz * 16 && b[5] <= cz * 16 + 16 &&
+                                b[2] < b[5])
+                        << cx << "," << cz << " section " << s;
+                    for (int v = 0; v < n; v += 9)
+                        for (int a = 0; a < 3; ++a)
+                            ASSERT_TRUE(out[v + a] >= b[a] && out[v + a] <= b[a + 3])
+                                << cx << "," << cz << " section " << s << " vertex " << v / 9 << " axis " << a;
                 }
     }
 }

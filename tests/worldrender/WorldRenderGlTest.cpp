@@ -288,8 +288,9 @@ TEST_F(WithGl, PerformanceModeFillsEverySectionInPlace) {
 }
 
 // What the chunk pass leaves out changes no pixel: the face groups and the layers of the up and
-// down groups turned away from the eye, the sections outside the frustum, and drawing the
-// nearest chunks first. Compared with every chunk in the view radius drawn whole in grid order,
+// down groups turned away from the eye, the sections outside the frustum, the sections hidden
+// behind nearer ones (each view's answers carry over to the next), and drawing the nearest
+// chunks first. Compared with every chunk in the view radius drawn whole in grid order,
 // on both geometry paths: from inside a section, on section sides and corners, looking along
 // the axes, level with the hills from the middle of a section's layers, tilted down and up so
 // that section boxes lie just inside and just outside the top and bottom planes, and over the
@@ -331,7 +332,7 @@ TEST_F(WithGl, LeftOutFacesAndSectionsChangeNoPixel) {
         chunks.skyUpdate = [](Sky&) { return false; };
         glDisable(GL_TEXTURE_2D);  // the faces' own shades tell them apart
         std::vector<unsigned char> left(320 * 200 * 4), whole(320 * 200 * 4);
-        long sectionsOutInAll = 0;
+        long sectionsOutInAll = 0, hiddenInAll = 0, revealedInAll = 0;
         for (const Shot& shot : shots) {
             SCOPED_TRACE(shot.name);
             cam->position = shot.eye;
@@ -344,6 +345,8 @@ TEST_F(WithGl, LeftOutFacesAndSectionsChangeNoPixel) {
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             const testgl::Pixel clear = testgl::readPixel(0, 0);
             chunks.drawChunks();
+            hiddenInAll += chunks.occlusionCounts().hidden;
+            revealedInAll += chunks.occlusionCounts().revealed;
             glReadPixels(0, 0, 320, 200, GL_RGBA, GL_UNSIGNED_BYTE, left.data());
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             long drawn = 0, all = 0, sectionsOut = 0;
@@ -377,6 +380,10 @@ TEST_F(WithGl, LeftOutFacesAndSectionsChangeNoPixel) {
         }
         // Whole sections outside the frustum (of chunks whose columns reach into it) are left out.
         EXPECT_GT(sectionsOutInAll, 0);
+        // Sections hidden behind nearer ones at the end of one view are asked about again in the
+        // next: some stay left out, some show and are drawn.
+        EXPECT_GT(hiddenInAll, 100);
+        EXPECT_GT(revealedInAll, 100);
     }
 }
 

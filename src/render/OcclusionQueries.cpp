@@ -1,0 +1,68 @@
+#include "render/VertexStorage.h"  // GLEW first
+#include "render/OcclusionQueries.h"
+
+namespace tov {
+
+OcclusionQueries::~OcclusionQueries() {
+    if (!ids.empty()) glDeleteQueriesARB(static_cast<GLsizei>(ids.size()), ids.data());
+}
+
+bool OcclusionQueries::available() {
+    if (checked < 0) {
+        checked = GLEW_ARB_occlusion_query && glGenQueriesARB && glBeginQueryARB && glEndQueryARB &&
+                          glGetQueryObjectuivARB && glDeleteQueriesARB
+                      ? 1
+                      : 0;
+        if (checked) {
+            ids.assign(static_cast<size_t>(slots), 0u);
+            glGenQueriesARB(static_cast<GLsizei>(slots), ids.data());
+        }
+    }
+    return checked == 1;
+}
+
+void OcclusionQueries::beginBoxes() {
+    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_ENABLE_BIT | GL_POLYGON_BIT);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);  // only the sides facing the eye are sent
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    // Toward the eye by the slope of the side and four steps of depth.
+    glPolygonOffset(-1.0f, -4.0f);
+}
+
+void OcclusionQueries::endBoxes() { glPopAttrib(); }
+
+void OcclusionQueries::queryBox(int slot, const float b[6], const Vec3& eye) {
+    const float e[3] = {eye.x, eye.y, eye.z};
+    glBeginQueryARB(GL_SAMPLES_PASSED_ARB, ids[static_cast<size_t>(slot)]);
+    glBegin(GL_QUADS);
+    for (int axis = 0; axis < 3; ++axis) {
+        float plane;
+        if (e[axis] < b[axis]) plane = b[axis];
+        else if (e[axis] > b[axis + 3]) plane = b[axis + 3];
+        else continue;  // neither side on this axis faces the eye
+        const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+        const float corners[4][2] = {{b[u], b[v]}, {b[u + 3], b[v]}, {b[u + 3], b[v + 3]}, {b[u], b[v + 3]}};
+        for (const auto& c : corners) {
+            float p[3];
+            p[axis] = plane;
+            p[u] = c[0];
+            p[v] = c[1];
+            glVertex3f(p[0], p[1], p[2]);
+        }
+    }
+    glEnd();
+    glEndQueryARB(GL_SAMPLES_PASSED_ARB);
+}
+
+unsigned OcclusionQueries::samples(int slot) {
+    GLuint n = 0;
+    glGetQueryObjectuivARB(ids[static_cast<size_t>(slot)], GL_QUERY_RESULT_ARB, &n);
+    return n;
+}
+
+}  // namespace tov
