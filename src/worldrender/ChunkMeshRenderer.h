@@ -4,7 +4,9 @@
 // unloaded beyond it, one per load period (every frame during the first 5 s of a world);
 // block and entity changes are applied in the frame they arrive; after a daylight step the
 // whole world is relit one chunk per load period. In performanceMode the whole world is built
-// up front and nothing is ever unloaded.
+// up front and nothing is ever unloaded. Of the chunks in view, sections wholly hidden behind
+// nearer ones are left out (asked of the depth buffer with occlusion queries where the driver
+// has them), which changes no pixel.
 #include <array>
 #include <cstdint>
 #include <deque>
