@@ -272,14 +272,21 @@ def main(t):
     # still stands in the middle of its cell, where looking straight down aims at the cell
     # under its feet. (When the pointer goes from one window to the other, the window it
     # leaves tilts its view; each view is levelled again just before it is judged.)
+    # A walk stops just past the edge where the read-out changes, and a view looking down
+    # (within a degree of straight) aims a little ahead: so the host walks a cell too far and
+    # comes back toward the joining player, to stand on the side of its cell away from the
+    # one the view tilts toward.
     hands = Hands()
     start = position(look_now(host_game))
     walked = hands.hold_until(host_game, ["w"], lambda s: None not in position(s) and None not in start
-                              and position(s)[2] >= start[2] + 4, "host-walked")
-    t.check(walked is not None, "the host walks four cells along +z (from %r)" % (start,))
+                              and position(s)[2] >= start[2] + 5, "host-walked")
+    t.check(walked is not None, "the host walks five cells along +z (from %r)" % (start,))
     level_view(hands, host_game)
     faced = face(hands, host_game)
     t.check(faced is not None and abs(figure(faced)[0] - W / 2) <= 40, "the host turns round to face the joining player")
+    back = hands.hold_until(host_game, ["w"], lambda s: None not in position(s) and None not in start
+                            and position(s)[2] <= start[2] + 4, "host-came-back")
+    t.check(back is not None, "the host comes back a cell toward the joining player")
     t.check(level_view(hands, host_game), "the host's view is level")
     before = host_game.screenshot("host-before-join-builds")
 
