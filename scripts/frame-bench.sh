@@ -16,6 +16,10 @@
 #                               0 skips the click-to-first-frame figure]
 #                               [seconds of the autosave runs, default 20; 0 skips them]
 #
+# Every world is the same one (its seed comes from the wall clock, which the preloaded library
+# holds at $FRAME_BENCH_CLOCK seconds, default 1700000000), so that runs and builds compare
+# like with like; FRAME_BENCH_CLOCK= (empty) gives every world the real clock's seed.
+#
 # The working time of a frame is measured by a small preloaded library: the time from one
 # buffer swap to the next, minus the time spent inside SDL_Delay in between. It also counts the
 # vertices handed to glDrawArrays in each frame: the frame work at the far view follows them.
@@ -25,6 +29,7 @@ seconds=${1:-12}
 build=${2:-$root/build}
 starts=${3:-12}
 autosave=${4:-20}
+export WALL_CLOCK=${FRAME_BENCH_CLOCK-1700000000}
 [ -x "$build/tovarine" ] || bash "$root/scripts/build.sh" "$build"
 build=$(cd "$build" && pwd)
 work=$(mktemp -d)

@@ -3,7 +3,9 @@
 # to $FRAME_LOG (frames.txt when unset): the swap's time stamp (ms, CLOCK_MONOTONIC), the
 # working time since the swap before (the time spent inside SDL_Delay left out) and the number
 # of vertices handed to glDrawArrays in between. With $GRAB_LOG set it also appends the time of
-# every input grab (the menu grabs the input in the frame that builds a world).
+# every input grab (the menu grabs the input in the frame that builds a world). With
+# $WALL_CLOCK set, time() returns that many seconds: a new world takes its seed from the wall
+# clock, so every run (and every build compared) gets the same world.
 frame_preload() {
     cat > "$1/frametimes.c" <<'EOF'
 #define _GNU_SOURCE
@@ -49,6 +51,20 @@ int SDL_WM_GrabInput(int mode) {
         }
     }
     return real(mode);
+}
+
+time_t time(time_t* out_seconds) {
+    static const char* fixed = NULL;
+    static int checked = 0;
+    if (!checked) {
+        fixed = getenv("WALL_CLOCK");
+        checked = 1;
+    }
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    time_t t = fixed && *fixed ? (time_t)atoll(fixed) : ts.tv_sec;
+    if (out_seconds) *out_seconds = t;
+    return t;
 }
 
 void SDL_GL_SwapBuffers(void) {

@@ -306,28 +306,40 @@ void ChunkMeshRenderer::drawSections(const Vec3& eye, const Frustum& frustum) {
             }
         }
     }
-    if (!doubtful.empty()) {
-        occlusion->beginBoxes();
-        for (int i : doubtful) occlusion->queryBox(i, queryBox(i).data(), eye);
-        occlusion->endBoxes();
-        for (int i : doubtful) {
+    // Asked about nearest first, in batches: when a batch reveals many sections (the first frame
+    // of a world, a quick turn), what they draw may hide much of the rest, so the next batch is
+    // asked after them; otherwise the rest go in one batch (each batch waits for the driver).
+    size_t next = 0, batch = kFirstAskedBatch;
+    while (next < doubtful.size()) {
+        const size_t end = std::min(doubtful.size(), next + batch);
+        askAbout(doubtful.data() + next, static_cast<int>(end - next), eye);
+        ++counts.batches;
+        int revealed = 0;
+        for (size_t k = next; k < end; ++k) {
+            const int i = doubtful[k];
             ++counts.asked;
             if (occlusion->samples(i) == 0) {
                 ++counts.hidden;
                 continue;
             }
-            ++counts.revealed;
+            ++revealed;
             shownLastFrame[i] = 1;
             chunks[i / kSectionCount]->drawSection(i % kSectionCount, eye);
         }
+        counts.revealed += revealed;
+        next = end;
+        batch = revealed >= kRevealedForAnotherBatch ? 2 * batch : doubtful.size();
     }
     // What the next frame should draw at once: the drawn sections that still show now that
     // the whole pass is in the depth buffer (read when the next frame begins).
-    if (!checkNextFrame.empty()) {
-        occlusion->beginBoxes();
-        for (int i : checkNextFrame) occlusion->queryBox(i, queryBox(i).data(), eye);
-        occlusion->endBoxes();
-    }
+    askAbout(checkNextFrame.data(), static_cast<int>(checkNextFrame.size()), eye);
+}
+
+void ChunkMeshRenderer::askAbout(const int* sections, int count, const Vec3& eye) {
+    if (count == 0) return;
+    occlusion->beginBoxes();
+    for (int k = 0; k < count; ++k) occlusion->queryBox(sections[k], queryBox(sections[k]).data(), eye);
+    occlusion->endBoxes();
 }
 
 bool ChunkMeshRenderer::nearBox(const int box[6], const Vec3& eye) {

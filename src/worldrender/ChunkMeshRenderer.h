@@ -52,11 +52,12 @@ struct ChunkChange {
 
 // What the occlusion test of the last chunk pass did: sections asked about before being left out
 // (their boxes showed no sample at the end of the frame before), of them the ones left out and
-// the ones drawn after all.
+// the ones drawn after all, and in how many batches they were asked about.
 struct OcclusionCounts {
     int asked = 0;
     int hidden = 0;
     int revealed = 0;
+    int batches = 0;
 };
 
 class IVoxelRenderer {
@@ -143,6 +144,12 @@ private:
     static constexpr float kAlwaysDrawnWithin = 16.0f;
     static bool nearBox(const int box[6], const Vec3& eye);
     std::array<float, 6> queryBox(int section) const;
+    // Asks the depth buffer about the boxes of these sections (read with occlusion->samples).
+    void askAbout(const int* sections, int count, const Vec3& eye);
+    // The sections asked about before drawing go in batches, nearest first: the first this
+    // large, the next twice the one before while a batch reveals at least this many, then the rest.
+    static constexpr size_t kFirstAskedBatch = 48;
+    static constexpr int kRevealedForAnotherBatch = 12;
     void processChanges();
     void processLoads();
 

@@ -333,6 +333,7 @@ TEST_F(WithGl, LeftOutFacesAndSectionsChangeNoPixel) {
         glDisable(GL_TEXTURE_2D);  // the faces' own shades tell them apart
         std::vector<unsigned char> left(320 * 200 * 4), whole(320 * 200 * 4);
         long sectionsOutInAll = 0, hiddenInAll = 0, revealedInAll = 0;
+        int mostBatches = 0;
         for (const Shot& shot : shots) {
             SCOPED_TRACE(shot.name);
             cam->position = shot.eye;
@@ -347,6 +348,7 @@ TEST_F(WithGl, LeftOutFacesAndSectionsChangeNoPixel) {
             chunks.drawChunks();
             hiddenInAll += chunks.occlusionCounts().hidden;
             revealedInAll += chunks.occlusionCounts().revealed;
+            mostBatches = std::max(mostBatches, chunks.occlusionCounts().batches);
             glReadPixels(0, 0, 320, 200, GL_RGBA, GL_UNSIGNED_BYTE, left.data());
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             long drawn = 0, all = 0, sectionsOut = 0;
@@ -384,6 +386,9 @@ TEST_F(WithGl, LeftOutFacesAndSectionsChangeNoPixel) {
         // next: some stay left out, some show and are drawn.
         EXPECT_GT(hiddenInAll, 100);
         EXPECT_GT(revealedInAll, 100);
+        // The first view knows nothing of the last: its sections are asked about nearest first,
+        // in several batches, each against what the ones before it drew.
+        EXPECT_GE(mostBatches, 2);
     }
 }
 
