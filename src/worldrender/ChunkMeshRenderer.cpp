@@ -68,7 +68,7 @@ ChunkMeshRenderer::ChunkMeshRenderer(GlContext& gl_, Terrain* terrain_, const Ra
       sky(sky_),
       performanceMode(performanceMode_),
       occlusion(std::make_unique<OcclusionQueries>(kChunkCount * kSectionCount)),
-      shownLastFrame(kChunkCount * kSectionCount, 1) {
+      shownLastFrame(kChunkCount * kSectionCount, 0) {
     createdTick = ticks();
     viewRadius = viewRadiusFor(viewDistance);
     loadBudget = loadBudgetFor(viewDistance);

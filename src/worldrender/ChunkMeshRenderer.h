@@ -168,7 +168,7 @@ private:
     std::vector<ChunkCoord> drawn;                    // in grid order: the entities follow it
     std::vector<std::pair<float, int>> nearFirst;     // squared distance, chunk index: the drawing order
     std::unique_ptr<OcclusionQueries> occlusion;
-    std::vector<uint8_t> shownLastFrame;  // per section (chunk index * 4 + s): draw without asking
+    std::vector<uint8_t> shownLastFrame;  // per section (chunk index * 4 + s): draw without asking (none at first)
     std::vector<int> checkNextFrame;      // sections whose boxes were asked about after the pass
     std::vector<int> doubtful;            // this pass's sections to ask about before drawing
     OcclusionCounts counts;
