@@ -60,9 +60,14 @@ time_t time(time_t* out_seconds) {
         fixed = getenv("WALL_CLOCK");
         checked = 1;
     }
-    struct timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    time_t t = fixed && *fixed ? (time_t)atoll(fixed) : ts.tv_sec;
+    time_t t;
+    if (fixed && *fixed) {
+        t = (time_t)atoll(fixed);
+    } else {
+        struct timespec ts;
+        clock_gettime(CLOCK_REALTIME, &ts);
+        t = ts.tv_sec;
+    }
     if (out_seconds) *out_seconds = t;
     return t;
 }

@@ -282,9 +282,10 @@ bool ChunkMeshRenderer::drawChunks() {
 }
 
 void ChunkMeshRenderer::drawSections(const Vec3& eye, const Frustum& frustum) {
-    // Sections whose box lay wholly behind the picture at the end of the last frame are asked
-    // again, against what this frame has drawn so far, before they are left out: a box that
-    // passes no sample hides everything inside it, so what is left out could not have shown.
+    // Sections whose box lay wholly behind the picture at the end of the last frame, and those
+    // not drawn yet (a new world's), are asked about against what this frame has drawn so far
+    // before they are left out: a box that passes no sample hides everything inside it, so what
+    // is left out could not have shown.
     const bool queries = occlusion->available();
     for (int i : checkNextFrame) shownLastFrame[i] = occlusion->samples(i) > 0;
     checkNextFrame.clear();

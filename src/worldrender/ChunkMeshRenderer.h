@@ -51,8 +51,9 @@ struct ChunkChange {
 };
 
 // What the occlusion test of the last chunk pass did: sections asked about before being left out
-// (their boxes showed no sample at the end of the frame before), of them the ones left out and
-// the ones drawn after all, and in how many batches they were asked about.
+// (their boxes showed no sample at the end of the frame before, or they have not been drawn
+// yet), of them the ones left out and the ones drawn after all, and in how many batches they
+// were asked about.
 struct OcclusionCounts {
     int asked = 0;
     int hidden = 0;
@@ -168,7 +169,7 @@ private:
     std::vector<ChunkCoord> drawn;                    // in grid order: the entities follow it
     std::vector<std::pair<float, int>> nearFirst;     // squared distance, chunk index: the drawing order
     std::unique_ptr<OcclusionQueries> occlusion;
-    std::vector<uint8_t> shownLastFrame;  // per section (chunk index * 4 + s): draw without asking (none at first)
+    std::vector<uint8_t> shownLastFrame;  // per section (chunk index * 4 + s): draw without asking; none at first
     std::vector<int> checkNextFrame;      // sections whose boxes were asked about after the pass
     std::vector<int> doubtful;            // this pass's sections to ask about before drawing
     OcclusionCounts counts;
