@@ -36,23 +36,28 @@ void OcclusionQueries::beginBoxes() {
 
 void OcclusionQueries::endBoxes() { glPopAttrib(); }
 
-void OcclusionQueries::queryBox(int slot, const float b[6], const Vec3& eye) {
+void OcclusionQueries::queryBox(int slot, const float b[6], const Vec3& eye) { queryBoxes(slot, b, 1, eye); }
+
+void OcclusionQueries::queryBoxes(int slot, const float* boxes, int count, const Vec3& eye) {
     const float e[3] = {eye.x, eye.y, eye.z};
     glBeginQueryARB(GL_SAMPLES_PASSED_ARB, ids[static_cast<size_t>(slot)]);
     glBegin(GL_QUADS);
-    for (int axis = 0; axis < 3; ++axis) {
-        float plane;
-        if (e[axis] < b[axis]) plane = b[axis];
-        else if (e[axis] > b[axis + 3]) plane = b[axis + 3];
-        else continue;  // neither side on this axis faces the eye
-        const int u = (axis + 1) % 3, v = (axis + 2) % 3;
-        const float corners[4][2] = {{b[u], b[v]}, {b[u + 3], b[v]}, {b[u + 3], b[v + 3]}, {b[u], b[v + 3]}};
-        for (const auto& c : corners) {
-            float p[3];
-            p[axis] = plane;
-            p[u] = c[0];
-            p[v] = c[1];
-            glVertex3f(p[0], p[1], p[2]);
+    for (int k = 0; k < count; ++k) {
+        const float* b = boxes + 6 * k;
+        for (int axis = 0; axis < 3; ++axis) {
+            float plane;
+            if (e[axis] < b[axis]) plane = b[axis];
+            else if (e[axis] > b[axis + 3]) plane = b[axis + 3];
+            else continue;  // neither side on this axis faces the eye
+            const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+            const float corners[4][2] = {{b[u], b[v]}, {b[u + 3], b[v]}, {b[u + 3], b[v + 3]}, {b[u], b[v + 3]}};
+            for (const auto& c : corners) {
+                float p[3];
+                p[axis] = plane;
+                p[u] = c[0];
+                p[v] = c[1];
+                glVertex3f(p[0], p[1], p[2]);
+            }
         }
     }
     glEnd();

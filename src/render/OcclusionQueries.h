@@ -33,6 +33,10 @@ public:
     // outside the box, and far enough that the near plane does not cut it.
     void queryBox(int slot, const float box[6], const Vec3& eye);
 
+    // The same for `count` boxes together (box k at boxes + 6k): the slot's samples are those
+    // of all of them, so none counts means every one of them lies behind what is drawn.
+    void queryBoxes(int slot, const float* boxes, int count, const Vec3& eye);
+
     // The samples the slot's last box passed; waits for the driver when it has not finished.
     unsigned samples(int slot);
 

@@ -291,6 +291,7 @@ void ChunkMeshRenderer::drawSections(const Vec3& eye, const Frustum& frustum) {
     checkNextFrame.clear();
     doubtful.clear();
     counts = OcclusionCounts();
+    ++passNumber;
     for (const std::pair<float, int>& c : nearFirst) {
         ChunkMesh& mesh = *chunks[c.second];
         mesh.buildMissing(cameraHeight);
@@ -301,7 +302,9 @@ void ChunkMeshRenderer::drawSections(const Vec3& eye, const Frustum& frustum) {
                 mesh.drawSection(s, eye);
             } else if (shownLastFrame[i]) {
                 mesh.drawSection(s, eye);
-                checkNextFrame.push_back(i);
+                // Each pass asks again about a share of them, in turn; the others keep being
+                // drawn at once meanwhile. Drawing a hidden section costs only its vertices.
+                if ((static_cast<unsigned>(i) + passNumber) % kAskAgainEvery == 0) checkNextFrame.push_back(i);
             } else {
                 doubtful.push_back(i);
             }
@@ -313,19 +316,26 @@ void ChunkMeshRenderer::drawSections(const Vec3& eye, const Frustum& frustum) {
     size_t next = 0, batch = kFirstAskedBatch;
     while (next < doubtful.size()) {
         const size_t end = std::min(doubtful.size(), next + batch);
-        askAbout(doubtful.data() + next, static_cast<int>(end - next), eye);
+        groupByBlock(doubtful.data() + next, static_cast<int>(end - next));
+        askAboutGroups(eye);
         ++counts.batches;
+        counts.asked += static_cast<int>(end - next);
+        counts.groups += static_cast<int>(groups.size());
         int revealed = 0;
-        for (size_t k = next; k < end; ++k) {
-            const int i = doubtful[k];
-            ++counts.asked;
-            if (occlusion->samples(i) == 0) {
-                ++counts.hidden;
+        for (const SectionGroup& g : groups) {
+            if (occlusion->samples(grouped[g.first]) == 0) {
+                counts.hidden += g.count;
                 continue;
             }
-            ++revealed;
-            shownLastFrame[i] = 1;
-            chunks[i / kSectionCount]->drawSection(i % kSectionCount, eye);
+            // One of them at least shows: all are drawn. Those of a larger group are asked
+            // about again after the pass, so that the hidden ones are left out from the next.
+            revealed += g.count;
+            for (int k = g.first; k < g.first + g.count; ++k) {
+                const int i = grouped[k];
+                shownLastFrame[i] = 1;
+                chunks[i / kSectionCount]->drawSection(i % kSectionCount, eye);
+                if (g.count > 1) checkNextFrame.push_back(i);
+            }
         }
         counts.revealed += revealed;
         next = end;
@@ -333,6 +343,7 @@ void ChunkMeshRenderer::drawSections(const Vec3& eye, const Frustum& frustum) {
     }
     // What the next frame should draw at once: the drawn sections that still show now that
     // the whole pass is in the depth buffer (read when the next frame begins).
+    counts.askedAfter = static_cast<int>(checkNextFrame.size());
     askAbout(checkNextFrame.data(), static_cast<int>(checkNextFrame.size()), eye);
 }
 
@@ -340,6 +351,41 @@ void ChunkMeshRenderer::askAbout(const int* sections, int count, const Vec3& eye
     if (count == 0) return;
     occlusion->beginBoxes();
     for (int k = 0; k < count; ++k) occlusion->queryBox(sections[k], queryBox(sections[k]).data(), eye);
+    occlusion->endBoxes();
+}
+
+void ChunkMeshRenderer::groupByBlock(const int* sections, int count) {
+    // Blocks of 2 x 2 chunks, in the order their first section comes; within a block the
+    // sections keep their order. A group is asked about in one query under its first section.
+    grouped.clear();
+    groups.clear();
+    auto blockOf = [](int section) {
+        const int c = section / kSectionCount;
+        return (c / 16) / 2 * 8 + (c % 16) / 2;
+    };
+    for (int k = 0; k < count; ++k) {
+        const int block = blockOf(sections[k]);
+        bool seen = false;
+        for (const SectionGroup& g : groups) seen = seen || blockOf(grouped[g.first]) == block;
+        if (seen) continue;
+        const int first = static_cast<int>(grouped.size());
+        for (int j = k; j < count; ++j)
+            if (blockOf(sections[j]) == block) grouped.push_back(sections[j]);
+        groups.push_back({first, static_cast<int>(grouped.size()) - first});
+    }
+}
+
+void ChunkMeshRenderer::askAboutGroups(const Vec3& eye) {
+    if (groups.empty()) return;
+    occlusion->beginBoxes();
+    for (const SectionGroup& g : groups) {
+        boxes.clear();
+        for (int k = g.first; k < g.first + g.count; ++k) {
+            const std::array<float, 6> b = queryBox(grouped[k]);
+            boxes.insert(boxes.end(), b.begin(), b.end());
+        }
+        occlusion->queryBoxes(grouped[g.first], boxes.data(), g.count, eye);
+    }
     occlusion->endBoxes();
 }
 

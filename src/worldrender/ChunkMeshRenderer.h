@@ -52,13 +52,16 @@ struct ChunkChange {
 
 // What the occlusion test of the last chunk pass did: sections asked about before being left out
 // (their boxes showed no sample at the end of the frame before, or they have not been drawn
-// yet), of them the ones left out and the ones drawn after all, and in how many batches they
-// were asked about.
+// yet), of them the ones left out and the ones drawn after all, in how many batches and
+// groups (one query each) they were asked about; and the drawn sections asked about again
+// after the pass (a query each).
 struct OcclusionCounts {
     int asked = 0;
     int hidden = 0;
     int revealed = 0;
     int batches = 0;
+    int groups = 0;
+    int askedAfter = 0;
 };
 
 class IVoxelRenderer {
@@ -147,6 +150,16 @@ private:
     std::array<float, 6> queryBox(int section) const;
     // Asks the depth buffer about the boxes of these sections (read with occlusion->samples).
     void askAbout(const int* sections, int count, const Vec3& eye);
+    // The sections asked about before drawing go in groups, one query each: those of a block
+    // of 2 x 2 chunks together (nearly all of them are hidden, and a block seldom shows in part).
+    struct SectionGroup {
+        int first;  // into `grouped`
+        int count;
+    };
+    void groupByBlock(const int* sections, int count);
+    void askAboutGroups(const Vec3& eye);
+    // A section drawn at once is asked about again after every this many passes.
+    static constexpr unsigned kAskAgainEvery = 4;
     // The sections asked about before drawing go in batches, nearest first: the first this
     // large, the next twice the one before while a batch reveals at least this many, then the rest.
     static constexpr size_t kFirstAskedBatch = 48;
@@ -172,6 +185,10 @@ private:
     std::vector<uint8_t> shownLastFrame;  // per section (chunk index * 4 + s): draw without asking; none at first
     std::vector<int> checkNextFrame;      // sections whose boxes were asked about after the pass
     std::vector<int> doubtful;            // this pass's sections to ask about before drawing
+    std::vector<int> grouped;             // a batch of them, group by group
+    std::vector<SectionGroup> groups;
+    std::vector<float> boxes;             // a group's boxes, 6 floats each
+    unsigned passNumber = 0;
     OcclusionCounts counts;
     uint32_t lastLoadTick = 0;
     uint32_t loadBudget = 50;
