@@ -1,5 +1,7 @@
 #include "render/VertexStorage.h"
 
+#include "render/QuadIndices.h"
+
 #include <cstdint>
 
 namespace tov {
@@ -23,8 +25,9 @@ float* VertexArray::map(int floatCount) {
     return data_.data();
 }
 
-void VertexArray::draw(int first, int count, GLenum mode) {
-    if (!data_.empty() && count > 0) {
+template <typename Draw>
+void VertexArray::drawWith(bool any, Draw drawCall) {
+    if (!data_.empty() && any) {
         // Client pointers are read as offsets while a buffer object is bound.
         if (glBindBuffer) glBindBuffer(GL_ARRAY_BUFFER, 0);
         const float* base = data_.data();
@@ -44,7 +47,7 @@ void VertexArray::draw(int first, int count, GLenum mode) {
             glColorPointer(4, GL_FLOAT, stride, base + k);
             k += 4;
         }
-        glDrawArrays(mode, first, count);
+        drawCall();
     }
     // A clean state after every draw, even an empty one.
     glDisableClientState(GL_COLOR_ARRAY);
@@ -53,6 +56,18 @@ void VertexArray::draw(int first, int count, GLenum mode) {
     glDisableClientState(GL_VERTEX_ARRAY);
     // A buffer draw after this one must enable its arrays again.
     gl.clientState = ClientStateCache();
+}
+
+void VertexArray::draw(int first, int count, GLenum mode) {
+    drawWith(count > 0, [&] { glDrawArrays(mode, first, count); });
+}
+
+void VertexArray::drawQuads(int first, int count, QuadIndices& indices) {
+    drawWith(count > 0, [&] {
+        const void* at = indices.bindFrom(first, first + count);
+        glDrawRangeElements(GL_TRIANGLES, static_cast<GLuint>(first), static_cast<GLuint>(first + count - 1), count,
+                            GL_UNSIGNED_INT, at);
+    });
 }
 
 // ---- buffer objects ----
@@ -120,7 +135,7 @@ const void* byteOffset(int floats) {
 
 }  // namespace
 
-void VertexBuffer::draw(int first, int count, GLenum mode) {
+void VertexBuffer::bindArrays() {
     glBindBuffer(GL_ARRAY_BUFFER, bufferId);
     int k = 0;
     ClientStateCache& cache = gl.clientState;
@@ -139,7 +154,19 @@ void VertexBuffer::draw(int first, int count, GLenum mode) {
         glColorPointer(4, GL_FLOAT, stride, byteOffset(k));
         k += 4;
     }
+}
+
+void VertexBuffer::draw(int first, int count, GLenum mode) {
+    bindArrays();
     glDrawArrays(mode, first, count);
+}
+
+void VertexBuffer::drawQuads(int first, int count, QuadIndices& indices) {
+    if (count <= 0) return;
+    bindArrays();
+    const void* at = indices.bindFrom(first, first + count);
+    glDrawRangeElements(GL_TRIANGLES, static_cast<GLuint>(first), static_cast<GLuint>(first + count - 1), count,
+                        GL_UNSIGNED_INT, at);
 }
 
 void resetClientState(GlContext& gl) {

@@ -13,6 +13,8 @@
 
 namespace tov {
 
+class QuadIndices;
+
 // Present attributes, interleaved in the order position (3 floats), texture coordinate (2),
 // colour (4 floats r, g, b, a).
 struct VertexFormat {
@@ -46,6 +48,10 @@ public:
 
     void drawTriangles(int first, int count) { draw(first, count, GL_TRIANGLES); }
 
+    // The same triangles through `indices`: for vertices written quad by quad, corners
+    // 0 1 2 2 3 0 (render/QuadIndices.h); first and count are multiples of 6.
+    virtual void drawQuads(int first, int count, QuadIndices& indices) = 0;
+
     // Filling in place, without a copy: map replaces the content with room for floatCount
     // floats and returns it (vertexCount as setData would set it); the caller writes them,
     // from any thread, and calls unmap on the GL thread before the next draw. unmap returns
@@ -69,6 +75,7 @@ public:
 
     int setData(const float* data, int floatCount) override;
     void draw(int first, int count, GLenum mode) override;
+    void drawQuads(int first, int count, QuadIndices& indices) override;
     float* map(int floatCount) override;
     bool unmap() override { return true; }
 
@@ -77,6 +84,10 @@ public:
     int floatCount() const { return static_cast<int>(data_.size()); }
 
 private:
+    // Enables and points the client arrays at the floats, calls drawCall, and leaves every array
+    // disabled again.
+    template <typename Draw>
+    void drawWith(bool any, Draw drawCall);
     std::vector<float> data_;
 };
 
@@ -90,6 +101,7 @@ public:
 
     int setData(const float* data, int floatCount) override;
     void draw(int first, int count, GLenum mode) override;
+    void drawQuads(int first, int count, QuadIndices& indices) override;
     // Maps the buffer (glMapBuffer) when the driver offers it, else fills a copy that unmap
     // uploads.
     float* map(int floatCount) override;
@@ -99,6 +111,7 @@ public:
     GLuint bufferId = 0;
 
 private:
+    void bindArrays();  // the buffer and its arrays, as the format says
     bool mapped_ = false;
     std::vector<float> staging_;  // map's room when the buffer cannot be mapped
 };

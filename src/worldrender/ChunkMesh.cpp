@@ -7,6 +7,7 @@
 #include "core/Clock.h"
 #include "render/Atlas.h"
 #include "render/Mesh.h"
+#include "render/QuadIndices.h"
 #include "render/VertexStorage.h"
 #include "render/math/Camera.h"
 #include "world/BlockCatalogue.h"
@@ -244,7 +245,10 @@ void ChunkMesh::drawSection(int s, const Vec3& eye) {
     VertexRange runs[kMaxFacingRanges];
     const int n = facingRanges(groups[s], minX, minZ, s, eye, runs);
     VertexStorage& storage = *sections[s]->storage;
-    for (int i = 0; i < n; ++i) storage.drawTriangles(runs[i].first, runs[i].count);
+    for (int i = 0; i < n; ++i) {
+        if (quadIndices) storage.drawQuads(runs[i].first, runs[i].count, *quadIndices);
+        else storage.drawTriangles(runs[i].first, runs[i].count);
+    }
 }
 
 bool ChunkMesh::mayShow(int s, const Vec3& eye, const Frustum* frustum) const {

@@ -12,6 +12,8 @@
 
 namespace tov {
 
+class QuadIndices;
+
 class Frustum;
 class GlContext;
 class Mesh;
@@ -146,6 +148,9 @@ public:
     void buildMissing(int cameraY);
     bool mayShow(int s, const Vec3& eye, const Frustum* frustum) const;
     void drawSection(int s, const Vec3& eye);
+    // Where drawSection takes its quads' indices from (render/QuadIndices.h); without, it draws
+    // the vertices as they lie.
+    QuadIndices* quadIndices = nullptr;
 
     bool hasSection(int s) const { return s >= 0 && s < kSectionCount && sections[s] != nullptr; }
     const Mesh* section(int s) const { return hasSection(s) ? sections[s].get() : nullptr; }

@@ -6,6 +6,7 @@
 #include "core/Clock.h"
 #include "render/Mesh.h"  // brings GLEW in before GL
 #include "render/OcclusionQueries.h"
+#include "render/QuadIndices.h"
 #include "render/math/Camera.h"
 #include "world/Terrain.h"
 #include "worldrender/ChunkMesh.h"
@@ -68,6 +69,7 @@ ChunkMeshRenderer::ChunkMeshRenderer(GlContext& gl_, Terrain* terrain_, const Ra
       sky(sky_),
       performanceMode(performanceMode_),
       occlusion(std::make_unique<OcclusionQueries>(kChunkCount * kSectionCount)),
+      quadIndices(std::make_unique<QuadIndices>(gl_)),
       shownLastFrame(kChunkCount * kSectionCount, 0) {
     createdTick = ticks();
     viewRadius = viewRadiusFor(viewDistance);
@@ -121,6 +123,7 @@ void ChunkMeshRenderer::createChunk(int cx, int cz, bool sectionsFollow) {
                                                              16 * cz + 16, ChunkMesh::EmptySections{})
                                : std::make_unique<ChunkMesh>(gl, terrain, sky, 16 * cx, 16 * cx + 16, 16 * cz,
                                                              16 * cz + 16, performanceMode);
+    chunks[i]->quadIndices = quadIndices.get();
     batches[i] = std::make_unique<EntityBatch>(gl, terrain, rails, 16 * cx, 16 * cx + 16, 16 * cz, 16 * cz + 16);
     batches[i]->rebuild(sky->daylight);
 }
@@ -313,7 +316,8 @@ void ChunkMeshRenderer::drawSections(const Vec3& eye, const Frustum& frustum) {
     // Asked about nearest first, in batches: when a batch reveals many sections (the first frame
     // of a world, a quick turn), what they draw may hide much of the rest, so the next batch is
     // asked after them; otherwise the rest go in one batch (each batch waits for the driver).
-    size_t next = 0, batch = kFirstAskedBatch;
+    // While the last pass revealed few, this one starts with them all in one batch.
+    size_t next = 0, batch = revealedLastPass < kRevealedForAnotherBatch ? doubtful.size() : kFirstAskedBatch;
     while (next < doubtful.size()) {
         const size_t end = std::min(doubtful.size(), next + batch);
         groupByBlock(doubtful.data() + next, static_cast<int>(end - next));
@@ -341,10 +345,12 @@ void ChunkMeshRenderer::drawSections(const Vec3& eye, const Frustum& frustum) {
         next = end;
         batch = revealed >= kRevealedForAnotherBatch ? 2 * batch : doubtful.size();
     }
+    revealedLastPass = counts.revealed;
     // What the next frame should draw at once: the drawn sections that still show now that
     // the whole pass is in the depth buffer (read when the next frame begins).
     counts.askedAfter = static_cast<int>(checkNextFrame.size());
     askAbout(checkNextFrame.data(), static_cast<int>(checkNextFrame.size()), eye);
+    quadIndices->unbind();
 }
 
 void ChunkMeshRenderer::askAbout(const int* sections, int count, const Vec3& eye) {

@@ -27,6 +27,7 @@ class EntityBatch;
 class Frustum;
 class GlContext;
 class OcclusionQueries;
+class QuadIndices;
 class RailNetwork;
 class Terrain;
 struct Sky;
@@ -161,7 +162,8 @@ private:
     // A section drawn at once is asked about again after every this many passes.
     static constexpr unsigned kAskAgainEvery = 4;
     // The sections asked about before drawing go in batches, nearest first: the first this
-    // large, the next twice the one before while a batch reveals at least this many, then the rest.
+    // large, the next twice the one before while a batch reveals at least this many, then the
+    // rest; all in one batch when the last pass revealed fewer than that.
     static constexpr size_t kFirstAskedBatch = 48;
     static constexpr int kRevealedForAnotherBatch = 12;
     void processChanges();
@@ -182,6 +184,7 @@ private:
     std::vector<ChunkCoord> drawn;                    // in grid order: the entities follow it
     std::vector<std::pair<float, int>> nearFirst;     // squared distance, chunk index: the drawing order
     std::unique_ptr<OcclusionQueries> occlusion;
+    std::unique_ptr<QuadIndices> quadIndices;  // every chunk's sections are drawn through them
     std::vector<uint8_t> shownLastFrame;  // per section (chunk index * 4 + s): draw without asking; none at first
     std::vector<int> checkNextFrame;      // sections whose boxes were asked about after the pass
     std::vector<int> doubtful;            // this pass's sections to ask about before drawing
@@ -189,6 +192,7 @@ private:
     std::vector<SectionGroup> groups;
     std::vector<float> boxes;             // a group's boxes, 6 floats each
     unsigned passNumber = 0;
+    int revealedLastPass = kChunkCount;  // more than enough: a new renderer's first pass asks in batches
     OcclusionCounts counts;
     uint32_t lastLoadTick = 0;
     uint32_t loadBudget = 50;
