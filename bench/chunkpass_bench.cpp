@@ -83,7 +83,7 @@ Figures run(testgl::GlContext& gl, const std::vector<uint8_t>& cells, int viewDi
             f.processCpuMs += cpuMs(CLOCK_PROCESS_CPUTIME_ID) - process0;
             const OcclusionCounts& c = renderer.chunkRenderer()->occlusionCounts();
             f.asked += c.asked;
-            f.queries += c.groups + c.askedAfter;
+            f.queries += c.queriesBefore + c.askedAfter;
         }
     }
     std::sort(times.begin(), times.end());

@@ -3,7 +3,10 @@
 # every view distance, in both memory modes, walks and turns for a while, and prints the median
 # working time per frame (the pacing sleep left out) with its ratio to the nearest view distance
 # of the same mode (the baseline), frames per second, peak memory, and the slowest frame and the
-# frames over 50 ms from five seconds after the click that started the world.
+# frames over 50 ms from five seconds after the click that started the world. The baseline is
+# run again before and after every other view distance (veryLow, low, veryLow, medium, veryLow,
+# ...), and each ratio is taken against the two runs beside it, so that a machine whose speed
+# drifts during the script slows a figure and its baseline alike.
 # Then it starts new worlds again and again without walking, in performance mode with
 # conservative mode as the baseline, and prints the time from the click that starts a world to
 # its first frame on the screen (generation, meshing and upload of the world, the first draw).
@@ -22,7 +25,7 @@
 #
 # The working time of a frame is measured by a small preloaded library: the time from one
 # buffer swap to the next, minus the time spent inside SDL_Delay in between. It also counts the
-# vertices handed to glDrawArrays in each frame: the frame work at the far view follows them.
+# vertices drawn in each frame: the frame work at the far view follows them.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-12}
@@ -71,52 +74,70 @@ def to_main_page(g):
         raise RuntimeError("%s: the main page did not show" % g.label)
     return main
 
+def frame_run(mode, vd):
+    """One run at view distance vd: (median working time, median vertices in thousands, frames
+    per second, peak MiB, slowest frame after 5 s, frames over 50 ms after 5 s)."""
+    log = os.path.join(work, "frames-%s-%d-%d.txt" % (mode, vd, len(runs)))
+    g = Game(t, label="%s-%d-%d" % (mode, vd, len(runs)), display=display,
+             env={"LD_PRELOAD": os.path.join(work, "frametimes.so"), "FRAME_LOG": log})
+    main = to_main_page(g)
+    click(g, main, "settings")
+    click(g, mv.settings_page(W, H, 4), NAMES[vd])
+    click(g, mv.settings_page(W, H, vd), "back")
+    click(g, main, "newWorld")
+    click(g, mv.new_world_page(W, H), "perlinNoise")
+    clicked = time.monotonic() * 1000.0  # the same clock as the frame log's stamps
+    click(g, mv.memory_page(W, H), mode)
+    time.sleep(4.0)  # generation and, in performance mode, the whole world's meshes
+    start = time.monotonic()
+    g.key_down("w")
+    while time.monotonic() - start < seconds:
+        g.move_relative(12, 0)
+        time.sleep(0.1)
+    g.key_up("w")
+    peak = 0
+    with open("/proc/%d/status" % g.proc.pid) as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                peak = int(line.split()[1]) // 1024
+    g.close()
+    frames = []
+    with open(log) as f:
+        for line in f:
+            stamp, busy, drawn = map(float, line.split())
+            frames.append((stamp, busy, drawn))
+    end = frames[-1][0] if frames else 0
+    window = [b for s, b, v in frames if end - s <= seconds * 1000 - 1000 and end - s >= 1000]
+    vertices = statistics.median(v for s, b, v in frames if 1000 <= end - s <= seconds * 1000 - 1000) \
+        if window else float("nan")
+    fps = len(window) / max(seconds - 2, 1)
+    median = statistics.median(window) if window else float("nan")
+    settled = [b for s, b, v in frames if s - clicked >= 5000]
+    slowest = max(settled) if settled else float("nan")
+    over = sum(1 for b in settled if b > 50)
+    runs.append((mode, vd, median))
+    print("%-12s %-9s %7.2f ms %6.0f k vertices %6.1f fps %6d MiB, slowest %.1f ms, %d over 50 ms"
+          % (mode, NAMES[vd], median, vertices / 1000, fps, peak, slowest, over), flush=True)
+    return median, vertices / 1000, fps, peak, slowest, over
+
+runs = []
 for mode in ("conservative", "performance") if seconds > 0 else ():  # 0 s: first frames only
-    for vd in range(5):
-        log = os.path.join(work, "frames-%s-%d.txt" % (mode, vd))
-        g = Game(t, label="%s-%d" % (mode, vd), display=display, env={"LD_PRELOAD": os.path.join(work, "frametimes.so"), "FRAME_LOG": log})
-        main = to_main_page(g)
-        click(g, main, "settings")
-        click(g, mv.settings_page(W, H, 4), NAMES[vd])
-        click(g, mv.settings_page(W, H, vd), "back")
-        click(g, main, "newWorld")
-        click(g, mv.new_world_page(W, H), "perlinNoise")
-        clicked = time.monotonic() * 1000.0  # the same clock as the frame log's stamps
-        click(g, mv.memory_page(W, H), mode)
-        time.sleep(4.0)  # generation and, in performance mode, the whole world's meshes
-        start = time.monotonic()
-        g.key_down("w")
-        while time.monotonic() - start < seconds:
-            g.move_relative(12, 0)
-            time.sleep(0.1)
-        g.key_up("w")
-        peak = 0
-        with open("/proc/%d/status" % g.proc.pid) as f:
-            for line in f:
-                if line.startswith("VmHWM:"):
-                    peak = int(line.split()[1]) // 1024
-        g.close()
-        frames = []
-        with open(log) as f:
-            for line in f:
-                stamp, busy, drawn = map(float, line.split())
-                frames.append((stamp, busy, drawn))
-        end = frames[-1][0] if frames else 0
-        window = [b for s, b, v in frames if end - s <= seconds * 1000 - 1000 and end - s >= 1000]
-        vertices = statistics.median(v for s, b, v in frames if 1000 <= end - s <= seconds * 1000 - 1000) \
-            if window else float("nan")
-        fps = len(window) / max(seconds - 2, 1)
-        median = statistics.median(window) if window else float("nan")
-        settled = [b for s, b, v in frames if s - clicked >= 5000]
-        slowest = max(settled) if settled else float("nan")
-        over = sum(1 for b in settled if b > 50)
-        nearest = next((r[2] for r in rows if r[0] == mode), median)  # veryLow runs first
-        ratio = median / nearest if nearest > 0 else float("nan")
-        rows.append((mode, NAMES[vd], median, ratio, vertices / 1000, fps, peak, slowest, over))
-        print("%-12s %-9s %7.2f ms (%.2f x veryLow) %6.0f k vertices %6.1f fps %6d MiB, slowest %.1f ms, "
-              "%d over 50 ms" % rows[-1], flush=True)
+    baselines = [frame_run(mode, 0)]
+    measured = []
+    for vd in range(1, 5):
+        measured.append((vd, frame_run(mode, vd)))
+        baselines.append(frame_run(mode, 0))
+    # veryLow: the median of its runs; every other distance against the runs just before and after.
+    low = [b[0] for b in baselines]
+    first = baselines[0]
+    rows.append((mode, NAMES[0], statistics.median(low), 1.0, first[1], first[2], first[3],
+                 max(b[4] for b in baselines), sum(b[5] for b in baselines)))
+    for k, (vd, m) in enumerate(measured):
+        beside = (low[k] + low[k + 1]) / 2
+        ratio = m[0] / beside if beside > 0 else float("nan")
+        rows.append((mode, NAMES[vd], m[0], ratio, m[1], m[2], m[3], m[4], m[5]))
 print()
-print("| memory mode | view distance | median working time per frame | ratio to veryLow (baseline) "
+print("| memory mode | view distance | median working time per frame | ratio to veryLow (baseline, the runs before and after) "
       "| median vertices per frame | frames per second | peak memory | slowest frame after 5 s "
       "| frames over 50 ms after 5 s |")
 print("|---|---|---|---|---|---|---|---|---|")

@@ -2,16 +2,17 @@
 # library they preload into the game, DIR/frametimes.so, which writes one line per buffer swap
 # to $FRAME_LOG (frames.txt when unset): the swap's time stamp (ms, CLOCK_MONOTONIC), the
 # working time since the swap before (the time spent inside SDL_Delay left out) and the number
-# of vertices handed to glDrawArrays in between. With $GRAB_LOG set it also appends the time of
-# every input grab (the menu grabs the input in the frame that builds a world). With
-# $WALL_CLOCK set, time() returns that many seconds: a new world takes its seed from the wall
-# clock, so every run (and every build compared) gets the same world.
+# of vertices handed to glDrawArrays and glDrawRangeElements in between. With $GRAB_LOG set it
+# also appends the time of every input grab (the menu grabs the input in the frame that builds
+# a world). With $WALL_CLOCK set, time() returns that many seconds: a new world takes its seed
+# from the wall clock, so every run (and every build compared) gets the same world.
 frame_preload() {
     cat > "$1/frametimes.c" <<'EOF'
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <time.h>
 
 static double now_ms(void) {
@@ -28,6 +29,34 @@ void glDrawArrays(unsigned mode, int first, int count) {
     if (!real) real = (void (*)(unsigned, int, int))dlsym(RTLD_NEXT, "glDrawArrays");
     vertices += count;
     real(mode, first, count);
+}
+
+/* Sections are drawn through indices: glDrawRangeElements, which the game reaches through a
+   pointer from glXGetProcAddress(ARB); handing out this one counts their vertices too. */
+typedef void (*range_fn)(unsigned, unsigned, unsigned, int, unsigned, const void*);
+static range_fn real_range = NULL;
+static void counted_range(unsigned mode, unsigned lo, unsigned hi, int count, unsigned type, const void* at) {
+    vertices += count;
+    real_range(mode, lo, hi, count, type, at);
+}
+typedef void (*(*proc_fn)(const unsigned char*))(void);
+static void (*hand_out(proc_fn real, const unsigned char* name))(void) {
+    void (*p)(void) = real(name);
+    if (p && strcmp((const char*)name, "glDrawRangeElements") == 0) {
+        real_range = (range_fn)p;
+        return (void (*)(void))counted_range;
+    }
+    return p;
+}
+void (*glXGetProcAddressARB(const unsigned char* name))(void) {
+    static proc_fn real = NULL;
+    if (!real) real = (proc_fn)dlsym(RTLD_NEXT, "glXGetProcAddressARB");
+    return hand_out(real, name);
+}
+void (*glXGetProcAddress(const unsigned char* name))(void) {
+    static proc_fn real = NULL;
+    if (!real) real = (proc_fn)dlsym(RTLD_NEXT, "glXGetProcAddress");
+    return hand_out(real, name);
 }
 
 void SDL_Delay(unsigned ms) {

@@ -324,21 +324,31 @@ void ChunkMeshRenderer::drawSections(const Vec3& eye, const Frustum& frustum) {
         askAboutGroups(eye);
         ++counts.batches;
         counts.asked += static_cast<int>(end - next);
-        counts.groups += static_cast<int>(groups.size());
+        counts.queriesBefore += static_cast<int>(groups.size());
         int revealed = 0;
+        retry.clear();
+        auto reveal = [&](int i) {
+            ++revealed;
+            shownLastFrame[i] = 1;
+            chunks[i / kSectionCount]->drawSection(i % kSectionCount, eye);
+        };
         for (const SectionGroup& g : groups) {
             if (occlusion->samples(grouped[g.first]) == 0) {
                 counts.hidden += g.count;
                 continue;
             }
-            // One of them at least shows: all are drawn. Those of a larger group are asked
-            // about again after the pass, so that the hidden ones are left out from the next.
-            revealed += g.count;
-            for (int k = g.first; k < g.first + g.count; ++k) {
-                const int i = grouped[k];
-                shownLastFrame[i] = 1;
-                chunks[i / kSectionCount]->drawSection(i % kSectionCount, eye);
-                if (g.count > 1) checkNextFrame.push_back(i);
+            if (g.count == 1) reveal(grouped[g.first]);
+            else retry.insert(retry.end(), grouped.begin() + g.first, grouped.begin() + g.first + g.count);
+        }
+        // A group of several that shows: its sections are asked about one by one (most of them
+        // are still hidden), after what has just been drawn.
+        if (!retry.empty()) {
+            askAbout(retry.data(), static_cast<int>(retry.size()), eye);
+            ++counts.batches;
+            counts.queriesBefore += static_cast<int>(retry.size());
+            for (int i : retry) {
+                if (occlusion->samples(i) == 0) ++counts.hidden;
+                else reveal(i);
             }
         }
         counts.revealed += revealed;

@@ -53,15 +53,15 @@ struct ChunkChange {
 
 // What the occlusion test of the last chunk pass did: sections asked about before being left out
 // (their boxes showed no sample at the end of the frame before, or they have not been drawn
-// yet), of them the ones left out and the ones drawn after all, in how many batches and
-// groups (one query each) they were asked about; and the drawn sections asked about again
-// after the pass (a query each).
+// yet), of them the ones left out and the ones drawn after all, in how many batches they were
+// asked about and with how many queries (one a group, then one a section of each group that
+// showed); and the drawn sections asked about again after the pass (a query each).
 struct OcclusionCounts {
     int asked = 0;
     int hidden = 0;
     int revealed = 0;
     int batches = 0;
-    int groups = 0;
+    int queriesBefore = 0;
     int askedAfter = 0;
 };
 
@@ -152,7 +152,8 @@ private:
     // Asks the depth buffer about the boxes of these sections (read with occlusion->samples).
     void askAbout(const int* sections, int count, const Vec3& eye);
     // The sections asked about before drawing go in groups, one query each: those of a block
-    // of 2 x 2 chunks together (nearly all of them are hidden, and a block seldom shows in part).
+    // of 2 x 2 chunks together (nearly all of them are hidden); the sections of a group that
+    // shows are then asked about one by one.
     struct SectionGroup {
         int first;  // into `grouped`
         int count;
@@ -190,6 +191,7 @@ private:
     std::vector<int> doubtful;            // this pass's sections to ask about before drawing
     std::vector<int> grouped;             // a batch of them, group by group
     std::vector<SectionGroup> groups;
+    std::vector<int> retry;               // the sections of the groups that showed
     std::vector<float> boxes;             // a group's boxes, 6 floats each
     unsigned passNumber = 0;
     int revealedLastPass = kChunkCount;  // more than enough: a new renderer's first pass asks in batches
