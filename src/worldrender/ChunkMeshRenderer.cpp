@@ -316,11 +316,13 @@ void ChunkMeshRenderer::drawSections(const Vec3& eye, const Frustum& frustum) {
     // Asked about nearest first, in batches: when a batch reveals many sections (the first frame
     // of a world, a quick turn), what they draw may hide much of the rest, so the next batch is
     // asked after them; otherwise the rest go in one batch (each batch waits for the driver).
-    // While the last pass revealed few, this one starts with them all in one batch.
-    size_t next = 0, batch = revealedLastPass < kRevealedForAnotherBatch ? doubtful.size() : kFirstAskedBatch;
+    // While the last pass revealed few, this one starts with them all in one batch, asked
+    // about by blocks; otherwise (many may show) each section is asked about on its own.
+    const bool steady = revealedLastPass < kRevealedForAnotherBatch;
+    size_t next = 0, batch = steady ? doubtful.size() : kFirstAskedBatch;
     while (next < doubtful.size()) {
         const size_t end = std::min(doubtful.size(), next + batch);
-        groupByBlock(doubtful.data() + next, static_cast<int>(end - next));
+        groupSections(doubtful.data() + next, static_cast<int>(end - next), steady);
         askAboutGroups(eye);
         ++counts.batches;
         counts.asked += static_cast<int>(end - next);
@@ -370,11 +372,18 @@ void ChunkMeshRenderer::askAbout(const int* sections, int count, const Vec3& eye
     occlusion->endBoxes();
 }
 
-void ChunkMeshRenderer::groupByBlock(const int* sections, int count) {
+void ChunkMeshRenderer::groupSections(const int* sections, int count, bool byBlock) {
     // Blocks of 2 x 2 chunks, in the order their first section comes; within a block the
     // sections keep their order. A group is asked about in one query under its first section.
     grouped.clear();
     groups.clear();
+    if (!byBlock) {
+        for (int k = 0; k < count; ++k) {
+            grouped.push_back(sections[k]);
+            groups.push_back({k, 1});
+        }
+        return;
+    }
     auto blockOf = [](int section) {
         const int c = section / kSectionCount;
         return (c / 16) / 2 * 8 + (c % 16) / 2;

@@ -151,14 +151,15 @@ private:
     std::array<float, 6> queryBox(int section) const;
     // Asks the depth buffer about the boxes of these sections (read with occlusion->samples).
     void askAbout(const int* sections, int count, const Vec3& eye);
-    // The sections asked about before drawing go in groups, one query each: those of a block
-    // of 2 x 2 chunks together (nearly all of them are hidden); the sections of a group that
-    // shows are then asked about one by one.
+    // The sections asked about before drawing go in groups, one query each: while little
+    // shows, those of a block of 2 x 2 chunks together (nearly all of them are hidden), and the
+    // sections of a group that shows are then asked about one by one.
     struct SectionGroup {
         int first;  // into `grouped`
         int count;
     };
-    void groupByBlock(const int* sections, int count);
+    // byBlock false: every section a group of its own.
+    void groupSections(const int* sections, int count, bool byBlock);
     void askAboutGroups(const Vec3& eye);
     // A section drawn at once is asked about again after every this many passes.
     static constexpr unsigned kAskAgainEvery = 4;
