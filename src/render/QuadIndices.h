@@ -27,7 +27,7 @@ public:
     // Unbinds the buffer again (storages drawn without indices expect none bound).
     void unbind();
 
-    // The index of the k-th vertex of the pattern (GL-free: the tests check it).
+    // The index of the k-th vertex of the pattern.
     static unsigned indexOf(unsigned k) { return k / 6 * 6 + kPattern[k % 6]; }
 
 private:

@@ -62,12 +62,19 @@ void VertexArray::draw(int first, int count, GLenum mode) {
     drawWith(count > 0, [&] { glDrawArrays(mode, first, count); });
 }
 
+namespace {
+
+// Vertices first .. first + count - 1 through the quad indices (arrays set up already).
+void drawIndexedQuads(int first, int count, QuadIndices& indices) {
+    const void* at = indices.bindFrom(first, first + count);
+    glDrawRangeElements(GL_TRIANGLES, static_cast<GLuint>(first), static_cast<GLuint>(first + count - 1), count,
+                        GL_UNSIGNED_INT, at);
+}
+
+}  // namespace
+
 void VertexArray::drawQuads(int first, int count, QuadIndices& indices) {
-    drawWith(count > 0, [&] {
-        const void* at = indices.bindFrom(first, first + count);
-        glDrawRangeElements(GL_TRIANGLES, static_cast<GLuint>(first), static_cast<GLuint>(first + count - 1), count,
-                            GL_UNSIGNED_INT, at);
-    });
+    drawWith(count > 0, [&] { drawIndexedQuads(first, count, indices); });
 }
 
 // ---- buffer objects ----
@@ -164,9 +171,7 @@ void VertexBuffer::draw(int first, int count, GLenum mode) {
 void VertexBuffer::drawQuads(int first, int count, QuadIndices& indices) {
     if (count <= 0) return;
     bindArrays();
-    const void* at = indices.bindFrom(first, first + count);
-    glDrawRangeElements(GL_TRIANGLES, static_cast<GLuint>(first), static_cast<GLuint>(first + count - 1), count,
-                        GL_UNSIGNED_INT, at);
+    drawIndexedQuads(first, count, indices);
 }
 
 void resetClientState(GlContext& gl) {

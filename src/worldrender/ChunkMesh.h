@@ -12,11 +12,10 @@
 
 namespace tov {
 
-class QuadIndices;
-
 class Frustum;
 class GlContext;
 class Mesh;
+class QuadIndices;
 class Terrain;
 struct Sky;
 

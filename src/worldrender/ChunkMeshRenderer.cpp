@@ -373,30 +373,21 @@ void ChunkMeshRenderer::askAbout(const int* sections, int count, const Vec3& eye
 }
 
 void ChunkMeshRenderer::groupSections(const int* sections, int count, bool byBlock) {
-    // Blocks of 2 x 2 chunks, in the order their first section comes; within a block the
-    // sections keep their order. A group is asked about in one query under its first section.
-    grouped.clear();
-    groups.clear();
-    if (!byBlock) {
-        for (int k = 0; k < count; ++k) {
-            grouped.push_back(sections[k]);
-            groups.push_back({k, 1});
-        }
-        return;
-    }
+    // Blocks of 2 x 2 chunks; within a block the sections keep their order. A group is asked
+    // about in one query under its first section.
     auto blockOf = [](int section) {
         const int c = section / kSectionCount;
         return (c / 16) / 2 * 8 + (c % 16) / 2;
     };
-    for (int k = 0; k < count; ++k) {
-        const int block = blockOf(sections[k]);
-        bool seen = false;
-        for (const SectionGroup& g : groups) seen = seen || blockOf(grouped[g.first]) == block;
-        if (seen) continue;
-        const int first = static_cast<int>(grouped.size());
-        for (int j = k; j < count; ++j)
-            if (blockOf(sections[j]) == block) grouped.push_back(sections[j]);
-        groups.push_back({first, static_cast<int>(grouped.size()) - first});
+    grouped.assign(sections, sections + count);
+    groups.clear();
+    if (byBlock)
+        std::stable_sort(grouped.begin(), grouped.end(), [&](int a, int b) { return blockOf(a) < blockOf(b); });
+    for (int k = 0; k < count;) {
+        int end = k + 1;
+        while (byBlock && end < count && blockOf(grouped[end]) == blockOf(grouped[k])) ++end;
+        groups.push_back({k, end - k});
+        k = end;
     }
 }
 
