@@ -23,13 +23,18 @@ void ButtonLatch::change(int button, bool down) {
 }
 
 unsigned ButtonLatch::frame(unsigned mouseMask) {
+    // A button released in this frame holds back another button's press that waits behind it:
+    // a press acts only after a frame with every button up, so a release and the next press
+    // of the other button within one frame would otherwise leave that press doing nothing.
+    bool releasing = false;
+    for (const std::deque<bool>& w : waiting_) releasing |= !w.empty() && !w.front();
     unsigned mask = 0;
     for (unsigned b = 0; b < 3; ++b) {
         std::deque<bool>& w = waiting_[b];
         bool down = (mouseMask >> b) & 1u;
         if (!w.empty()) {
-            down = w.front();
-            w.pop_front();
+            down = w.front() && !releasing;  // a held-back press is still up in this frame
+            if (!w.front() || !releasing) w.pop_front();
         }
         if (down) mask |= 1u << b;
     }

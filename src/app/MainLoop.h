@@ -32,8 +32,10 @@ struct LoopEvent {
 // slow frame a click that went down and up between two reads was never seen, and a release
 // followed by a new press within one frame left the button down and the new press unarmed.
 // Each button's changes that arrived as events are therefore met one per frame, in order; with
-// none waiting, a frame sees the state read from the mouse. At a normal frame rate every change
-// falls in a frame of its own and the frames see exactly the state read.
+// none waiting, a frame sees the state read from the mouse. A press waiting behind another
+// button's release in the same frame is met a frame later, so that a frame with every button
+// up comes between them (the scene acts on a press only after one). At a normal frame rate
+// every change falls in a frame of its own and the frames see exactly the state read.
 class ButtonLatch {
 public:
     void change(int button, bool down);  // 1 left, 2 middle, 3 right; others are ignored

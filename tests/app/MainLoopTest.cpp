@@ -207,7 +207,8 @@ TEST_F(MainLoopTest, DeliversKeysModifiersMotionAndButtons) {
 }
 
 // A slow frame can hold a whole click, or a release and the next press: each change still
-// reaches a frame of its own, in order; frames with no change see the state read.
+// reaches a frame of its own, in order, and a press after the other button's release a frame
+// after it; frames with no change see the state read.
 TEST_F(MainLoopTest, EveryButtonChangeReachesAFrameOfItsOwn) {
     struct Frame { std::deque<LoopEvent> events; unsigned read; int left, right; };
     const LoopEvent leftDown{LoopEvent::ButtonDown, 1}, leftUp{LoopEvent::ButtonUp, 1};
@@ -223,6 +224,12 @@ TEST_F(MainLoopTest, EveryButtonChangeReachesAFrameOfItsOwn) {
         {{{leftDown, leftUp, rightDown, rightUp}, 0u, 1, 1}, {{}, 0u, 0, 0}},
         // a press read before its event arrives (pumped while the keys were read)
         {{{}, 1u, 1, 0}, {{leftDown}, 1u, 1, 0}, {{leftUp}, 0u, 0, 0}},
+        // one button released and the other pressed within one frame: a frame with both up
+        // comes first (the scene acts on a press only after one), then the press
+        {{{rightDown}, 4u, 0, 1}, {{rightUp, leftDown}, 1u, 0, 0}, {{}, 1u, 1, 0}, {{leftUp}, 0u, 0, 0}},
+        {{{leftDown}, 1u, 1, 0}, {{rightDown, leftUp}, 4u, 0, 0}, {{}, 4u, 0, 1}, {{rightUp}, 0u, 0, 0}},
+        // both pressed together still come together
+        {{{leftDown, rightDown}, 5u, 1, 1}, {{leftUp, rightUp}, 0u, 0, 0}},
     };
     for (size_t r = 0; r < runs.size(); ++r) {
         ScriptedBackend fresh;

@@ -358,6 +358,9 @@ def main(t):
         step_until_fall(g, t, y_two)
         g.wait_state(reads("y", rest_y))
         g.hold_until(["shift", "s"], lambda s: position(s)[2] is not None and position(s)[2] <= (z_a or 0))
+        # The read-out shows the ground's height for the last half unit of the fall: a press
+        # then puts the block two cells below the eye, under the falling feet, and lifts no one.
+        g.wait_state(settled(g), "landed-before-a2")
         g.press(3)
         g.wait_state(reads_not("y", rest_y))
         g.press(3)
