@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 #include "core/Clock.h"
 #include "core/Fatal.h"
@@ -27,6 +28,17 @@ void mixerPlayer(SoundId id) {
 
 uint32_t sdlTicks() { return SDL_GetTicks(); }
 
+// SDL_Quit at exit talks to the display once more. When the X server has gone away, the X
+// library ends the game through exit(), and that last talk waits on the dead connection for
+// ever, a core busy: an alarm ends the process if the shutdown has not returned in time.
+constexpr unsigned kShutdownSeconds = 5;
+
+void quitSdl() {
+    alarm(kShutdownSeconds);
+    SDL_Quit();
+    alarm(0);
+}
+
 }  // namespace
 
 std::string windowCaption() {
@@ -37,7 +49,7 @@ bool initPlatform(Settings& settings) {
     settings.language = 0;
 
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO) != 0) fatalError("Unable to initialize SDL!");
-    std::atexit(SDL_Quit);
+    std::atexit(quitSdl);
     setTickSource(&sdlTicks);
 
     const std::string caption = windowCaption();

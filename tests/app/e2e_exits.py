@@ -1,5 +1,6 @@
 """Leaving and ending: Escape quits with 0 (on the splash screen and in the menu), Return and a
-left click each leave the splash screen for the menu, Return even before the title shows."""
+left click each leave the splash screen for the menu, Return even before the title shows; a game
+whose X server goes away ends."""
 
 import os
 import sys
@@ -56,6 +57,15 @@ def main(t):
         time.sleep(0.3)
         t.check(is_title(g.screenshot("still-title"), atlas), "right button and Space keep the title screen")
         t.check(g.close() == 0, "closing the window exits with 0, got %r" % g.returncode)
+
+    # The X server goes away under a running game: the X library ends the game through exit(),
+    # and the shutdown that follows must not wait on the dead connection for ever.
+    lost = Display()
+    t.on_cleanup(lost.stop)
+    with Game(t, label="display-lost", display=lost) as g:
+        g.wait_window()  # no screenshot: the test's own connection to that server would die too
+        lost.stop()
+        t.check(g.wait_exit(60) is not None, "the game ends when its X server goes away")
 
 
 run_test(main)
