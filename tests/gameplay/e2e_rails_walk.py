@@ -179,13 +179,20 @@ def main(t):
                 if g.wait_state(got_off, "short-space", timeout=3) is not None:
                     break
         # A held Space may have jumped the player off the cart: wait until the eye has come to
-        # rest (the same read-out three looks in a row) before leaving, so the spawn is the rest point.
-        seen = []
+        # rest before leaving, so the spawn is the rest point. The read-out rounds, so it can
+        # stand still for a few looks while the eye falls through its last half unit: at rest
+        # is the same read-out in three looks a fifth of a second apart with the view unchanged
+        # between them (a falling eye moves the horizon and the whole ground).
+        seen, changed, previous = [], [], []
 
         def at_rest(s):
             seen.append(readout_position(font, s))
-            return len(seen) >= 3 and None not in seen[-1] and seen[-1] == seen[-2] == seen[-3]
-        g.wait_state(at_rest, "off-the-cart")
+            d = s.difference(previous[0]) if previous else None
+            changed.append(d is None or d >= 200)
+            previous[:] = [s]
+            return len(seen) >= 3 and None not in seen[-1] and seen[-1] == seen[-2] == seen[-3] \
+                and not changed[-1] and not changed[-2]
+        g.wait_state(at_rest, "off-the-cart", interval=0.2)
         final = seen[-1]
         t.check((final[0], final[2]) != seated, "off the cart, beside its seat (%r)" % (final,))
 
