@@ -183,17 +183,21 @@ def main(t):
         # stand still for a few looks while the eye falls through its last half unit: at rest
         # is the same read-out in three looks a fifth of a second apart with the view unchanged
         # between them (a falling eye moves the horizon and the whole ground).
-        seen, changed, previous = [], [], []
+        looks = []  # the last three (read-out, screenshot)
+
+        def unchanged(a, b):
+            d = a.difference(b)
+            return d is not None and d < 200
 
         def at_rest(s):
-            seen.append(readout_position(font, s))
-            d = s.difference(previous[0]) if previous else None
-            changed.append(d is None or d >= 200)
-            previous[:] = [s]
-            return len(seen) >= 3 and None not in seen[-1] and seen[-1] == seen[-2] == seen[-3] \
-                and not changed[-1] and not changed[-2]
+            looks.append((readout_position(font, s), s))
+            del looks[:-3]
+            if len(looks) < 3:
+                return False
+            (p1, s1), (p2, s2), (p3, s3) = looks
+            return None not in p3 and p1 == p2 == p3 and unchanged(s2, s1) and unchanged(s3, s2)
         g.wait_state(at_rest, "off-the-cart", interval=0.2)
-        final = seen[-1]
+        final = looks[-1][0]
         t.check((final[0], final[2]) != seated, "off the cart, beside its seat (%r)" % (final,))
 
         leave_world(g)
