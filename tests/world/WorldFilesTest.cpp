@@ -153,6 +153,7 @@ TEST(WorldFiles, EntityFilesLoadOnlyWhatTheyReallyHold) {
     };
     const Case cases[] = {
         {"exact count", le({3}), three, 3},
+        {"a count of one", le({1}), three, 1},
         {"negative count", le({-5}), three, 0},
         {"zero count", le({0}), three, 0},
         {"smaller count", le({2}), three, 2},
