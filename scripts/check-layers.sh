@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Checks that the libraries under src/ depend one way. From the bottom: core, world, render,
-# worldrender, gameplay, net, then scene and menu side by side, then app. The world tool stands
-# beside render: it may use core and world only. A file includes
+# Checks that the libraries under src/ depend one way. From the bottom: core, world, render/math
+# (matrices, cameras, picking: no OpenGL), gameplay (the rules), render, worldrender, net, then
+# scene and menu side by side, then app. The world tool stands beside render/math: it may use
+# core and world only. render/math counts as a folder of its own. A file includes
 # headers of its own folder and of lower layers only (scene and menu never each other), a
 # library links only libraries of its own folder or of lower layers, and the links hold no
 # cycle. Prints each violation; exits 1 if there is any.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-declare -A rank=([core]=0 [world]=1 [render]=2 [worldrender]=3 [gameplay]=4 [net]=5 [scene]=6 [menu]=6 [app]=7 [worldtool]=2)
+declare -A rank=([core]=0 [world]=1 [render/math]=2 [worldtool]=2 [gameplay]=3 [render]=4 [worldrender]=5 [net]=6
+  [scene]=7 [menu]=7 [app]=8)
 status=0
 
 # below FROM TO: true when folder FROM may depend on folder TO.
@@ -16,10 +18,17 @@ below() {
   [ -n "${rank[$1]:-}" ] && [ -n "${rank[$2]:-}" ] && [ "${rank[$2]}" -lt "${rank[$1]}" ]
 }
 
+# The layer of a path under src/ ("render/math/Camera.h" -> render/math, "world/Face.h" -> world).
+layer() {
+  case $1 in
+    render/math/*) echo render/math ;;
+    *) echo "${1%%/*}" ;;
+  esac
+}
+
 while IFS=: read -r file line text; do
-  from=${file#"$root"/src/}
-  from=${from%%/*}
-  to=$(sed -E 's/^[[:space:]]*#[[:space:]]*include "([A-Za-z0-9_]+)\/.*/\1/' <<<"$text")
+  from=$(layer "${file#"$root"/src/}")
+  to=$(layer "$(sed -E 's/^[[:space:]]*#[[:space:]]*include "([A-Za-z0-9_/.]+)".*/\1/' <<<"$text")")
   if ! below "$from" "$to"; then
     echo "layers: ${file#"$root"/}:$line ($from) includes a header of $to"
     status=1
@@ -32,6 +41,7 @@ for cm in "$root"/src/*/CMakeLists.txt; do
   dir=$(basename "$(dirname "$cm")")
   for t in $(grep -oE '(add_library|add_executable|tov_library)\([A-Za-z0-9_-]+' "$cm" | sed -E 's/.*\(//'); do home[$t]=$dir; done
 done
+home[tov_render_math]=render/math  # built from src/render/math by render's CMakeLists.txt
 edges=$(for cm in "$root"/src/*/CMakeLists.txt; do
   tr '\n' ' ' <"$cm" | grep -oE 'target_link_libraries\([^)]*\)' | sed -E 's/[()]/ /g' |
     awk '{ for (i = 3; i <= NF; ++i) if ($i ~ /^tov_/) print $2, $i }'

@@ -1,7 +1,5 @@
 #include "gameplay/AnimalManager.h"
 
-#include "render/Mesh.h"  // brings in GLEW before GL
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -14,8 +12,8 @@
 #include "render/math/Camera.h"
 #include "render/math/Picking.h"
 #include "world/Terrain.h"
+#include "world/UnitCube.h"
 #include "world/WorldFiles.h"
-#include "worldrender/BlockMesh.h"
 
 namespace tov {
 
@@ -41,12 +39,6 @@ Animal calmed(Animal a) {
     return a;
 }
 
-// Tiles (row, column) by face 0..5 of the two models.
-constexpr int kModelTiles[2][6][2] = {
-    {{7, 7}, {1, 9}, {0, 9}, {0, 9}, {0, 9}, {0, 9}},
-    {{1, 11}, {3, 11}, {2, 11}, {2, 11}, {2, 11}, {2, 11}},
-};
-
 Vec3 positionOf(const Animal& a) { return Vec3(a.x, a.y, a.z); }
 
 // The hit box: the model's cube scaled by 1.5 (edge 0.75) around (x, y - 0.25, z), not turned
@@ -65,21 +57,8 @@ void hitBoxTriangles(const Animal& a, float out[12 * 9]) {
 
 }  // namespace
 
-AnimalManager::AnimalManager(GlContext& gl, Camera* camera, Terrain* terrain, bool animalsOff)
-    : gl_(gl), camera_(camera), terrain_(terrain), animalsOff_(animalsOff) {
-    buildModels(1.0f);
-}
-
-AnimalManager::~AnimalManager() = default;
-
-void AnimalManager::buildModels(float shade) {
-    float buf[324];
-    for (int k = 0; k < 2; ++k) {
-        buildCube(buf, kModelTiles[k], 0.5f, shade);
-        if (!models_[k]) models_[k].reset(new Mesh(gl_, fullFormat, true));
-        models_[k]->storage->setData(buf, 324);
-    }
-}
+AnimalManager::AnimalManager(Camera* camera, Terrain* terrain, bool animalsOff)
+    : camera_(camera), terrain_(terrain), animalsOff_(animalsOff) {}
 
 Animal& AnimalManager::create(int kind, float x, float y, float z) {
     Animal a;
@@ -198,49 +177,8 @@ bool AnimalManager::visibleInFrustum(const Animal& a) const {
                                           a.z + 0.25f);
 }
 
-// Walks the animals standing in chunk column (cx, cz): each one's label is visible while its
-// box passes the frustum test and it is within 10 units of the eye. `draw` is called, between
-// the two tests, for every animal whose box is in view.
-template <typename Draw>
-void AnimalManager::forEachInColumn(int cx, int cz, Draw draw) {
-    const float x0 = static_cast<float>(cx * 16), z0 = static_cast<float>(cz * 16);
-    const Vec3& eye = camera_->position;
-    for (Animal& a : animals) {
-        if (!(a.x >= x0 && a.x < x0 + 16.0f && a.z >= z0 && a.z < z0 + 16.0f)) continue;
-        a.labelVisible = visibleInFrustum(a) ? 1 : 0;
-        if (!a.labelVisible) continue;
-        draw(a);
-        a.labelVisible = length(eye - positionOf(a)) < 10.0f ? 1 : 0;
-    }
-}
-
 void AnimalManager::markVisibleInColumn(int cx, int cz) {
-    forEachInColumn(cx, cz, [](const Animal&) {});
-}
-
-void AnimalManager::drawInColumn(int cx, int cz) {
-    forEachInColumn(cx, cz, [this](const Animal& a) { drawModel(a); });
-}
-
-void AnimalManager::drawModel(const Animal& a) const {
-    glPushMatrix();
-    glTranslatef(a.x, a.y - 0.25f, a.z);
-    glRotatef(a.heading, 0.0f, 1.0f, 0.0f);
-    if (a.dying) {
-        glRotatef(a.fallOverAngle, 0.0f, 0.0f, 1.0f);
-        const float s = (90.0f - a.fallOverAngle) / 90.0f;
-        glScalef(s, s, s);
-    }
-    models_[a.kind]->draw();
-    glPopMatrix();
-}
-
-void AnimalManager::drawAvatar(float x, float y, float z, float yaw) {
-    glPushMatrix();
-    glTranslatef(x, y - 0.25f, z);
-    glRotatef(yaw / kPi * 180.0f, 0.0f, 1.0f, 0.0f);
-    models_[0]->draw();
-    glPopMatrix();
+    seeColumn(cx, cz, [](const Animal&) {});
 }
 
 bool AnimalManager::hitAt(int sx, int sy, float maxDistance) {
@@ -261,20 +199,6 @@ bool AnimalManager::hitAt(int sx, int sy, float maxDistance) {
         }
     }
     return false;
-}
-
-std::vector<AnimalLabel> AnimalManager::labels() const {
-    std::vector<AnimalLabel> out;
-    char text[64];
-    const Mat4 projView = camera_->projectionView();  // one product for every label
-    for (const Animal& a : animals) {
-        if (!a.labelVisible || a.dying) continue;
-        Vec3 w;
-        if (!camera_->project(projView, a.x, a.y, a.z, 1.0f, w)) continue;
-        std::snprintf(text, sizeof text, "%s %d", a.name, static_cast<int>(a.health));
-        out.push_back({w.x, w.y, text});
-    }
-    return out;
 }
 
 void AnimalManager::clear() { animals.clear(); }

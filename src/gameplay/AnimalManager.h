@@ -1,36 +1,29 @@
 #pragma once
 // The named animals of a world: created around the player and by the spawner, stepped every
-// frame (falling, wandering, turning away from walls, edges and each other), struck down by
-// the player, drawn per chunk column with name labels, and saved in two files of their own.
-#include <memory>
+// frame (falling, wandering, turning away from walls, edges and each other), seen per chunk
+// column, struck down by the player, and saved in two files of their own. Drawing them and
+// their labels is worldrender's AnimalRenderer.
 #include <string>
 #include <vector>
 
+#include "core/Vec3.h"
+#include "render/math/Camera.h"
 #include "world/AnimalRecord.h"
-#include "worldrender/HudLabels.h"
 
 namespace tov {
 
-class Camera;
-class GlContext;
-class Mesh;
 class Terrain;
 struct WorldSnapshot;
 
-class AnimalManager : public LabelSource {
+class AnimalManager {
 public:
     static constexpr int kMaxSpawned = 64;  // spawnAt stops at this many animals
 
-    // Builds both models with shade 1.0 (their storage made with gl). animalsOff is the
-    // player's setting: no animal spawns, steps or is drawn while it is set.
-    AnimalManager(GlContext& gl, Camera* camera, Terrain* terrain, bool animalsOff);
-    ~AnimalManager() override;
+    // animalsOff is the player's setting: no animal spawns, steps or is drawn while it is set.
+    AnimalManager(Camera* camera, Terrain* terrain, bool animalsOff);
 
     AnimalManager(const AnimalManager&) = delete;
     AnimalManager& operator=(const AnimalManager&) = delete;
-
-    // Rebuilds both models with that shade (the day/night cycle calls it).
-    void buildModels(float shade);
 
     // Up to 16 animals around the eye and anywhere in the world (nothing while animalsOff).
     void spawnAround();
@@ -39,19 +32,21 @@ public:
     // Toppling, stepping and mutual avoidance of every animal; dt in ms.
     void update(float dt);
 
-    // Draws the animals standing in chunk column (cx, cz) and refreshes their labelVisible.
-    // The camera's frustum planes must be current (the chunk renderer extracts them).
-    void drawInColumn(int cx, int cz);
-    // The labelVisible bookkeeping of drawInColumn without any GL call.
+    // The animals standing in chunk column (cx, cz), seen as the chunk pass draws that column:
+    // each one's labelVisible is set while its box passes the frustum test and it is within 10
+    // units of the eye. inView(animal) is called, between the two tests, for every animal
+    // whose box is in view (the renderer draws it there). The camera's frustum planes must be
+    // current (the chunk renderer extracts them).
+    template <typename InView>
+    void seeColumn(int cx, int cz, InView inView);
+    // seeColumn without anything to draw.
     void markVisibleInColumn(int cx, int cz);
-    // The other LAN player: model 0 at (x, y - 0.25, z) turned by yaw (radians).
-    void drawAvatar(float x, float y, float z, float yaw);
 
     // Strikes the first animal (list order, labelVisible only) whose hit box the ray through
     // window point (sx, sy) meets nearer than maxDistance: health -25, dying at 0.
     bool hitAt(int sx, int sy, float maxDistance);
-    // Name labels of the visible animals that are not dying, projected to the window.
-    std::vector<AnimalLabel> labels() const override;
+    // Whether the animal's name shows: labelled in the last pass and not dying.
+    static bool showsLabel(const Animal& a) { return a.labelVisible && !a.dying; }
 
     // worldName is the world's file name ("World%d.dump"); nothing happens while animalsOff.
     void load(const char* worldName);
@@ -66,22 +61,29 @@ public:
 
     std::vector<Animal> animals;  // insertion order
 
-    // The model of kind 0 or 1: a 36-vertex cube of edge 0.5 (324 floats).
-    const Mesh& model(int kind) const { return *models_[kind]; }
+    const Camera& camera() const { return *camera_; }
 
 private:
     void step(Animal& a, float dt);
     bool visibleInFrustum(const Animal& a) const;
-    template <typename Draw>
-    void forEachInColumn(int cx, int cz, Draw draw);
-    void drawModel(const Animal& a) const;
 
-    GlContext& gl_;
     Camera* camera_;
     Terrain* terrain_;
     bool animalsOff_;
-    std::unique_ptr<Mesh> models_[2];
 };
+
+template <typename InView>
+void AnimalManager::seeColumn(int cx, int cz, InView inView) {
+    const float x0 = static_cast<float>(cx * 16), z0 = static_cast<float>(cz * 16);
+    const Vec3& eye = camera_->position;
+    for (Animal& a : animals) {
+        if (!(a.x >= x0 && a.x < x0 + 16.0f && a.z >= z0 && a.z < z0 + 16.0f)) continue;
+        a.labelVisible = visibleInFrustum(a) ? 1 : 0;
+        if (!a.labelVisible) continue;
+        inView(static_cast<const Animal&>(a));
+        a.labelVisible = length(eye - Vec3(a.x, a.y, a.z)) < 10.0f ? 1 : 0;
+    }
+}
 
 // The names of each kind, in the order rand() picks them.
 extern const char* const kAnimalNames0[5];

@@ -6,11 +6,10 @@
 #include "gameplay/AnimalManager.h"
 #include "gameplay/Explosives.h"
 #include "gameplay/RailManager.h"
+#include "gameplay/WorldEffects.h"
 #include "render/math/Camera.h"
 #include "world/BlockCatalogue.h"
 #include "world/Terrain.h"
-#include "worldrender/BlockExplAnim.h"
-#include "worldrender/HudRenderer.h"
 
 namespace tov {
 
@@ -38,11 +37,11 @@ BlockActions::BlockActions(Terrain* terrain_, Camera* camera_, uint8_t* selected
     : terrain(terrain_), camera(camera_), selectedItem(selectedItem_) {}
 
 void BlockActions::addCloud(int x, int y, int z, int item, int groundRow) {
-    if (explosions) explosions->add(x, y, z, item, groundRow);
+    if (effects) effects->cellCleared(x, y, z, item, groundRow);
 }
 
 void BlockActions::placeFeedback() {
-    if (hud) hud->showPlaceFeedback();
+    if (effects) effects->placed();
     playSound(SoundPut);
 }
 
@@ -199,7 +198,7 @@ void BlockActions::removeBlock(const BlockPos& target, int face) {
     Terrain& t = *terrain;
     const int tx = target.x, ty = target.y, tz = target.z;
     if (!Terrain::inside(tx, ty, tz) || t.getBlock(tx, ty, tz) == kBlockEmpty) return;
-    if (hud) hud->showRemoveFeedback();
+    if (effects) effects->struck();
 
     if (ty == 0) {  // the bottom row stays; a rail lying on it can go
         if (rails && rails->removeRail(tx, ty, tz)) {

@@ -12,12 +12,11 @@
 namespace tov {
 
 class AnimalManager;
-class BlockExplAnimManager;
 class Camera;
 class ExplosiveList;
-class HudRenderer;
 class RailManager;
 class Terrain;
+class WorldEffects;
 
 // The cells the ray pick tests, and the view they were collected for.
 struct PickCandidates {
@@ -60,9 +59,8 @@ public:
     uint8_t* selectedItem;
     RailManager* rails = nullptr;
     ExplosiveList* explosives = nullptr;
-    BlockExplAnimManager* explosions = nullptr;
     AnimalManager* animals = nullptr;
-    HudRenderer* hud = nullptr;
+    WorldEffects* effects = nullptr;  // clouds of cleared cells, the held item's dip and swing
     LanChanges* lan = nullptr;  // set only in a LAN game
 
 private:

@@ -4,10 +4,10 @@
 
 #include "core/Clock.h"
 #include "core/Sound.h"
+#include "gameplay/WorldEffects.h"
 #include "world/BlockCatalogue.h"
 #include "world/Terrain.h"
 #include "world/TerrainEntity.h"
-#include "worldrender/BlockExplAnim.h"
 
 namespace tov {
 
@@ -17,8 +17,7 @@ constexpr uint32_t kFuseMs = 1000;
 constexpr uint32_t kSpacingMs = 500;
 }  // namespace
 
-ExplosiveList::ExplosiveList(BlockExplAnimManager* explosions, Terrain* terrain)
-    : explosions_(explosions), terrain_(terrain) {}
+ExplosiveList::ExplosiveList(WorldEffects* effects, Terrain* terrain) : effects_(effects), terrain_(terrain) {}
 
 void ExplosiveList::ignite(int x, int y, int z) {
     const uint32_t now = ticks();
@@ -51,7 +50,7 @@ void ExplosiveList::update() {
         // The cell goes off whatever it holds now: the player may have dug it out meanwhile.
         terrain_->setBlock(e.x, e.y, e.z, 0);
         terrain_->queuePending(BlockPos{e.x, e.y, e.z});
-        if (explosions_) explosions_->add(e.x, e.y, e.z, kExplosiveItem, e.y - 4);
+        if (effects_) effects_->cellCleared(e.x, e.y, e.z, kExplosiveItem, e.y - 4);
         terrain_->removeEntities(e.x, e.y, e.z, kAnyEntity);
         playSound(SoundDig);
         lastExplosionAt = now;
@@ -76,7 +75,7 @@ void ExplosiveList::blast(int cx, int cy, int cz) {
                 }
                 terrain_->setBlock(i, j, k, 0);
                 terrain_->queuePending(BlockPos{i, j, k});
-                if (explosions_) explosions_->add(i, j, k, b - 1, cy - 4);
+                if (effects_) effects_->cellCleared(i, j, k, b - 1, cy - 4);
                 terrain_->removeEntities(i, j, k, kAnyEntity);
             }
         }

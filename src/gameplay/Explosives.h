@@ -7,8 +7,8 @@
 
 namespace tov {
 
-class BlockExplAnimManager;
 class Terrain;
+class WorldEffects;
 
 struct PrimedExplosive {
     int x = 0;
@@ -19,8 +19,8 @@ struct PrimedExplosive {
 
 class ExplosiveList {
 public:
-    // explosions receives the fragment clouds; it may be null (then there are none).
-    ExplosiveList(BlockExplAnimManager* explosions, Terrain* terrain);
+    // effects hears of every cell a detonation clears; it may be null.
+    ExplosiveList(WorldEffects* effects, Terrain* terrain);
 
     // Primes every explosive block of the 3 x 3 x 3 cube around the cell, centre included.
     void ignite(int x, int y, int z);
@@ -33,7 +33,7 @@ public:
     uint32_t lastExplosionAt = 0;
 
 private:
-    BlockExplAnimManager* explosions_;
+    WorldEffects* effects_;
     Terrain* terrain_;
     std::vector<PrimedExplosive> primed_;  // insertion order, one entry per cell at most
 };

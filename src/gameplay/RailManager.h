@@ -1,23 +1,18 @@
 #pragma once
 // The rail network (entity kind 5, its shapes in world/RailShapes.h) and the one cart. The cart
-// follows straight rails, takes corners on its own and stops at the end of the line.
-#include <memory>
-
+// follows straight rails, takes corners on its own and stops at the end of the line. Drawing
+// it is worldrender's CartRenderer.
 #include "core/Vec3.h"
 #include "world/RailShapes.h"
 
 namespace tov {
 
-class GlContext;
-class Mesh;
 class Terrain;
 
 class RailManager : public RailNetwork {
 public:
-    // Rail cells from the terrain's rail entities; cart not placed; dirX = dirZ = 1. The cart
-    // model's storage is made with gl.
-    RailManager(GlContext& gl, Terrain* terrain);
-    ~RailManager() override;
+    // Rail cells from the terrain's rail entities; cart not placed; dirX = dirZ = 1.
+    explicit RailManager(Terrain* terrain);
 
     RailManager(const RailManager&) = delete;
     RailManager& operator=(const RailManager&) = delete;
@@ -32,10 +27,6 @@ public:
     bool cartNear(const Vec3& point) const;
     // Moves the cart by dt ms at cartSpeed, applies friction, returns cartPosition.
     Vec3 advanceCart(float dt);
-    void drawCart();
-
-    // The cart's 42 vertices (378 floats: position, texcoord, colour).
-    static void buildCartVertices(float out[378]);
 
     // --- cart state (movement reads cartPosition and cartPlaced and changes cartSpeed) ---
     Vec3 cartPosition;  // x, z of the cart cell's corner; y = the cart cell's floor + 0.2
@@ -51,7 +42,6 @@ public:
     float turnDirX = 0.0f;
     float turnDirZ = 0.0f;
     BlockPos turnCell;  // the corner being passed while turning
-    std::unique_ptr<Mesh> cartModel;  // built once
 
 private:
     void step(float sign, float distance);

@@ -23,8 +23,11 @@
 #include "world/Terrain.h"
 #include "world/WorldFiles.h"
 #include "world/WorldSlots.h"
+#include "worldrender/AnimalRenderer.h"
+#include "worldrender/CartRenderer.h"
 #include "worldrender/ChunkMeshRenderer.h"
 #include "worldrender/Daylight.h"
+#include "worldrender/EffectsOnScreen.h"
 #include "worldrender/HudRenderer.h"
 #include "worldrender/LandscapeRenderer.h"
 
@@ -114,9 +117,11 @@ void LandscapeScene::setUp(bool newWorld, int seed, int terrainSource, const cha
         netManager_ = std::make_unique<NetManager>(terrain_.get(), host, camera_.get());
         lanChanges_ = std::make_unique<NetChanges>(netManager_.get());
     }
-    animals_ = std::make_unique<AnimalManager>(gl, camera_.get(), terrain_.get(), settings.animalsOff != 0);
+    animals_ = std::make_unique<AnimalManager>(camera_.get(), terrain_.get(), settings.animalsOff != 0);
     if (!newWorld) animals_->load(worldName);
-    rails_ = std::make_unique<RailManager>(gl, terrain_.get());
+    animalRenderer_ = std::make_unique<AnimalRenderer>(gl, *animals_);
+    rails_ = std::make_unique<RailManager>(terrain_.get());
+    cartRenderer_ = std::make_unique<CartRenderer>(gl, *rails_);
     movement_ = std::make_unique<Movement>(camera_.get(), terrain_.get(), rails_.get());
     movement_->mouseSensitivity = settings.mouseSensitivity;
     movement_->mouseInvert = settings.mouseInvert;
@@ -126,9 +131,10 @@ void LandscapeScene::setUp(bool newWorld, int seed, int terrainSource, const cha
     renderer_ = std::make_unique<LandscapeRenderer>(gl, camera_.get(), terrain_.get(), rails_.get(), &sky_,
                                                     settings.performanceMode);
     terrain_->attach(renderer_.get());
-    hud_ = std::make_unique<HudRenderer>(gl, terrain_.get(), animals_.get(), camera_.get(), &sky_);
+    hud_ = std::make_unique<HudRenderer>(gl, terrain_.get(), animalRenderer_.get(), camera_.get(), &sky_);
     candidates_.dirty = true;
-    explosives_ = std::make_unique<ExplosiveList>(renderer_->explosions(), terrain_.get());
+    effects_ = std::make_unique<EffectsOnScreen>(renderer_->explosions(), hud_.get());
+    explosives_ = std::make_unique<ExplosiveList>(effects_.get(), terrain_.get());
     glClearColor(0.6289f, 0.6953f, 0.9f, 1.0f);
     inputMethod_ = createInputMethod(settings.inputMethod, this, movement_.get(), hud_.get());
     hud_->setup();
@@ -137,9 +143,8 @@ void LandscapeScene::setUp(bool newWorld, int seed, int terrainSource, const cha
     actions_ = std::make_unique<BlockActions>(terrain_.get(), camera_.get(), &selectedItem);
     actions_->rails = rails_.get();
     actions_->explosives = explosives_.get();
-    actions_->explosions = renderer_->explosions();
     actions_->animals = animals_.get();
-    actions_->hud = hud_.get();
+    actions_->effects = effects_.get();
     actions_->lan = lanChanges_.get();
 
     // A new world puts the eye five above the ground and brings its animals.
@@ -160,8 +165,11 @@ LandscapeScene::~LandscapeScene() {
     inputMethod_.reset();
     lanChanges_.reset();
     netManager_.reset();
-    animals_.reset();
     explosives_.reset();
+    effects_.reset();
+    animalRenderer_.reset();
+    animals_.reset();
+    cartRenderer_.reset();
     rails_.reset();
     movement_.reset();
     terrain_.reset();
@@ -318,10 +326,10 @@ void LandscapeScene::updateAndDraw(unsigned dt) {
     drawWorld();
     renderer_->drawExplosions();
     renderer_->drawSelection();
-    rails_->drawCart();
+    cartRenderer_->draw();
     if (netManager_) {
         const float* p = netManager_->remotePosition();
-        animals_->drawAvatar(p[0], p[1], p[2], netManager_->remoteYaw());
+        animalRenderer_->drawAvatar(p[0], p[1], p[2], netManager_->remoteYaw());
     }
     if (!hud_->hidden) hud_->draw(paletteOpen);
 }
@@ -334,9 +342,9 @@ void LandscapeScene::autosave() {
 void LandscapeScene::drawWorld() {
     if (renderer_->drawChunks()) {
         hud_->selectItem(-1);
-        animals_->buildModels(sky_.daylight);
+        animalRenderer_->buildModels(sky_.daylight);
     }
-    for (const ChunkCoord& c : renderer_->chunkRenderer()->drawnChunks()) animals_->drawInColumn(c.cx, c.cz);
+    for (const ChunkCoord& c : renderer_->chunkRenderer()->drawnChunks()) animalRenderer_->drawInColumn(c.cx, c.cz);
     renderer_->drawEntities();
 }
 

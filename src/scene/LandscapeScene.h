@@ -18,8 +18,10 @@
 namespace tov {
 
 class AnimalManager;
+class AnimalRenderer;
 class Autosaver;
 class Camera;
+class CartRenderer;
 class ExplosiveList;
 class GlContext;
 class HudRenderer;
@@ -28,6 +30,7 @@ class Movement;
 class NetManager;
 class RailManager;
 class Terrain;
+class WorldEffects;
 struct Settings;
 
 // What one run of the game carries from world to world; the screen factory holds it for the
@@ -90,6 +93,7 @@ public:
     HudRenderer& hud() { return *hud_; }
     LandscapeRenderer& renderer() { return *renderer_; }
     AnimalManager& animals() { return *animals_; }
+    AnimalRenderer& animalRenderer() { return *animalRenderer_; }
     RailManager& rails() { return *rails_; }
     ExplosiveList& explosives() { return *explosives_; }
     NetManager* netManager() { return netManager_.get(); }
@@ -140,8 +144,11 @@ private:
     std::unique_ptr<HudRenderer> hud_;
     std::unique_ptr<ExplosiveList> explosives_;
     std::unique_ptr<AnimalManager> animals_;
+    std::unique_ptr<AnimalRenderer> animalRenderer_;
     std::unique_ptr<NetManager> netManager_;
     std::unique_ptr<RailManager> rails_;
+    std::unique_ptr<CartRenderer> cartRenderer_;
+    std::unique_ptr<WorldEffects> effects_;
     std::unique_ptr<LanChanges> lanChanges_;
     std::unique_ptr<BlockActions> actions_;
     PickCandidates candidates_;

@@ -1,9 +1,5 @@
 #pragma once
-// Every block-shaped piece of geometry comes from one table, unitCube: six faces of four
-// corners each. The order of the corners fixes the texture orientation and the winding
-// (counter-clockwise seen from outside); a face is drawn as corners 0,1,2 and 2,3,0.
-//
-// Face f of the table is face f of world/Face.h (0 +z, 1 -z, 2 -x, 3 +x, 4 bottom, 5 top).
+// Every block-shaped piece of geometry comes from one table, unitCube (world/UnitCube.h).
 // Texture corner rule: corner 0 -> (left, top), 1 -> (left, bottom), 2 -> (right, bottom),
 // 3 -> (right, top) of the tile's rectangle; on the side faces the tile's top is at y = 1.
 #include <cstdint>
@@ -11,22 +7,11 @@
 #include "core/Vec3.h"
 #include "render/Mesh.h"
 #include "world/Face.h"
+#include "world/UnitCube.h"
 
 namespace tov {
 
 struct Sky;
-
-inline constexpr float unitCube[6][4][3] = {
-    {{0, 1, 1}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}},  // 0 +z
-    {{1, 1, 0}, {1, 0, 0}, {0, 0, 0}, {0, 1, 0}},  // 1 -z
-    {{0, 1, 0}, {0, 0, 0}, {0, 0, 1}, {0, 1, 1}},  // 2 -x
-    {{1, 1, 1}, {1, 0, 1}, {1, 0, 0}, {1, 1, 0}},  // 3 +x
-    {{0, 0, 1}, {0, 0, 0}, {1, 0, 0}, {1, 0, 1}},  // 4 -y
-    {{1, 1, 1}, {1, 1, 0}, {0, 1, 0}, {0, 1, 1}},  // 5 +y
-};
-
-// The corners of a face in drawing order: two triangles, 0 1 2 and 2 3 0.
-inline constexpr int kQuadCorners[6] = {0, 1, 2, 2, 3, 0};
 
 // Floats one full-format vertex takes (position 3, texture 2, colour 4).
 constexpr int kFloatsPerVertex = 9;

@@ -15,6 +15,7 @@
 #include "gameplay/AnimalManager.h"
 #include "render/math/Camera.h"
 #include "world/Terrain.h"
+#include "worldrender/AnimalRenderer.h"
 
 using namespace tov;
 
@@ -50,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     camera.updateView();
     camera.frustum().extractPlanes();
 
-    AnimalManager animals(gl, &camera, &terrain, false);
+    AnimalManager animals(&camera, &terrain, false);
+    const AnimalRenderer view(gl, animals);
     animals.load("World1.dump");
     checkAnimals(animals);
     for (const Animal& a : animals.animals) fuzz::require(a.health == 100 && !a.dying, "animals load calm");
@@ -62,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int cx = 0; cx < 16; ++cx)
             for (int cz = 0; cz < 16; ++cz) animals.markVisibleInColumn(cx, cz);
         if (frame % 10 == 0) animals.hitAt(400, 240, 10.0f);
-        for (const AnimalLabel& l : animals.labels())
+        for (const AnimalLabel& l : view.labels())
             fuzz::require(std::isfinite(l.x) && std::isfinite(l.y), "labels land on real window points");
         checkAnimals(animals);
     }
@@ -70,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // What is saved loads back as the same number of animals.
     const size_t kept = animals.animals.size();
     animals.save("World2.dump");
-    AnimalManager again(gl, &camera, &terrain, false);
+    AnimalManager again(&camera, &terrain, false);
     again.load("World2.dump");
     fuzz::require(again.animals.size() == kept, "saved animals load back");
     return 0;

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::require(terrain.entities().size() <= records.size() / 20, "no more records than the file holds");
     fuzz::checkEntities(terrain);
 
-    RailManager rails(gl, &terrain);
+    RailManager rails(&terrain);
     fuzz::batchEntities(terrain, &rails, 8);
     fuzz::runCart(terrain, rails);
     for (size_t i = 0; i < terrain.entities().size() && i < 8; ++i) {

@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     terrain.addEntity(TerrainEntity{60, 11, 60, 5, 5});
     terrain.addEntity(TerrainEntity{61, 11, 60, 1, 5});
     Camera camera(40.0f, Vec3(60.5f, 12.6f, 58.5f), Vec3(0, 0, 1), Vec3(0, 1, 0));
-    RailManager rails(gl, &terrain);
+    RailManager rails(&terrain);
     Sky sky;
     ChunkMeshRenderer chunks(gl, &terrain, &rails, &camera, &sky, 4, false);
     chunks.skyUpdate = advanceDaylight;

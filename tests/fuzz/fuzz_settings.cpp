@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                   "the view radius lies in the chunk grid");
 
     Camera camera(40.0f, Vec3(100.5f, 12.6f, 100.5f), Vec3(0, 0, 1), Vec3(0, 1, 0));
-    AnimalManager animals(gl, &camera, &terrain, settings.animalsOff != 0);
+    AnimalManager animals(&camera, &terrain, settings.animalsOff != 0);
     animals.spawnAround();
     fuzz::require(settings.animalsOff ? animals.animals.empty() : !animals.animals.empty(),
                   "animals come exactly when they are not switched off");

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             camera.position = Vec3(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
     }
 
-    RailManager rails(gl, &terrain);
+    RailManager rails(&terrain);
     Movement movement(&camera, &terrain, &rails);
     Sky sky;
     ChunkMeshRenderer chunks(gl, &terrain, &rails, &camera, &sky, 4, false);

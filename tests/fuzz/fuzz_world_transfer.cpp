@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::checkEntities(terrain);
 
     fuzz::meshRange(terrain, from, from + std::min<size_t>(payloadSize ? payloadSize : cells, 4096), 6);
-    RailManager rails(gl, &terrain);
+    RailManager rails(&terrain);
     fuzz::batchEntities(terrain, &rails, 8);
     fuzz::runCart(terrain, rails);
     fuzz::pickFrom(terrain, Vec3(from / 16384 + 0.5f, from / 256 % 64 + 0.5f, from % 256 + 0.5f), 45.0f, 30.0f);

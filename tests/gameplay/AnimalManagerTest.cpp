@@ -11,9 +11,9 @@
 #include "core/Clock.h"
 #include "render/GlContext.h"
 #include "gameplay/AnimalManager.h"
-#include "render/Mesh.h"
 #include "render/math/Camera.h"
 #include "world/Terrain.h"
+#include "worldrender/AnimalRenderer.h"
 
 namespace tov {
 namespace {
@@ -46,34 +46,9 @@ protected:
     GlContext gl{true, 800, 480};  // the models stay in memory
     Terrain terrain{0, 0};
     Camera camera{40.0f, Vec3(10.5f, 6.25f, 5.5f), Vec3(0, 0, 1), Vec3(0, 1, 0)};
-    AnimalManager animals{gl, &camera, &terrain, false};
+    AnimalManager animals{&camera, &terrain, false};
+    AnimalRenderer view{gl, animals};  // the name labels
 };
-
-TEST_F(AnimalManagerTest, ModelsAreHalfUnitCubesWithTheirTiles) {
-    for (int kind = 0; kind < 2; ++kind) {
-        const auto& storage = static_cast<const VertexArray&>(*animals.model(kind).storage);
-        ASSERT_EQ(storage.vertexCount, 36);
-        float lo = 1, hi = -1;
-        for (int v = 0; v < 36; ++v) {
-            for (int c = 0; c < 3; ++c) {
-                lo = std::min(lo, storage.data()[v * 9 + c]);
-                hi = std::max(hi, storage.data()[v * 9 + c]);
-            }
-        }
-        EXPECT_FLOAT_EQ(lo, -0.25f);
-        EXPECT_FLOAT_EQ(hi, 0.25f);
-    }
-    // Face 0 of model 0 shows tile (7, 7); face 0 of model 1 tile (1, 11).
-    const float* m0 = static_cast<const VertexArray&>(*animals.model(0).storage).data();
-    const float* m1 = static_cast<const VertexArray&>(*animals.model(1).storage).data();
-    EXPECT_FLOAT_EQ(m0[3], 7 / 16.0f);
-    EXPECT_FLOAT_EQ(m0[4], 7 / 16.0f);
-    EXPECT_FLOAT_EQ(m1[3], 11 / 16.0f);
-    EXPECT_FLOAT_EQ(m1[4], 1 / 16.0f);
-
-    animals.buildModels(0.5f);
-    EXPECT_FLOAT_EQ(static_cast<const VertexArray&>(*animals.model(0).storage).data()[5], 0.5f);
-}
 
 TEST_F(AnimalManagerTest, FallsAtMostJustUnderOneBlockAFrameAndLandsOnTheBlock) {
     floor(5, 0, 15, 0, 15);
@@ -117,7 +92,7 @@ TEST_F(AnimalManagerTest, WalksAndTurnsBackAtWallsAndEdges) {
         for (int x = 0; x <= (c.ledge ? 10 : 20); ++x)
             for (int z = 0; z <= 10; ++z) t.setBlock(x, 5, z, 5);
         if (c.wall) t.setBlock(11, 6, 5, 5);
-        AnimalManager m(gl, &camera, &t, false);
+        AnimalManager m(&camera, &t, false);
         Animal a;
         a.x = 10.99f;
         a.y = 6.5f;
@@ -235,7 +210,7 @@ TEST_F(AnimalManagerTest, SpawnAroundEndsInAWorldWithoutRoomAndObeysAnimalsOff) 
     EXPECT_TRUE(animals.animals.empty());
 
     Terrain open(0, 0);
-    AnimalManager other(gl, &camera, &open, true);
+    AnimalManager other(&camera, &open, true);
     other.spawnAround();
     EXPECT_TRUE(other.animals.empty());
 }
@@ -255,7 +230,7 @@ TEST_F(AnimalManagerTest, FourBlowsToppleAnAnimalAndItVanishesAfterNinetyDegrees
     EXPECT_EQ(animals.animals[0].health, 100);
 
     ASSERT_TRUE(animals.hitAt(cx, cy, 100.0f));
-    const std::vector<AnimalLabel> labels = animals.labels();
+    const std::vector<AnimalLabel> labels = view.labels();
     ASSERT_EQ(labels.size(), 1u);
     EXPECT_EQ(labels[0].text, "Hamlet 75");
     EXPECT_NEAR(labels[0].x, 400.0f, 0.5f);
@@ -264,7 +239,7 @@ TEST_F(AnimalManagerTest, FourBlowsToppleAnAnimalAndItVanishesAfterNinetyDegrees
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(animals.hitAt(cx, cy, 100.0f));
     EXPECT_EQ(animals.animals[0].health, 0);
     EXPECT_EQ(animals.animals[0].dying, 1);
-    EXPECT_TRUE(animals.labels().empty());
+    EXPECT_TRUE(view.labels().empty());
 
     for (int i = 0; i < 8; ++i) animals.update(100.0f);  // 8 x 12.5 degrees = 100
     ASSERT_EQ(animals.animals.size(), 1u);
@@ -285,7 +260,7 @@ TEST_F(AnimalManagerTest, LabelsOnlyForAnimalsInViewAndWithinTenUnits) {
     EXPECT_EQ(animals.animals[1].labelVisible, 0);
     EXPECT_EQ(animals.animals[2].labelVisible, 0);
     EXPECT_EQ(animals.animals[3].labelVisible, 0);
-    EXPECT_EQ(animals.labels().size(), 1u);
+    EXPECT_EQ(view.labels().size(), 1u);
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "core/FileHelpers.h"
-#include "render/GlContext.h"
 #include "world/AnimalRecord.h"
 #include "gameplay/AnimalManager.h"
 #include "render/math/Camera.h"
@@ -57,10 +56,9 @@ void writeRecords(const char* world, const std::vector<uint8_t>& bytes) {
 
 class AnimalFileTest : public ::testing::Test {
 protected:
-    GlContext gl{true, 800, 480};  // the models stay in memory
     Terrain terrain{0, 0};
     Camera camera{40.0f, Vec3(10, 10, 10), Vec3(0, 0, 1), Vec3(0, 1, 0)};
-    AnimalManager animals{gl, &camera, &terrain, false};
+    AnimalManager animals{&camera, &terrain, false};
 };
 
 TEST(AnimalRecordTest, PacksLittleEndianAtFixedOffsets) {
@@ -114,7 +112,7 @@ TEST_F(AnimalFileTest, SaveAndLoadKeepNamesKindsPositionsHeadingsAndRestoreHealt
     EXPECT_EQ(raw[71], 0);
 
     Terrain t(0, 0);
-    AnimalManager loaded(gl, &camera, &t, false);
+    AnimalManager loaded(&camera, &t, false);
     loaded.spawnAt(50, 50, 50);  // replaced by the file's animals
     loaded.load("World3.dump");
     ASSERT_EQ(loaded.animals.size(), 2u);
@@ -151,7 +149,7 @@ TEST_F(AnimalFileTest, NoAnimalsWritesAnEmptyRecordFile) {
 TEST_F(AnimalFileTest, AnimalsOffNeitherSavesNorLoads) {
     animals.animals.push_back(animal(0, "Piggy", 1, 0));
     animals.save("World5.dump");
-    AnimalManager off(gl, &camera, &terrain, true);
+    AnimalManager off(&camera, &terrain, true);
     off.animals.push_back(animal(0, "Piggy", 1, 0));
     off.save("World6.dump");
     EXPECT_FALSE(fileExists("World6.dump.adescr"));

@@ -15,6 +15,7 @@
 #include "world/Terrain.h"
 #include "worldrender/BlockExplAnim.h"
 #include "worldrender/Daylight.h"
+#include "worldrender/EffectsOnScreen.h"
 
 namespace tov {
 namespace {
@@ -170,7 +171,8 @@ TEST_F(ExplosivesTest, BlastPatternMatchesTheDrawsAndEveryClearedCellIsAnnounced
 
     Sky sky;
     BlockExplAnimManager clouds(gl, &terrain, &sky);
-    ExplosiveList list(&clouds, &terrain);
+    EffectsOnScreen effects(&clouds, nullptr);
+    ExplosiveList list(&effects, &terrain);
     list.ignite(cx, cy, cz);  // primes the centre only (the other explosive is two cells away)
     ASSERT_EQ(list.primed().size(), 1u);
 

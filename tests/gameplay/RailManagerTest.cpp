@@ -7,9 +7,7 @@
 #include <tuple>
 #include <vector>
 
-#include "render/GlContext.h"
 #include "gameplay/RailManager.h"
-#include "render/Mesh.h"
 #include "world/Terrain.h"
 
 namespace tov {
@@ -17,7 +15,6 @@ namespace {
 
 class RailManagerTest : public ::testing::Test {
 protected:
-    GlContext gl{true, 800, 480};  // the cart model stays in memory
     Terrain terrain{0, 0};
 };
 
@@ -34,7 +31,7 @@ TEST_F(RailManagerTest, ShapesFollowTheFirstMatchingNeighbourRule) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.neighbours);
-        RailManager rails(gl, &terrain);
+        RailManager rails(&terrain);
         const int x = 20, y = 10, z = 20;
         rails.addRail(x, y, z);
         for (const char* p = c.neighbours; *p; ++p) {
@@ -57,7 +54,7 @@ TEST_F(RailManagerTest, ShapesFollowTheFirstMatchingNeighbourRule) {
 }
 
 TEST_F(RailManagerTest, NeighboursAtTheWorldEdgeDoNotAliasOtherCells) {
-    RailManager rails(gl, &terrain);
+    RailManager rails(&terrain);
     rails.addRail(5, 10, 0);
     rails.addRail(5, 9, 255);  // would sit at the index of (5, 10, -1)
     EXPECT_FALSE(rails.hasRail(5, 10, -1));
@@ -67,7 +64,7 @@ TEST_F(RailManagerTest, NeighboursAtTheWorldEdgeDoNotAliasOtherCells) {
 TEST_F(RailManagerTest, StartsFromTheTerrainsRailEntities) {
     terrain.addEntity(TerrainEntity{3, 4, 5, 5, 5});
     terrain.addEntity(TerrainEntity{6, 4, 5, 0, 2});  // a ladder is not a rail
-    RailManager rails(gl, &terrain);
+    RailManager rails(&terrain);
     EXPECT_TRUE(rails.hasRail(3, 4, 5));
     EXPECT_FALSE(rails.hasRail(6, 4, 5));
     EXPECT_FALSE(rails.cartPlaced);
@@ -76,7 +73,7 @@ TEST_F(RailManagerTest, StartsFromTheTerrainsRailEntities) {
 }
 
 TEST_F(RailManagerTest, RemovingRailsAndTheCart) {
-    RailManager rails(gl, &terrain);
+    RailManager rails(&terrain);
     for (int x = 5; x <= 7; ++x) rails.addRail(x, 10, 5);
     EXPECT_FALSE(rails.removeRail(9, 10, 5));
 
@@ -95,7 +92,7 @@ TEST_F(RailManagerTest, RemovingRailsAndTheCart) {
 }
 
 TEST_F(RailManagerTest, PlaceCartTurnsTheModelOntoRailsAlongZ) {
-    RailManager rails(gl, &terrain);
+    RailManager rails(&terrain);
     for (int z = 5; z <= 7; ++z) rails.addRail(3, 10, z);
     for (int x = 5; x <= 7; ++x) rails.addRail(x, 10, 20);
     rails.cartSpeed = 0.5f;
@@ -108,33 +105,6 @@ TEST_F(RailManagerTest, PlaceCartTurnsTheModelOntoRailsAlongZ) {
 
     EXPECT_TRUE(rails.cartNear(Vec3(6.5f, 11.2f, 20.8f)));
     EXPECT_FALSE(rails.cartNear(Vec3(6.5f, 11.2f, 21.2f)));
-}
-
-TEST_F(RailManagerTest, CartModelIsAnOpenTroughOfFourteenTriangles) {
-    RailManager rails(gl, &terrain);
-    float v[378];
-    RailManager::buildCartVertices(v);
-    const auto& storage = static_cast<const VertexArray&>(*rails.cartModel->storage);
-    ASSERT_EQ(storage.vertexCount, 42);
-    float lo[3] = {9, 9, 9}, hi[3] = {-9, -9, -9};
-    for (int i = 0; i < 42; ++i) {
-        for (int c = 0; c < 3; ++c) {
-            lo[c] = std::min(lo[c], v[i * 9 + c]);
-            hi[c] = std::max(hi[c], v[i * 9 + c]);
-        }
-        EXPECT_GE(v[i * 9 + 3], 7 / 16.0f);
-        EXPECT_LE(v[i * 9 + 3], 8 / 16.0f);
-        EXPECT_GE(v[i * 9 + 4], 5 / 16.0f);
-        EXPECT_LE(v[i * 9 + 4], 6 / 16.0f);
-        EXPECT_EQ(v[i * 9 + 8], 1.0f);
-        ASSERT_EQ(storage.data()[i * 9], v[i * 9]);
-    }
-    EXPECT_EQ(std::make_tuple(lo[0], lo[1], lo[2]), std::make_tuple(-1.0f, 0.0f, -0.5f));
-    EXPECT_EQ(std::make_tuple(hi[0], hi[1], hi[2]), std::make_tuple(1.0f, 0.8f, 0.5f));
-    // Triangle 1: corners 0, 1, 2 with (s, t) (0,0), (1,1), (1,0).
-    EXPECT_EQ(std::make_tuple(v[0], v[1], v[2], v[3], v[4]), std::make_tuple(-1.0f, 0.8f, 0.5f, 7 / 16.0f, 5 / 16.0f));
-    EXPECT_EQ(std::make_tuple(v[9], v[10], v[11], v[12], v[13]),
-              std::make_tuple(-0.5f, 0.0f, 0.5f, 8 / 16.0f, 6 / 16.0f));
 }
 
 // Drives the cart with the throttle held (speed reset each frame) and records the rail cells
@@ -185,7 +155,7 @@ Cells squareLoop() {
 }
 
 TEST_F(RailManagerTest, CartRunsAlongAStraightLineAndStopsOnTheLastRail) {
-    RailManager rails(gl, &terrain);
+    RailManager rails(&terrain);
     for (int x = 5; x <= 9; ++x) rails.addRail(x, 10, 5);
     rails.placeCart(6, 11, 5);
     Ride ride = drive(rails, 3.0f, 200);  // 0.075 a frame: far more than the line
@@ -207,7 +177,7 @@ TEST_F(RailManagerTest, CartRunsAlongAStraightLineAndStopsOnTheLastRail) {
 }
 
 TEST_F(RailManagerTest, CartGoesRoundALoopThroughEveryCornerInBothDirections) {
-    RailManager rails(gl, &terrain);
+    RailManager rails(&terrain);
     layRails(rails, squareLoop());
     ASSERT_EQ(rails.railShape(5, 10, 5), 4);
     ASSERT_EQ(rails.railShape(9, 10, 5), 2);
@@ -238,7 +208,7 @@ TEST_F(RailManagerTest, CartGoesRoundALoopThroughEveryCornerInBothDirections) {
     EXPECT_GE(yawAfter, 2 * 360.0f);
 
     // Backwards from the start: along -x first, then +z, +x, -z.
-    RailManager back(gl, &terrain);
+    RailManager back(&terrain);
     layRails(back, squareLoop());
     back.placeCart(6, 11, 5);
     ride = drive(back, -3.0f, 1200);
@@ -282,7 +252,7 @@ TEST_F(RailManagerTest, CartKeepsToTheRailsAndTheirCentreLinesAtCrossingsJunctio
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RailManager rails(gl, &terrain);
+        RailManager rails(&terrain);
         layRails(rails, *c.rails);
         rails.placeCart(std::get<0>(c.start), 11, std::get<1>(c.start));
         const Ride ride = drive(rails, c.speed, 400);
@@ -300,7 +270,7 @@ TEST_F(RailManagerTest, ReversingInsideACornerAndDrivingBackStopsAtTheEndOfTheLi
     for (int z = 6; z <= 9; ++z) ell.push_back({9, z});
     for (const float back : {-3.0f, -0.5f}) {
         SCOPED_TRACE(back);
-        RailManager rails(gl, &terrain);
+        RailManager rails(&terrain);
         layRails(rails, ell);
         ASSERT_EQ(rails.railShape(9, 10, 5), 2);
         rails.placeCart(6, 11, 5);
@@ -333,7 +303,7 @@ TEST_F(RailManagerTest, LongFramesOfASlowMachineStillTakeEveryCorner) {
     // Pushed hard at 6 frames a second the cart moves about two cells a frame. Taken in one
     // step, the frame before a corner landed beyond it and was treated as the end of the line:
     // the cart stood still at full speed.
-    RailManager rails(gl, &terrain);
+    RailManager rails(&terrain);
     layRails(rails, squareLoop());
     rails.placeCart(6, 11, 5);
     bool offRail = false, offCentre = false;

@@ -9,6 +9,7 @@
 #include "world/BlockCatalogue.h"
 #include "worldrender/BlockExplAnim.h"
 #include "worldrender/Daylight.h"
+#include "worldrender/EffectsOnScreen.h"
 #include "worldrender/HudRenderer.h"
 
 namespace tov {
@@ -38,17 +39,17 @@ class BlockActionsTest : public testing::WorldFixture {
 protected:
     void SetUp() override {
         WorldFixture::SetUp();
-        rails = std::make_unique<RailManager>(gl, terrain.get());
+        rails = std::make_unique<RailManager>(terrain.get());
         explosions = std::make_unique<BlockExplAnimManager>(gl, terrain.get(), &sky);
-        explosives = std::make_unique<ExplosiveList>(explosions.get(), terrain.get());
-        animals = std::make_unique<AnimalManager>(gl, camera.get(), terrain.get(), false);
-        hud = std::make_unique<HudRenderer>(gl, terrain.get(), animals.get(), camera.get(), &sky);
+        animals = std::make_unique<AnimalManager>(camera.get(), terrain.get(), false);
+        hud = std::make_unique<HudRenderer>(gl, terrain.get(), nullptr, camera.get(), &sky);
+        effects = std::make_unique<EffectsOnScreen>(explosions.get(), hud.get());
+        explosives = std::make_unique<ExplosiveList>(effects.get(), terrain.get());
         actions = std::make_unique<BlockActions>(terrain.get(), camera.get(), &selected);
         actions->rails = rails.get();
         actions->explosives = explosives.get();
-        actions->explosions = explosions.get();
         actions->animals = animals.get();
-        actions->hud = hud.get();
+        actions->effects = effects.get();
     }
 
     void place(int item, BlockPos target, int face) {
@@ -72,6 +73,7 @@ protected:
     std::unique_ptr<ExplosiveList> explosives;
     std::unique_ptr<AnimalManager> animals;
     std::unique_ptr<HudRenderer> hud;
+    std::unique_ptr<EffectsOnScreen> effects;
     std::unique_ptr<BlockActions> actions;
     RecordingLan lan;
 };

@@ -18,7 +18,7 @@ class MovementTest : public testing::WorldFixture {
 protected:
     void SetUp() override {
         WorldFixture::SetUp();
-        rails = std::make_unique<RailManager>(gl, terrain.get());
+        rails = std::make_unique<RailManager>(terrain.get());
         movement = std::make_unique<Movement>(camera.get(), terrain.get(), rails.get());
     }
 

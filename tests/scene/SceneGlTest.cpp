@@ -23,6 +23,7 @@
 #include "world/Terrain.h"
 #include "world/TerrainGenerator.h"
 #include "world/WorldFiles.h"
+#include "worldrender/AnimalRenderer.h"
 #include "worldrender/BlockMesh.h"
 #include "worldrender/Daylight.h"
 #include "worldrender/HudRenderer.h"
@@ -168,7 +169,7 @@ TEST_F(SceneTest, ADaylightStepRebuildsTheHeldItemAndTheAnimalModels) {
     EXPECT_FLOAT_EQ(scene->hud().heldMesh()->brightness, d);
     EXPECT_FLOAT_EQ(scene->hud().heldMeshShaded()->brightness, 0.5f * d);
     for (int kind : {0, 1})
-        EXPECT_FLOAT_EQ(static_cast<const VertexArray&>(*scene->animals().model(kind).storage).data()[5], d) << kind;
+        EXPECT_FLOAT_EQ(static_cast<const VertexArray&>(*scene->animalRenderer().model(kind).storage).data()[5], d) << kind;
     scene.reset();
     setTickSource(nullptr);
 }

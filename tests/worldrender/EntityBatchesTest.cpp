@@ -141,7 +141,7 @@ TEST_F(Entities, RailsTakeTheirTileFromTheRailNetwork) {
     t.addEntity({8, 10, 8, kKindRail, 5});
     t.addEntity({9, 10, 8, kKindRail, 5});
     t.addEntity({8, 10, 9, kKindRail, 5});
-    RailManager rails(gl, &t);
+    RailManager rails(&t);
     auto vs = batchOf(t, &rails);
     ASSERT_EQ(vs.size(), 30u);
     for (const V& v : vs) EXPECT_FLOAT_EQ(v.y, 11.1f);  // on the block's top, lifted by 0.1

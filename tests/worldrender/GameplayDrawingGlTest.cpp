@@ -15,7 +15,9 @@
 #include "render/math/Camera.h"
 #include "support/GlSuite.h"
 #include "world/Terrain.h"
+#include "worldrender/AnimalRenderer.h"
 #include "worldrender/BlockExplAnim.h"
+#include "worldrender/CartRenderer.h"
 #include "worldrender/Daylight.h"
 
 namespace tov {
@@ -81,26 +83,27 @@ protected:
 };
 
 TEST_F(GameplayDrawingGlTest, AnimalInViewIsDrawnAndLabelled) {
-    AnimalManager animals(gl(), &camera, &terrain, false);
+    AnimalManager animals(&camera, &terrain, false);
+    AnimalRenderer view(gl(), animals);
     Animal a;
     a.x = 10.5f;
     a.y = 6.5f;
     a.z = 8.5f;
     std::snprintf(a.name, sizeof a.name, "Piglet");
     animals.animals.push_back(a);
-    animals.drawInColumn(1, 0);  // another column: nothing drawn
+    view.drawInColumn(1, 0);  // another column: nothing drawn
     EXPECT_TRUE(isBlack(testgl::readPixel(400, 240)));
-    animals.drawInColumn(0, 0);
+    view.drawInColumn(0, 0);
     EXPECT_TRUE(isTexColour(testgl::readPixel(400, 240)));
     EXPECT_TRUE(isBlack(testgl::readPixel(10, 10)));
     EXPECT_EQ(animals.animals[0].labelVisible, 1);
-    ASSERT_EQ(animals.labels().size(), 1u);
-    EXPECT_EQ(animals.labels()[0].text, "Piglet 100");
+    ASSERT_EQ(view.labels().size(), 1u);
+    EXPECT_EQ(view.labels()[0].text, "Piglet 100");
 }
 
 TEST_F(GameplayDrawingGlTest, AvatarIsDrawnWithTheFirstModel) {
-    AnimalManager animals(gl(), &camera, &terrain, false);
-    animals.drawAvatar(10.5f, 6.5f, 8.5f, 0.7f);
+    AnimalManager animals(&camera, &terrain, false);
+    AnimalRenderer(gl(), animals).drawAvatar(10.5f, 6.5f, 8.5f, 0.7f);
     EXPECT_TRUE(isTexColour(testgl::readPixel(400, 240)));
 }
 
@@ -127,12 +130,13 @@ TEST_F(GameplayDrawingGlTest, CloudIsDrawnAsPointSpritesAndSetsThePointParameter
 }
 
 TEST_F(GameplayDrawingGlTest, CartIsDrawnFromBothSidesAndCullingIsRestored) {
-    RailManager rails(gl(), &terrain);
+    RailManager rails(&terrain);
+    CartRenderer cart(gl(), rails);
     rails.addRail(10, 5, 8);
-    rails.drawCart();  // not placed: nothing
+    cart.draw();  // not placed: nothing
     EXPECT_TRUE(isBlack(testgl::readPixel(400, 240)));
     rails.placeCart(10, 6, 8);
-    rails.drawCart();
+    cart.draw();
     EXPECT_TRUE(isTexColour(testgl::readPixel(400, 240)));  // the near side wall
     EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
 
@@ -141,7 +145,7 @@ TEST_F(GameplayDrawingGlTest, CartIsDrawnFromBothSidesAndCullingIsRestored) {
     Camera above(40.0f, Vec3(10.5f, 6.9f, 8.5f), Vec3(0, 0, 1), Vec3(0, 1, 0));
     above.updateView();
     loadCamera(above);
-    rails.drawCart();
+    cart.draw();
     EXPECT_TRUE(isTexColour(testgl::readPixel(400, 200)));
 }
 
