@@ -194,7 +194,8 @@ Config readConfig(std::istream& stream, const KeyLookup& lookup, std::vector<std
             double v = 0;
             if (!parseFloat(value, v))
                 warnings.push_back(warning(line, "\"" + value + "\" is not a number for mouse.sensitivity"));
-            else if (v < kMinMouseSensitivity || v > kMaxMouseSensitivity)
+            // Compared as the float it is kept in: the number 0.1 lies just below the float 0.1f.
+            else if (static_cast<float>(v) < kMinMouseSensitivity || static_cast<float>(v) > kMaxMouseSensitivity)
                 warnings.push_back(warning(line, "mouse.sensitivity " + value + " is outside 0.1 to 10"));
             else
                 config.mouseSensitivity = static_cast<float>(v);

@@ -70,6 +70,28 @@ TEST(Config, GoodFilesSetWhatTheyName) {
     EXPECT_EQ(c.autosaveSeconds, 0);
 }
 
+// The ends of the ranges are inside them.
+TEST(Config, RangesHoldTheirEnds) {
+    struct Case {
+        const char* line;
+        float sensitivity;
+        int autosave;
+    };
+    const Case cases[] = {
+        {"mouse.sensitivity = 0.1", 0.1f, 300},
+        {"mouse.sensitivity = 10", 10.0f, 300},
+        {"autosave.seconds = 0", 1.0f, 0},
+        {"autosave.seconds = 2147483647", 1.0f, 2147483647},
+    };
+    for (const Case& k : cases) {
+        std::vector<std::string> w;
+        const Config c = read(std::string(k.line) + "\n", w);
+        EXPECT_TRUE(w.empty()) << k.line;
+        EXPECT_EQ(c.mouseSensitivity, k.sensitivity) << k.line;
+        EXPECT_EQ(c.autosaveSeconds, k.autosave) << k.line;
+    }
+}
+
 TEST(Config, ContinuedLinesCountOnce) {
     std::vector<std::string> w;
     const Config c = read("key.forward = i, \\\n    k\nnonsense = 1\n", w);
@@ -96,6 +118,8 @@ TEST(Config, BadLinesWarnAndKeepTheDefault) {
         {"mouse.sensitivity = 1,5", "\"1,5\" is not a number for mouse.sensitivity"},
         {"mouse.sensitivity = 0", "mouse.sensitivity 0 is outside 0.1 to 10"},
         {"mouse.sensitivity = 11", "mouse.sensitivity 11 is outside 0.1 to 10"},
+        {"mouse.sensitivity = 0.099", "mouse.sensitivity 0.099 is outside 0.1 to 10"},
+        {"mouse.sensitivity = 10.001", "mouse.sensitivity 10.001 is outside 0.1 to 10"},
         {"mouse.sensitivity = nan", "\"nan\" is not a number for mouse.sensitivity"},
         {"mouse.invert = maybe", "\"maybe\" is not true or false for mouse.invert"},
         {"autosave.seconds = -1", "autosave.seconds -1 is below 0"},
