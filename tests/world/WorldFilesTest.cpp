@@ -335,6 +335,9 @@ TEST(WorldFiles, SpawnIsClampedIntoTheWorld) {
     const Case cases[] = {
         {{12, 40, 200}, {12, 40, 200}},
         {{0, 0, 255}, {0, 0, 255}},
+        {{255, kMaxSpawnHeight, 0}, {255, kMaxSpawnHeight, 0}},  // the edges are inside
+        {{256, kMaxSpawnHeight + 1, 256}, {255, kMaxSpawnHeight, 255}},  // one past them is not
+        {{-1, -1, -1}, {0, 0, 0}},
         {{2147483647, 2147483647, 2147483647}, {255, kMaxSpawnHeight, 255}},
         {{-2147483647 - 1, -5, 256}, {0, 0, 255}},
         {{300, 500, -2}, {255, 500, 0}},
