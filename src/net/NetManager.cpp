@@ -264,10 +264,12 @@ void NetManager::receiveAll() {
             reportError("unblocked recv fail: ", e.displayText().c_str());
             return;
         }
-        if (!c.hasPeer || !(from == c.peerAddress)) continue;  // only the other player speaks here
-        if (n < kMessageSize) continue;
+        bool quit = false;
+        if (!handleDatagram(message.data(), n, from, c.hasPeer ? &c.peerAddress : nullptr, *terrain_, remotePosition_,
+                            remoteYaw_, quit))
+            continue;
         ++handled;
-        handleMessage(message.data());
+        if (quit) ended_ = true;
     }
 }
 
@@ -302,8 +304,12 @@ bool applyGameMessage(const uint8_t* message, Terrain& terrain, float remotePosi
     return false;
 }
 
-void NetManager::handleMessage(const uint8_t* message) {
-    if (applyGameMessage(message, *terrain_, remotePosition_, remoteYaw_)) ended_ = true;
+bool handleDatagram(const uint8_t* data, int length, const SocketAddress& from, const SocketAddress* peer,
+                    Terrain& terrain, float remotePosition[3], float& remoteYaw, bool& quit) {
+    if (!peer || !(from == *peer)) return false;  // only the other player speaks here
+    if (length < kMessageSize) return false;
+    quit = applyGameMessage(data, terrain, remotePosition, remoteYaw);
+    return true;
 }
 
 void NetManager::sendTick() {

@@ -9,6 +9,10 @@
 #include "world/BlockPos.h"
 #include "world/TerrainEntity.h"
 
+namespace Poco::Net {
+class SocketAddress;
+}
+
 namespace tov {
 
 class Terrain;
@@ -19,6 +23,14 @@ class NetConnection;  // the sockets, streams and worker of one game (NetManager
 // position to (remotePosition, remoteYaw); unusable values are dropped, and entity adds stop at
 // kMaxEntities. True for the quit message.
 bool applyGameMessage(const uint8_t* message, Terrain& terrain, float remotePosition[3], float& remoteYaw);
+
+// One datagram of `length` bytes from `from` on the game socket: acted on as above only when it
+// is a whole message from the other player's address and port (`peer`, null while there is no
+// other player); anything else is dropped. Returns whether it was acted on; `quit` is set for
+// the quit message.
+bool handleDatagram(const uint8_t* data, int length, const Poco::Net::SocketAddress& from,
+                    const Poco::Net::SocketAddress* peer, Terrain& terrain, float remotePosition[3], float& remoteYaw,
+                    bool& quit);
 
 class NetManager {
 public:
@@ -61,7 +73,6 @@ private:
     bool exchange();
     void receiveAll();
     void sendTick();
-    void handleMessage(const uint8_t* message);
     void sendMessage(const uint8_t* message);
     void sendWorld(uint32_t start);
     void receiveWorld(uint32_t start);
