@@ -5,7 +5,8 @@
 # core and world only. render/math counts as a folder of its own. A file includes
 # headers of its own folder and of lower layers only (scene and menu never each other), a
 # library links only libraries of its own folder or of lower layers, and the links hold no
-# cycle. Prints each violation; exits 1 if there is any.
+# cycle; the suffixes of a world's files are spelled in world/WorldFiles only. Prints each
+# violation; exits 1 if there is any.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 declare -A rank=([core]=0 [world]=1 [render/math]=2 [worldtool]=2 [gameplay]=3 [render]=4 [worldrender]=5 [net]=6
@@ -58,6 +59,13 @@ if ! tsort <<<"$edges" >/dev/null 2>&1; then
   tsort <<<"$edges" 2>&1 >/dev/null | sed 's/^/  /'
   status=1
 fi
+
+# The files of a world's set are named in one unit; everyone else asks it (world/WorldFiles.h).
+while IFS=: read -r file line _; do
+  echo "layers: ${file#"$root"/}:$line spells a world file's suffix (world/WorldFiles.h names them)"
+  status=1
+done < <(grep -rnE '"[^"]*\.(edescr|entities|spawnpos|adescr|animals)"' "$root/src" --include='*.h' --include='*.cpp' |
+  grep -vE "^$root/src/world/WorldFiles\.(h|cpp):")
 
 [ $status -eq 0 ] && echo "layers: every include and library link points down"
 exit $status

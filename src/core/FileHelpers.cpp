@@ -330,21 +330,112 @@ bool writeCompressed(const char* name, const void* data, size_t length) {
     return set.add(name, data, length) && set.commit();
 }
 
-size_t readCompressedStream(const char* name, const std::function<bool(const uint8_t*, size_t)>& sink) {
-    FILE* f = std::fopen(storedFileName(name).c_str(), "rb");
-    if (!f) return 0;
+namespace {
+
+// What stands under a name that is not a file, in a few words.
+std::string kindOfEntry(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return "not a regular file";
+}
+
+// Opens a stored file for reading without ever blocking: a FIFO or a device under the name is
+// opened non-blocking and then refused, so no reader waits for a writer that never comes.
+int openForReading(const std::string& path, StoredRead& result) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        result.status = errno == ENOENT || errno == ENOTDIR ? StoredStatus::Missing : StoredStatus::Unreadable;
+        result.detail = errorText(errno);
+        return -1;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        result.status = StoredStatus::NotRegular;
+        result.detail = ::fstat(fd, &st) == 0 ? kindOfEntry(st.st_mode) : errorText(errno);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+ssize_t readSome(int fd, unsigned char* into, size_t length) {
+    for (;;) {
+        const ssize_t n = ::read(fd, into, length);
+        if (n >= 0 || errno != EINTR) return n;
+    }
+}
+
+// Reads up to `length` bytes, fewer only at the end of the file (or -1 on a read error).
+ssize_t readFull(int fd, unsigned char* into, size_t length) {
+    size_t got = 0;
+    while (got < length) {
+        const ssize_t n = readSome(fd, into + got, length - got);
+        if (n < 0) return -1;
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+}  // namespace
+
+std::string describe(const StoredRead& read) {
+    switch (read.status) {
+        case StoredStatus::Whole: return "whole";
+        case StoredStatus::Stopped: return "not read to its end";
+        case StoredStatus::Missing: return "missing";
+        case StoredStatus::NotRegular: return read.detail.empty() ? "not a regular file" : read.detail + ", not a file";
+        case StoredStatus::Unreadable: return "cannot be read (" + read.detail + ")";
+        case StoredStatus::NotGzip: return "not a gzip file";
+        case StoredStatus::Damaged: return "damaged gzip stream (" + read.detail + ")";
+        case StoredStatus::CutOff: return "the gzip stream is cut off";
+        case StoredStatus::Trailing: return "data follows the end of the gzip stream";
+    }
+    return "unknown";
+}
+
+StoredRead readCompressedStream(const char* name, const std::function<bool(const uint8_t*, size_t)>& sink) {
+    StoredRead result;
+    const int fd = openForReading(storedFileName(name), result);
+    if (fd < 0) return result;
+    std::vector<unsigned char> in(kChunk), out(kChunk);
+    const ssize_t first = readFull(fd, in.data(), in.size());
+    if (first < 0) {
+        result.status = StoredStatus::Unreadable;
+        result.detail = errorText(errno);
+        ::close(fd);
+        return result;
+    }
+    if (first < 2 || in[0] != 0x1f || in[1] != 0x8b) {
+        result.status = StoredStatus::NotGzip;
+        ::close(fd);
+        return result;
+    }
     z_stream zs;
     std::memset(&zs, 0, sizeof zs);
     if (inflateInit2(&zs, kGzipWindowBits) != Z_OK) {
-        std::fclose(f);
-        return 0;
+        result.status = StoredStatus::Damaged;
+        result.detail = "zlib could not start";
+        ::close(fd);
+        return result;
     }
-    std::vector<unsigned char> in(kChunk), out(kChunk);
-    size_t delivered = 0;
+    zs.next_in = in.data();
+    zs.avail_in = static_cast<uInt>(first);
+    bool pending = false;  // the last call filled the output: zlib may hold more without new input
     for (;;) {
-        if (zs.avail_in == 0) {
-            const size_t got = std::fread(in.data(), 1, in.size(), f);
-            if (got == 0) break;  // end of file: a truncated stream delivers what it had
+        if (zs.avail_in == 0 && !pending) {
+            const ssize_t got = readSome(fd, in.data(), in.size());
+            if (got < 0) {
+                result.status = StoredStatus::Unreadable;
+                result.detail = errorText(errno);
+                break;
+            }
+            if (got == 0) {  // the file ends before the stream: a cut-off stream delivers what it had
+                result.status = StoredStatus::CutOff;
+                break;
+            }
             zs.next_in = in.data();
             zs.avail_in = static_cast<uInt>(got);
         }
@@ -352,25 +443,39 @@ size_t readCompressedStream(const char* name, const std::function<bool(const uin
         zs.avail_out = static_cast<uInt>(out.size());
         const int rc = inflate(&zs, Z_NO_FLUSH);
         const size_t produced = out.size() - zs.avail_out;
-        delivered += produced;
-        if (produced > 0 && !sink(out.data(), produced)) break;
-        if (rc == Z_STREAM_END || (rc != Z_OK && rc != Z_BUF_ERROR)) break;
+        pending = zs.avail_out == 0;
+        result.size += produced;
+        const bool more = produced == 0 || sink(out.data(), produced);
+        if (rc == Z_STREAM_END) {
+            unsigned char next;
+            result.status = zs.avail_in > 0 || readSome(fd, &next, 1) > 0 ? StoredStatus::Trailing : StoredStatus::Whole;
+            break;
+        }
+        if (rc != Z_OK && rc != Z_BUF_ERROR) {
+            result.status = StoredStatus::Damaged;
+            result.detail = zs.msg ? zs.msg : "inflate failed";
+            break;
+        }
+        if (!more) {
+            result.status = StoredStatus::Stopped;
+            break;
+        }
     }
     inflateEnd(&zs);
-    std::fclose(f);
-    return delivered;
+    ::close(fd);
+    return result;
 }
 
-size_t readCompressed(const char* name, void* buffer, size_t length) {
-    if (length == 0) return 0;
+size_t readCompressed(const char* name, void* buffer, size_t length, StoredRead* why) {
     unsigned char* out = static_cast<unsigned char*>(buffer);
     size_t filled = 0;
-    readCompressedStream(name, [&](const uint8_t* bytes, size_t n) {
+    const StoredRead read = readCompressedStream(name, [&](const uint8_t* bytes, size_t n) {
         const size_t take = std::min(n, length - filled);
         std::memcpy(out + filled, bytes, take);
         filled += take;
         return filled < length;
     });
+    if (why) *why = read;
     return filled;
 }
 

@@ -15,15 +15,38 @@ namespace tov {
 // the previous copy. Returns false when nothing was stored.
 bool writeCompressed(const char* name, const void* data, size_t length);
 
+// How reading a stored file went: whole, or why not.
+enum class StoredStatus {
+    Whole,       // one complete gzip stream whose check value and length agree, nothing after it
+    Stopped,     // the reader asked for no more bytes before the stream's end was seen
+    Missing,     // nothing under the name (a dangling link too)
+    NotRegular,  // a folder, FIFO, socket or device stands under the name; never opened to read
+    Unreadable,  // the file is there but cannot be opened or read (detail: the system's words)
+    NotGzip,     // the file does not start as a gzip stream (an empty file too)
+    Damaged,     // the stream's data or check value is inconsistent (detail: zlib's words)
+    CutOff,      // the file ends before the stream does
+    Trailing,    // bytes follow the end of the stream (a second member too); the first is read
+};
+
+struct StoredRead {
+    StoredStatus status = StoredStatus::Missing;
+    size_t size = 0;     // the bytes handed over
+    std::string detail;  // zlib's message for a damaged stream, the system's for an open failure
+};
+
+// The status in a few words for messages ("not a gzip file", "cut off", ...).
+std::string describe(const StoredRead& read);
+
 // Inflates name + ".gz" into `buffer`, up to `length` bytes. Returns the number of bytes
 // delivered: fewer than `length` for a short file, 0 for a missing file or one that is not
 // gzip. Bytes past the delivered count are left untouched.
-size_t readCompressed(const char* name, void* buffer, size_t length);
+// `why`, when given, says how the read went (Stopped when the file holds more than `length`).
+size_t readCompressed(const char* name, void* buffer, size_t length, StoredRead* why = nullptr);
 
 // Inflates name + ".gz" once, front to back, handing the bytes to `sink` piece by piece (at
 // most 64 KiB each) until the stream ends, the file turns out damaged or `sink` returns false.
-// Returns the number of bytes handed over; a missing or non-gzip file hands over nothing.
-size_t readCompressedStream(const char* name, const std::function<bool(const uint8_t*, size_t)>& sink);
+// Says how far it got and why it stopped; a missing or non-gzip file hands over nothing.
+StoredRead readCompressedStream(const char* name, const std::function<bool(const uint8_t*, size_t)>& sink);
 
 // Reads the whole records of `recordSize` bytes at the start of name + ".gz", at most
 // `maxRecords` of them, in one pass. The buffer grows only with the bytes that really arrive,

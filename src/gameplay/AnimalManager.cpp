@@ -203,8 +203,8 @@ bool AnimalManager::hitAt(int sx, int sy, float maxDistance) {
 
 void AnimalManager::clear() { animals.clear(); }
 
-// ".adescr": one little-endian int32, the number of animals n.
-// ".animals": n records of 76 bytes in list order (layout beside packAnimal), each animal
+// The animal count: one little-endian int32, the number of animals n.
+// The animal records: n records of 76 bytes in list order (layout beside packAnimal), each animal
 // calmed first.
 void AnimalManager::addToSnapshot(WorldSnapshot& snapshot) const {
     if (animalsOff_) return;
@@ -215,26 +215,10 @@ void AnimalManager::addToSnapshot(WorldSnapshot& snapshot) const {
         packAnimal(calmed(animals[i]), snapshot.animalRecords.data() + i * kAnimalRecordSize);
 }
 
-// Both files are replaced together or not at all.
-void AnimalManager::save(const char* worldName) const {
-    if (animalsOff_) return;
-    WorldSnapshot s;
-    addToSnapshot(s);
-    uint8_t count[4];
-    putUint32(count, static_cast<uint32_t>(animals.size()));
-    const std::string base(worldName);
-    StoredSetWriter set(base);
-    if (!(set.add((base + ".adescr").c_str(), count, 4) &&
-          set.add((base + ".animals").c_str(), s.animalRecords.data(), s.animalRecords.size()) && set.commit()))
-        std::fprintf(stderr, "Error: Saving %s failed: %s\n", set.failedFile().c_str(), set.reason().c_str());
-}
-
-void AnimalManager::load(const char* worldName) {
-    if (animalsOff_) return;
-    std::vector<Animal> stored;
-    if (!readAnimalFiles(worldName, stored)) return;
+void AnimalManager::load(const WorldSnapshot& snapshot) {
+    if (animalsOff_ || !snapshot.withAnimals) return;
     clear();
-    for (const Animal& a : stored) animals.push_back(calmed(a));
+    for (const Animal& a : unpackAnimals(snapshot.animalRecords)) animals.push_back(calmed(a));
 }
 
 }  // namespace tov

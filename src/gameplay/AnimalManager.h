@@ -1,7 +1,7 @@
 #pragma once
 // The named animals of a world: created around the player and by the spawner, stepped every
 // frame (falling, wandering, turning away from walls, edges and each other), seen per chunk
-// column, struck down by the player, and saved in two files of their own. Drawing them and
+// column, struck down by the player, and saved with their world (two files of the set). Drawing them and
 // their labels is worldrender's AnimalRenderer.
 #include <string>
 #include <vector>
@@ -48,9 +48,9 @@ public:
     // Whether the animal's name shows: labelled in the last pass and not dying.
     static bool showsLabel(const Animal& a) { return a.labelVisible && !a.dying; }
 
-    // worldName is the world's file name ("World%d.dump"); nothing happens while animalsOff.
-    void load(const char* worldName);
-    void save(const char* worldName) const;
+    // The animals of a loaded world (loadWorldSnapshot), each calmed, in place of the list;
+    // nothing happens while animalsOff or when the world has no animal files.
+    void load(const WorldSnapshot& snapshot);
     // Puts the animal files' contents into a world's snapshot (nothing while animals are off),
     // so that they are saved with the rest of the set.
     void addToSnapshot(WorldSnapshot& snapshot) const;

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "core/Clock.h"
-#include "core/FileHelpers.h"
 #include "core/Settings.h"
 #include "render/GlContext.h"
 #include "gameplay/AnimalManager.h"
@@ -91,26 +90,24 @@ void LandscapeScene::setUp(bool newWorld, int seed, int terrainSource, const cha
     candidates_.eye = camera_->position;
     candidates_.forward = camera_->forward;
     // The terrain: generated for a new world, read with its spawn point for a stored one.
+    WorldSnapshot stored;
     if (newWorld) {
         terrain_ = std::make_unique<Terrain>(terrainSource, seed, &session_.detailSeed, settings.viewDistance);
         worldNumber = firstFreeSlot();
     } else {
         terrain_ = std::make_unique<Terrain>(0, 0, nullptr, settings.viewDistance);
-        readWorldImage(worldName, *terrain_);
-        readEntities(worldName, *terrain_);
+        stored = loadWorldSnapshot(worldName);
+        placeWorldSnapshot(stored, *terrain_);
         int number = -1;
         if (std::sscanf(worldName, "World%d.dump", &number) == 1) worldNumber = number;
-        const std::string spawnName = std::string(worldName) + ".spawnpos";
-        if (fileExists(spawnName.c_str())) {
-            int32_t x = -1, y = -1, z = -1;
-            readSpawn(worldName, x, y, z);
-            if (x != -1 && y != -1 && z != -1) clampSpawn(x, y, z);  // nothing from a file leaves the world
-            spawn[0] = x;
-            spawn[1] = y;
-            spawn[2] = z;
-            if (x != -1 && y != -1 && z != -1)
-                camera_->position = Vec3(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
+        int32_t x = stored.spawn[0], y = stored.spawn[1], z = stored.spawn[2];
+        if (x != -1 && y != -1 && z != -1) {
+            clampSpawn(x, y, z);  // nothing from a file leaves the world
+            camera_->position = Vec3(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
         }
+        spawn[0] = x;
+        spawn[1] = y;
+        spawn[2] = z;
     }
     // The LAN game (a joining player's terrain arrives inside this constructor).
     if (networked) {
@@ -118,7 +115,7 @@ void LandscapeScene::setUp(bool newWorld, int seed, int terrainSource, const cha
         lanChanges_ = std::make_unique<NetChanges>(netManager_.get());
     }
     animals_ = std::make_unique<AnimalManager>(camera_.get(), terrain_.get(), settings.animalsOff != 0);
-    if (!newWorld) animals_->load(worldName);
+    if (!newWorld) animals_->load(stored);
     animalRenderer_ = std::make_unique<AnimalRenderer>(gl, *animals_);
     rails_ = std::make_unique<RailManager>(terrain_.get());
     cartRenderer_ = std::make_unique<CartRenderer>(gl, *rails_);

@@ -5,6 +5,7 @@
 
 #include "core/ByteOrder.h"
 #include "world/CountedRecords.h"
+#include "world/WorldFiles.h"
 
 namespace tov {
 
@@ -71,19 +72,23 @@ bool unpackAnimal(const uint8_t in[kAnimalRecordSize], Animal& a) {
     return true;
 }
 
+std::vector<Animal> unpackAnimals(const std::vector<uint8_t>& records) {
+    std::vector<Animal> out;
+    for (size_t at = 0; at + kAnimalRecordSize <= records.size(); at += kAnimalRecordSize) {
+        Animal a;
+        if (unpackAnimal(records.data() + at, a)) out.push_back(a);  // else an unknown kind
+    }
+    return out;
+}
+
 bool readAnimalFiles(const char* worldName, std::vector<Animal>& out) {
-    const std::string countFile = std::string(worldName) + ".adescr";
-    const std::string recordFile = std::string(worldName) + ".animals";
+    const std::string countFile = worldFileName(worldName, WorldFile::AnimalCount);
+    const std::string recordFile = worldFileName(worldName, WorldFile::Animals);
     // A negative count reads as many records as the file holds, up to the limit.
     const CountedRecords found =
         readCountedRecords(countFile.c_str(), recordFile.c_str(), kAnimalRecordSize, kMaxStoredAnimals);
     if (found.status != CountedRecords::Status::Counted) return false;
-
-    out.clear();
-    for (size_t at = 0; at < found.records.size(); at += kAnimalRecordSize) {
-        Animal a;
-        if (unpackAnimal(found.records.data() + at, a)) out.push_back(a);  // else an unknown kind
-    }
+    out = unpackAnimals(found.records);
     return true;
 }
 

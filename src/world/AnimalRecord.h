@@ -1,6 +1,6 @@
 #pragma once
-// One animal: position, heading, fall state, kind, health and name. Stored in the
-// ".animals" file as a 76-byte little-endian record (layout beside packAnimal). The world
+// One animal: position, heading, fall state, kind, health and name. Stored in the world's
+// animal file as a 76-byte little-endian record (layout beside packAnimal). The world
 // keeps the record and its files; the animal manager of gameplay moves, draws and saves them.
 #include <cstddef>
 #include <cstdint>
@@ -37,8 +37,11 @@ void packAnimal(const Animal& a, uint8_t out[kAnimalRecordSize]);
 // Returns false (and leaves `a` undefined) when the kind is neither 0 nor 1.
 bool unpackAnimal(const uint8_t in[kAnimalRecordSize], Animal& a);
 
-// The animals stored with the world of file name N: the count in N.adescr, the records in
-// N.animals. Returns false and leaves `out` alone when either file is missing or the count
+// The animals of whole stored records in file order, records of an unknown kind left out.
+std::vector<Animal> unpackAnimals(const std::vector<uint8_t>& records);
+
+// The animals stored with the world of file name N: the count and the records in the set's
+// two animal files. Returns false and leaves `out` alone when either file is missing or the count
 // cannot be read. Otherwise `out` gets the records the file really holds, in file order: at
 // most the count (a negative count reads every record, up to kMaxStoredAnimals), records of
 // an unknown kind left out.

@@ -1,6 +1,6 @@
 #pragma once
 // The pairs of stored files that hold a record count and the records themselves: the entities
-// (".edescr" and ".entities") and the animals (".adescr" and ".animals"). One reader finds what
+// and the animals of a world (world/WorldFiles.h names them). One reader finds what
 // a pair holds; each caller decides what a missing file, a short or negative count and a count
 // past its bound mean for its own list.
 #include <cstddef>

@@ -1,5 +1,5 @@
 #pragma once
-// An entity as it is stored in a world's ".entities" file and sent with a world to a joining
+// An entity as it is stored in a world's entity file and sent with a world to a joining
 // player: 20 bytes, five int32 little-endian at +0 x, +4 y, +8 z, +12 kind, +16 face.
 #include <cstddef>
 #include <cstdint>

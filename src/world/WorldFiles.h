@@ -1,12 +1,7 @@
 #pragma once
 // The files of a saved world. All share one base name N ("World%d.dump" for slot n) and are
-// stored gzip-compressed with ".gz" appended (core/FileHelpers.h):
-//   N              the world image (every cell)
-//   N.edescr       the entity count
-//   N.entities     the entity records
-//   N.spawnpos     the spawn cell
-//   N.adescr, N.animals   the animals (written by the animal manager)
-// The byte layout of each file is documented beside the function that packs it.
+// stored gzip-compressed with ".gz" appended (core/FileHelpers.h); kWorldFiles below names
+// every one. The byte layout of each file is documented beside the function that packs it.
 // Loading never trusts the files: short, damaged or non-gzip files load what they really hold.
 #include <cstdint>
 #include <cstddef>
@@ -25,13 +20,42 @@ constexpr int kLastWorldSlot = 64;
 // "World%d.dump" with the slot number.
 std::string worldBaseName(int slot);
 
+// The files of a world's set.
+enum class WorldFile {
+    Image,        // N: every cell
+    EntityCount,  // the number of entity records
+    Entities,     // the entity records (ladders, lights, rails, doors ...)
+    Spawn,        // the player's eye cell
+    AnimalCount,  // the number of animals (only when the animals setting is on)
+    Animals,      // the animal records
+};
+
+struct WorldFileEntry {
+    WorldFile file;
+    const char* suffix;  // after the base name; empty for the image
+};
+
+// Every file of a set, in the order a save writes them (the image first). The one place the
+// companions' names are spelled.
+inline constexpr WorldFileEntry kWorldFiles[] = {
+    {WorldFile::Image, ""},
+    {WorldFile::EntityCount, ".edescr"},
+    {WorldFile::Entities, ".entities"},
+    {WorldFile::Spawn, ".spawnpos"},
+    {WorldFile::AnimalCount, ".adescr"},
+    {WorldFile::Animals, ".animals"},
+};
+
+// The stored name (without ".gz") of one file of the set whose base name is `base`.
+std::string worldFileName(const std::string& base, WorldFile file);
+
 // The world image: the terrain's cells. Reading sets every cell the file does not hold to 0,
 // writes the cells through the terrain's CellWriter (nobody is notified). Returns
 // the number of cell bytes read.
 bool writeWorldImage(const char* name, const Terrain& terrain);
 size_t readWorldImage(const char* name, Terrain& terrain);
 
-// N.edescr (the count) and then N.entities (the records, list order), each replaced on its own
+// The entity count and then the entity records (list order), each replaced on its own
 // (saveWorldSnapshot replaces the whole set at once).
 bool writeEntities(const char* name, const Terrain& terrain);
 // Does nothing unless both files exist. Otherwise empties the entity list and adds the
@@ -43,7 +67,7 @@ bool writeEntities(const char* name, const Terrain& terrain);
 // Returns the number of records added.
 int readEntities(const char* name, Terrain& terrain);
 
-// N.spawnpos: the player's eye cell. readSpawn returns true only when a whole 12-byte record
+// The spawn file: the player's eye cell. readSpawn returns true only when a whole 12-byte record
 // was read (x, y, z are then set; otherwise they are set to -1). A coordinate of -1 means the
 // world has no spawn position; that check is the caller's.
 bool writeSpawn(const char* name, int32_t x, int32_t y, int32_t z);
@@ -81,18 +105,32 @@ struct SaveResult {
 };
 
 // Writes the whole file set of a snapshot all-or-nothing (core/FileHelpers.h StoredSetWriter):
-// the image, ".edescr", ".entities", ".spawnpos" and, with animals, ".adescr" and ".animals".
+// every file of kWorldFiles, the animal files only with animals.
 // Either every file is replaced or the old set stays as it was. A failure prints
 // "Error: Saving <file> failed: <reason>" on standard error. Safe to call from any thread;
 // saves run one at a time.
 SaveResult saveWorldSnapshot(const WorldSnapshot& snapshot);
 
+// Reads the whole set of base name `name` the way the game loads a world, the mirror of
+// saveWorldSnapshot: `blocks` holds the image (every cell the file does not hold is 0),
+// `entities` the valid records of the entity files in file order (none when either file is
+// missing, the count is short or below 1; at most kMaxEntities, a file holding more is cut
+// there with a message on standard output), `spawn` the stored cell as it is (-1s when the
+// file is missing or short; clampSpawn is the caller's), and `withAnimals` whether the animal
+// files were read, with the stored count and the whole records they hold (at most the count,
+// every record up to kMaxStoredAnimals for a negative count), kinds not yet checked.
+WorldSnapshot loadWorldSnapshot(const char* name);
+
+// Puts a loaded snapshot into the terrain: every cell through its CellWriter (nobody is
+// notified), then the entity list replaced through addEntity (a repeated cell and face loads
+// once; observers are told). Returns the number of entities added.
+int placeWorldSnapshot(const WorldSnapshot& snapshot, Terrain& terrain);
+
 // A snapshot of the terrain and spawn (no animal files) saved as above. Returns false if the
 // set could not be stored.
 bool saveWorldFiles(const char* name, const Terrain& terrain, int32_t spawnX, int32_t spawnY, int32_t spawnZ);
 
-// Deletes the image N, then each companion that exists in the order ".spawnpos", ".entities",
-// ".edescr", ".animals", ".adescr".
+// Deletes the image N, then each companion that exists, last written first.
 void deleteWorldFiles(const char* name);
 
 }  // namespace tov

@@ -129,8 +129,8 @@ void checkImage(Report& report, const WorldSet& set, Terrain& terrain) {
 }
 
 void checkEntities(Report& report, const WorldSet& set, Terrain& terrain) {
-    const std::string countName = set.companion(".edescr");
-    const std::string recordName = set.companion(".entities");
+    const std::string countName = set.file(WorldFile::EntityCount);
+    const std::string recordName = set.file(WorldFile::Entities);
     if (!pairPresent(report, countName, recordName, "the entities")) return;
     const size_t before = report.count();
 
@@ -179,7 +179,7 @@ void checkEntities(Report& report, const WorldSet& set, Terrain& terrain) {
 }
 
 void checkSpawn(Report& report, const WorldSet& set) {
-    const std::string name = set.companion(".spawnpos");
+    const std::string name = set.file(WorldFile::Spawn);
     if (!fileExists(name.c_str())) return;  // the eye starts at the default position
     const StoredStream s = probeStored(name, 12);
     if (!checkStream(report, name, s)) return;
@@ -192,8 +192,8 @@ void checkSpawn(Report& report, const WorldSet& set) {
 }
 
 void checkAnimals(Report& report, const WorldSet& set) {
-    const std::string countName = set.companion(".adescr");
-    const std::string recordName = set.companion(".animals");
+    const std::string countName = set.file(WorldFile::AnimalCount);
+    const std::string recordName = set.file(WorldFile::Animals);
     if (!pairPresent(report, countName, recordName, "the animals")) return;
     const size_t before = report.count();
 

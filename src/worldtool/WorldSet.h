@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "world/WorldFiles.h"
+
 namespace tov {
 
 // The stored names (without ".gz") of the files of slot `slot` in `folder`: the base name
@@ -16,7 +18,8 @@ public:
     int slot() const { return slot_; }
     // "World3.dump" in the folder, the name the game's file helpers take.
     const std::string& base() const { return base_; }
-    std::string companion(const char* suffix) const { return base_ + suffix; }
+    // The stored name of one file of the set (world/WorldFiles.h).
+    std::string file(WorldFile which) const { return worldFileName(base_, which); }
     // Whether anything stands under the image's name (a folder too): the game's rule for an
     // occupied slot.
     bool occupied() const;
@@ -25,9 +28,6 @@ private:
     int slot_;
     std::string base_;
 };
-
-// The companions in the order the game writes them after the image.
-extern const char* const kWorldCompanions[5];  // ".edescr", ".entities", ".spawnpos", ".adescr", ".animals"
 
 // What a stored file (name + ".gz") holds, read to its end without keeping the bytes.
 struct StoredStream {
@@ -41,7 +41,7 @@ struct StoredStream {
     std::string detail;      // zlib's message for a damaged stream
 };
 
-// Inflates the stored file name + ".gz" through a small buffer, counting at most limit + 1
+// Inflates the stored file name + ".gz" through the game's reader, counting at most limit + 1
 // bytes, so neither a huge file nor a small bomb costs more than that much inflating.
 StoredStream probeStored(const std::string& name, size_t limit);
 

@@ -107,8 +107,8 @@ bool checkedOrSay(const WorldSet& set, std::ostream& err) {
 }
 
 std::string whenModified(const WorldSet& set) {
-    std::vector<std::string> names{set.base()};
-    for (const char* suffix : kWorldCompanions) names.push_back(set.companion(suffix));
+    std::vector<std::string> names;
+    for (const WorldFileEntry& entry : kWorldFiles) names.push_back(set.file(entry.file));
     time_t newest = 0;
     for (const std::string& n : names) {
         struct stat st;
@@ -175,8 +175,7 @@ int mapCommand(const Arguments& a, const ToolSetting& setting, std::ostream& out
     }
 
     Terrain terrain(0, 0);
-    readWorldImage(set.base().c_str(), terrain);
-    readEntities(set.base().c_str(), terrain);
+    placeWorldSnapshot(loadWorldSnapshot(set.base().c_str()), terrain);
     const Picture picture = mapWorld(terrain, tiles, a.scale);
     if (!writePicture(a.positional[2], picture)) {
         err << "tovarine-world: cannot write the picture " << a.positional[2] << "\n";
@@ -229,9 +228,10 @@ int copyCommand(const Arguments& a, std::ostream& out, std::ostream& err) {
     // The whole set is written as the game saves a world: every file to a temporary first, then
     // all replaced together, so a copy cut short leaves the old target (or none) and never a mix.
     StoredSetWriter set(to.base());
-    for (const char* suffix : kWorldCompanions) {
-        const std::string source = from.companion(suffix);
-        if (fileExists(source.c_str()) && !addCopy(set, source, to.companion(suffix), err)) return 1;
+    for (const WorldFileEntry& entry : kWorldFiles) {
+        if (entry.file == WorldFile::Image) continue;  // the image last, as before
+        const std::string source = from.file(entry.file);
+        if (fileExists(source.c_str()) && !addCopy(set, source, to.file(entry.file), err)) return 1;
     }
     if (!addCopy(set, from.base(), to.base(), err)) return 1;
     if (!set.commit()) {
@@ -239,9 +239,9 @@ int copyCommand(const Arguments& a, std::ostream& out, std::ostream& err) {
         return 1;
     }
     // Companions of a replaced world that the source does not have would load with the copy.
-    for (const char* suffix : kWorldCompanions) {
-        const std::string target = to.companion(suffix);
-        if (!fileExists(from.companion(suffix).c_str()) && fileExists(target.c_str())) removeFile(target.c_str());
+    for (const WorldFileEntry& entry : kWorldFiles) {
+        const std::string target = to.file(entry.file);
+        if (!fileExists(from.file(entry.file).c_str()) && fileExists(target.c_str())) removeFile(target.c_str());
     }
     out << "World" << fromSlot << " copied to World" << toSlot << "\n";
     return 0;
@@ -265,18 +265,17 @@ const char* worldToolUsage() {
 std::string listLine(const std::string& folder, int slot) {
     const WorldSet set(folder, slot);
     const StoredStream image = probeStored(set.base(), kListedImageLimit);
+    const WorldSnapshot stored = loadWorldSnapshot(set.base().c_str());
     Terrain terrain(0, 0);
-    const int entities = readEntities(set.base().c_str(), terrain);
-    std::vector<Animal> animals;
-    readAnimalFiles(set.base().c_str(), animals);
+    const int entities = placeWorldSnapshot(stored, terrain);
+    const size_t animals = stored.withAnimals ? unpackAnimals(stored.animalRecords).size() : 0;
     std::string spawn = "none";
-    int32_t x, y, z;
-    if (fileExists(set.companion(".spawnpos").c_str()) && readSpawn(set.base().c_str(), x, y, z) && x != -1 &&
-        y != -1 && z != -1)
-        spawn = std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(z);
+    const int32_t* cell = stored.spawn;
+    if (cell[0] != -1 && cell[1] != -1 && cell[2] != -1)
+        spawn = std::to_string(cell[0]) + " " + std::to_string(cell[1]) + " " + std::to_string(cell[2]);
     return std::to_string(slot) + "  image " + (image.overLimit ? "more than " + std::to_string(kListedImageLimit)
                                                                   : std::to_string(image.size)) +
-           " bytes  entities " + std::to_string(entities) + "  animals " + std::to_string(animals.size()) +
+           " bytes  entities " + std::to_string(entities) + "  animals " + std::to_string(animals) +
            "  spawn " + spawn + "  modified " + whenModified(set);
 }
 

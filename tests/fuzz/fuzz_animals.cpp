@@ -16,10 +16,19 @@
 #include "render/math/Camera.h"
 #include "world/Terrain.h"
 #include "worldrender/AnimalRenderer.h"
+#include "world/WorldFiles.h"
 
 using namespace tov;
 
 namespace {
+
+// The animal files as a world's save writes them (the rest of the set is written empty).
+void saveAnimals(const AnimalManager& animals, const char* world) {
+    WorldSnapshot s;
+    s.name = world;
+    animals.addToSnapshot(s);
+    fuzz::require(saveWorldSnapshot(s).ok, "the animals are saved");
+}
 
 void checkAnimals(const AnimalManager& animals) {
     for (const Animal& a : animals.animals) {
@@ -53,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     AnimalManager animals(&camera, &terrain, false);
     const AnimalRenderer view(gl, animals);
-    animals.load("World1.dump");
+    animals.load(loadWorldSnapshot("World1.dump"));
     checkAnimals(animals);
     for (const Animal& a : animals.animals) fuzz::require(a.health == 100 && !a.dying, "animals load calm");
     if (!(flags & 2)) fuzz::require(animals.animals.size() <= records.size() / 76, "no more animals than the file holds");
@@ -71,9 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // What is saved loads back as the same number of animals.
     const size_t kept = animals.animals.size();
-    animals.save("World2.dump");
+    saveAnimals(animals, "World2.dump");
     AnimalManager again(&camera, &terrain, false);
-    again.load("World2.dump");
+    again.load(loadWorldSnapshot("World2.dump"));
     fuzz::require(again.animals.size() == kept, "saved animals load back");
     return 0;
 }

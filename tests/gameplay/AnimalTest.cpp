@@ -12,6 +12,7 @@
 #include "gameplay/AnimalManager.h"
 #include "render/math/Camera.h"
 #include "world/Terrain.h"
+#include "world/WorldFiles.h"
 
 namespace tov {
 namespace {
@@ -52,6 +53,14 @@ void writeCount(const char* world, int32_t n) {
 
 void writeRecords(const char* world, const std::vector<uint8_t>& bytes) {
     writeCompressed((std::string(world) + ".animals").c_str(), bytes.data(), bytes.size());
+}
+
+// The animal files as a world's save writes them (the rest of the set is written empty).
+void saveAnimals(const AnimalManager& animals, const char* world) {
+    WorldSnapshot s;
+    s.name = world;
+    animals.addToSnapshot(s);
+    ASSERT_TRUE(saveWorldSnapshot(s).ok);
 }
 
 class AnimalFileTest : public ::testing::Test {
@@ -100,7 +109,7 @@ TEST_F(AnimalFileTest, SaveAndLoadKeepNamesKindsPositionsHeadingsAndRestoreHealt
     animals.animals[0].dying = 1;
     animals.animals[0].fallOverAngle = 30.0f;
     animals.animals[1].animalFalling = 1;
-    animals.save("World3.dump");
+    saveAnimals(animals, "World3.dump");
 
     uint8_t n[4];
     ASSERT_EQ(readCompressed("World3.dump.adescr", n, 4), 4u);
@@ -114,7 +123,7 @@ TEST_F(AnimalFileTest, SaveAndLoadKeepNamesKindsPositionsHeadingsAndRestoreHealt
     Terrain t(0, 0);
     AnimalManager loaded(&camera, &t, false);
     loaded.spawnAt(50, 50, 50);  // replaced by the file's animals
-    loaded.load("World3.dump");
+    loaded.load(loadWorldSnapshot("World3.dump"));
     ASSERT_EQ(loaded.animals.size(), 2u);
     const char* names[] = {"Hamlet", "Laika"};
     for (size_t i = 0; i < 2; ++i) {
@@ -137,7 +146,7 @@ TEST_F(AnimalFileTest, SaveAndLoadKeepNamesKindsPositionsHeadingsAndRestoreHealt
 }
 
 TEST_F(AnimalFileTest, NoAnimalsWritesAnEmptyRecordFile) {
-    animals.save("World4.dump");
+    saveAnimals(animals, "World4.dump");
     uint8_t n[4] = {9, 9, 9, 9};
     ASSERT_EQ(readCompressed("World4.dump.adescr", n, 4), 4u);
     EXPECT_EQ(u32At(n), 0u);
@@ -148,14 +157,14 @@ TEST_F(AnimalFileTest, NoAnimalsWritesAnEmptyRecordFile) {
 
 TEST_F(AnimalFileTest, AnimalsOffNeitherSavesNorLoads) {
     animals.animals.push_back(animal(0, "Piggy", 1, 0));
-    animals.save("World5.dump");
+    saveAnimals(animals, "World5.dump");
     AnimalManager off(&camera, &terrain, true);
     off.animals.push_back(animal(0, "Piggy", 1, 0));
-    off.save("World6.dump");
+    saveAnimals(off, "World6.dump");
     EXPECT_FALSE(fileExists("World6.dump.adescr"));
     EXPECT_FALSE(fileExists("World6.dump.animals"));
     off.clear();
-    off.load("World5.dump");
+    off.load(loadWorldSnapshot("World5.dump"));
     EXPECT_TRUE(off.animals.empty());
 }
 
@@ -189,7 +198,7 @@ TEST_F(AnimalFileTest, UntrustedFilesLoadOnlyWholeValidRecords) {
         writeRecords("World9.dump", c.bytes);
         animals.clear();
         animals.spawnAt(1, 1, 1);
-        animals.load("World9.dump");
+        animals.load(loadWorldSnapshot("World9.dump"));
         std::vector<std::string> got;
         for (const Animal& a : animals.animals) got.push_back(a.name);
         EXPECT_EQ(got, c.names);
@@ -202,7 +211,7 @@ TEST_F(AnimalFileTest, AFileWithFarMoreAnimalsThanTheGameMakesLoadsTheFirstThous
     for (int32_t count : {3000, -1}) {
         writeCount("World11.dump", count);
         writeRecords("World11.dump", records(many));
-        animals.load("World11.dump");
+        animals.load(loadWorldSnapshot("World11.dump"));
         ASSERT_EQ(animals.animals.size(), 1024u) << count;
         EXPECT_EQ(animals.animals.back().x, static_cast<float>(1023 % 200));
     }
@@ -211,12 +220,12 @@ TEST_F(AnimalFileTest, AFileWithFarMoreAnimalsThanTheGameMakesLoadsTheFirstThous
 TEST_F(AnimalFileTest, MissingOrBrokenDescriptorLeavesTheAnimalsAlone) {
     animals.spawnAt(1, 1, 1);
     writeRecords("World10.dump", records({animal(0, "Porky", 1, 10)}));
-    animals.load("World10.dump");  // no descriptor
+    animals.load(loadWorldSnapshot("World10.dump"));  // no descriptor
     ASSERT_EQ(animals.animals.size(), 1u);
     EXPECT_EQ(animals.animals[0].x, 1.0f);
 
     writeCompressed("World10.dump.adescr", "\x01\x00", 2);  // too short for a count
-    animals.load("World10.dump");
+    animals.load(loadWorldSnapshot("World10.dump"));
     ASSERT_EQ(animals.animals.size(), 1u);
     EXPECT_EQ(animals.animals[0].x, 1.0f);
 }

@@ -262,5 +262,79 @@ TEST(FileHelpers, RecordsStreamOnceAndStopAtTheLimit) {
     EXPECT_FALSE(more);
 }
 
+// Every way a stored file can fail to read whole, told apart, with the bytes read before it.
+TEST(FileHelpers, TheReaderSaysWhyAFileDidNotReadWhole) {
+    const std::vector<uint8_t> data = sample(300000);
+    ASSERT_TRUE(writeCompressed("fh_why", data.data(), data.size()));
+    const std::vector<uint8_t> gz = rawFile("fh_why.gz");
+    ASSERT_GT(gz.size(), 1000u);
+    std::vector<uint8_t> cut(gz.begin(), gz.begin() + static_cast<long>(gz.size() / 2));
+    std::vector<uint8_t> badCheck = gz, badLength = gz, twoMembers = gz, junkAfter = gz;
+    badCheck[gz.size() - 8] ^= 0x55;   // the CRC of the trailer
+    badLength[gz.size() - 1] ^= 0x01;  // the length of the trailer
+    twoMembers.insert(twoMembers.end(), gz.begin(), gz.end());
+    junkAfter.push_back('x');
+
+    removeFile("fh_why_missing");
+    writeRaw("fh_why_empty.gz", {});
+    writeRaw("fh_why_plain.gz", std::vector<uint8_t>(100, 'x'));
+    writeRaw("fh_why_cut.gz", cut);
+    writeRaw("fh_why_check.gz", badCheck);
+    writeRaw("fh_why_length.gz", badLength);
+    writeRaw("fh_why_two.gz", twoMembers);
+    writeRaw("fh_why_junk.gz", junkAfter);
+    ::rmdir("fh_why_dir.gz");
+    ASSERT_EQ(::mkdir("fh_why_dir.gz", 0755), 0);
+    ::unlink("fh_why_fifo.gz");
+    ASSERT_EQ(::mkfifo("fh_why_fifo.gz", 0644), 0);  // no writer: a blocking open would wait for ever
+    ::unlink("fh_why_link.gz");
+    ASSERT_EQ(::symlink("fh_nowhere.gz", "fh_why_link.gz"), 0);
+
+    struct Case {
+        const char* name;
+        StoredStatus status;
+        bool allBytes;  // every byte of `data` was handed over, in order
+    } cases[] = {
+        {"fh_why", StoredStatus::Whole, true},
+        {"fh_why_missing", StoredStatus::Missing, false},
+        {"fh_why_link", StoredStatus::Missing, false},
+        {"fh_why_empty", StoredStatus::NotGzip, false},
+        {"fh_why_plain", StoredStatus::NotGzip, false},
+        {"fh_why_cut", StoredStatus::CutOff, false},
+        {"fh_why_check", StoredStatus::Damaged, true},
+        {"fh_why_length", StoredStatus::Damaged, true},
+        {"fh_why_two", StoredStatus::Trailing, true},
+        {"fh_why_junk", StoredStatus::Trailing, true},
+        {"fh_why_dir", StoredStatus::NotRegular, false},
+        {"fh_why_fifo", StoredStatus::NotRegular, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> got;
+        const StoredRead read = readCompressedStream(c.name, [&](const uint8_t* b, size_t n) {
+            got.insert(got.end(), b, b + n);
+            return true;
+        });
+        EXPECT_EQ(read.status, c.status) << describe(read);
+        EXPECT_EQ(read.size, got.size());
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), data.begin())) << "only the stored bytes, in order";
+        if (c.allBytes) EXPECT_EQ(got.size(), data.size());
+        if (c.status == StoredStatus::CutOff) EXPECT_GT(got.size(), 0u);
+        // readCompressed tells the same.
+        std::vector<uint8_t> buffer(data.size() + 1);
+        StoredRead why;
+        EXPECT_EQ(readCompressed(c.name, buffer.data(), buffer.size(), &why), got.size());
+        EXPECT_EQ(why.status, c.status);
+    }
+    StoredRead why;
+    std::vector<uint8_t> head(1000);
+    EXPECT_EQ(readCompressed("fh_why_fifo", head.data(), head.size(), &why), 0u);
+    EXPECT_EQ(describe(why), "a FIFO, not a file");
+    EXPECT_EQ(readCompressed("fh_why", head.data(), head.size(), &why), 1000u);
+    EXPECT_EQ(why.status, StoredStatus::Stopped) << "a reader that asks for less stops before the end";
+    EXPECT_EQ(describe(readCompressedStream("fh_why_cut", [](const uint8_t*, size_t) { return true; })),
+              "the gzip stream is cut off");
+}
+
 }  // namespace
 }  // namespace tov

@@ -1,9 +1,11 @@
 // The world files: their exact bytes, save and load, and loading damaged or lying files.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -387,6 +389,65 @@ TEST(WorldFiles, AFailedSaveKeepsTheWholeOldSetAndSaysWhy) {
     readWorldImage("World9.dump", loaded);
     EXPECT_EQ(readEntities("World9.dump", loaded), 2);
     EXPECT_EQ(loaded.cells(), after.cells());
+}
+
+// The load gives back what the save wrote, file for file of the table, and the table is the
+// set a save writes: nothing more, nothing less.
+TEST(WorldFiles, TheLoadMirrorsTheSaveOverTheWholeTable) {
+    ::system("rm -rf mirror && mkdir mirror");
+    Terrain original(kSourceSphere, 0);
+    original.setBlock(10, 20, 30, 47);
+    for (int i = 0; i < 20; ++i) original.addEntity(entity(i, 1 + i % 5, 200 - i, i % 10, i % 6));
+    WorldSnapshot saved = takeWorldSnapshot("mirror/World3.dump", original, 100, 33, 101);
+    saved.withAnimals = true;
+    saved.animalCount = 2;
+    saved.animalRecords.assign(2 * 76, 0);
+    for (size_t i = 0; i < saved.animalRecords.size(); ++i) saved.animalRecords[i] = static_cast<uint8_t>(i * 7);
+    saved.animalRecords[32] = saved.animalRecords[76 + 32] = 1;  // kind 1, as a record must be
+    ASSERT_TRUE(saveWorldSnapshot(saved).ok);
+
+    std::vector<std::string> onDisk, named;
+    if (DIR* dir = ::opendir("mirror")) {
+        while (const dirent* d = ::readdir(dir))
+            if (d->d_name[0] != '.') onDisk.push_back(d->d_name);
+        ::closedir(dir);
+    }
+    for (const WorldFileEntry& e : kWorldFiles) named.push_back(storedFileName(worldFileName("World3.dump", e.file).c_str()));
+    std::sort(onDisk.begin(), onDisk.end());
+    std::sort(named.begin(), named.end());
+    EXPECT_EQ(onDisk, named);
+
+    const WorldSnapshot loaded = loadWorldSnapshot("mirror/World3.dump");
+    EXPECT_EQ(loaded.name, saved.name);
+    EXPECT_EQ(loaded.blocks, saved.blocks);
+    ASSERT_EQ(loaded.entities.size(), saved.entities.size());
+    for (size_t i = 0; i < saved.entities.size(); ++i) EXPECT_TRUE(sameEntity(loaded.entities[i], saved.entities[i])) << i;
+    EXPECT_EQ(std::vector<int32_t>(loaded.spawn, loaded.spawn + 3), std::vector<int32_t>({100, 33, 101}));
+    EXPECT_TRUE(loaded.withAnimals);
+    EXPECT_EQ(loaded.animalCount, 2);
+    EXPECT_EQ(loaded.animalRecords, saved.animalRecords);
+
+    // Placed into a terrain, it is the world that was saved.
+    Terrain placed(kSourceEmpty, 0);
+    placed.addEntity(entity(9, 9, 9, kKindCube, 0));  // replaced
+    EXPECT_EQ(placeWorldSnapshot(loaded, placed), 20);
+    EXPECT_EQ(placed.cells(), original.cells());
+    ASSERT_EQ(placed.entities().size(), original.entities().size());
+    for (size_t i = 0; i < original.entities().size(); ++i)
+        EXPECT_TRUE(sameEntity(placed.entities()[i], original.entities()[i])) << i;
+
+    // Without the animal files and the spawn the load says so, the rest unchanged.
+    deleteWorldFiles("mirror/World4.dump");
+    saved.name = "mirror/World4.dump";
+    saved.withAnimals = false;
+    ASSERT_TRUE(saveWorldSnapshot(saved).ok);
+    removeFile(worldFileName("mirror/World4.dump", WorldFile::Spawn).c_str());
+    const WorldSnapshot bare = loadWorldSnapshot("mirror/World4.dump");
+    EXPECT_FALSE(bare.withAnimals);
+    EXPECT_TRUE(bare.animalRecords.empty());
+    EXPECT_EQ(std::vector<int32_t>(bare.spawn, bare.spawn + 3), std::vector<int32_t>({-1, -1, -1}));
+    EXPECT_EQ(bare.blocks, saved.blocks);
+    EXPECT_EQ(bare.entities.size(), 20u);
 }
 
 }  // namespace
