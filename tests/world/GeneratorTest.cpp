@@ -11,6 +11,7 @@
 
 #include "world/Terrain.h"
 #include "world/TerrainGenerator.h"
+#include "world/ReferenceLandscape.h"
 #include "world/WorldTestSupport.h"
 
 namespace tov {
@@ -183,6 +184,56 @@ TEST(Layering, TreesStayAwayFromTheEdgeAndLowColumns) {
     EXPECT_EQ(stale, 0);
 }
 
+// A tree on a small fixture (an empty world, ground at h = 10): nothing at all, or a trunk of
+// 4 to 7 cells of id 10 from h + 1 up, whose leaf layer lies one below the trunk's top (the ring
+// of 20 cells two around the trunk), nothing above the cap one over the trunk. Every length
+// turns up over the seeds tried.
+TEST(Layering, TreesHaveTrunksOfFourToSevenUnderTheirLeaves) {
+    Terrain t(kSourceEmpty, 0);
+    const int x = 100, h = 10, z = 100;
+    std::set<int> trunks;
+    int bare = 0;
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        SCOPED_TRACE(seed);
+        {
+            Terrain::CellWriter w = t.writeCells();
+            std::fill(w.cells(), w.cells() + Terrain::kCellCount, 0);
+        }
+        std::srand(seed);
+        plantTree(t, x, h, z);
+        int trunk = 0;
+        while (t.getBlock(x, h + 1 + trunk, z) == 10) ++trunk;
+        if (trunk == 0) {
+            ++bare;
+            EXPECT_EQ(histogram(t)[0], Terrain::kCellCount);
+            continue;
+        }
+        trunks.insert(trunk);
+        ASSERT_GE(trunk, 4);
+        ASSERT_LE(trunk, 7);
+        EXPECT_EQ(t.getBlock(x, h, z), 0) << "the trunk starts above the ground";
+        const int leaves = h + trunk - 1;
+        for (int i = -2; i <= 2; ++i)
+            for (int j = -2; j <= 2; ++j) {
+                const bool corner = std::abs(i) == 2 && std::abs(j) == 2;
+                if (i == 0 && j == 0) continue;
+                EXPECT_EQ(t.getBlock(x + i, leaves, z + j), corner ? 0 : 6) << i << "," << j;
+                if (std::abs(i) == 2 || std::abs(j) == 2) {
+                    EXPECT_EQ(t.getBlock(x + i, leaves - 1, z + j), 0) << i << "," << j;
+                    EXPECT_EQ(t.getBlock(x + i, leaves + 1, z + j), 0) << i << "," << j;
+                }
+            }
+        const int cap = h + trunk + 1;
+        const int capped = t.getBlock(x, cap, z);
+        EXPECT_TRUE(capped == 0 || capped == 6);
+        for (int y = cap + 1; y < Terrain::kSizeY; ++y)
+            for (int i = -2; i <= 2; ++i)
+                for (int j = -2; j <= 2; ++j) ASSERT_EQ(t.getBlock(x + i, y, z + j), 0) << i << "," << y << "," << j;
+    }
+    EXPECT_EQ(trunks, (std::set<int>{4, 5, 6, 7}));
+    EXPECT_GT(bare, 0);
+}
+
 class Landscape : public ::testing::Test {
 protected:
     // The detail layer's seed is drawn by the first landscape of a run: each test's run starts
@@ -244,6 +295,37 @@ TEST_F(Landscape, HeightsLayersWaterAndTrees) {
     EXPECT_GT(seedsWithTrees, 0);
 }
 
+// The generator against the rules written out on their own (ReferenceLandscape.h), cell for
+// cell, on seeds whose worlds use every rule: heights capped at 32 and raised to 1, surface
+// dips, water past its 320th cell, trees of every trunk length.
+TEST_F(Landscape, AgreesWithItsRulesWrittenOutOnTheirOwn) {
+    int dips = 0, capped = 0, raised = 0, water = 0;
+    std::set<int> trunks;
+    for (int seed : {77, 2, 99, 2024, -31337, 2147483647, 555, 1, 3}) {
+        SCOPED_TRACE(seed);
+        Terrain t(kSourceLandscape, seed, &run);
+        const reference::LandscapeWorld w = reference::landscape(seed, run.value);
+        EXPECT_EQ(t.generatorCounter, w.waterCells);
+        size_t first = 0;
+        while (first < w.cells.size() && t.cells()[first] == w.cells[first]) ++first;
+        EXPECT_EQ(first, w.cells.size()) << "first differing cell (" << first / 16384 << ", " << first / 256 % 64
+                                         << ", " << first % 256 << "): " << int(t.cells()[first]) << ", the rules give "
+                                         << int(w.cells[first]);
+        dips += w.dips;
+        capped += w.cappedColumns;
+        raised += w.raisedColumns;
+        water += w.waterCells > 320;
+        trunks.insert(w.trunks.begin(), w.trunks.end());
+    }
+    EXPECT_GT(dips, 0);
+    EXPECT_GT(capped, 0);
+    EXPECT_GT(raised, 0);
+    EXPECT_GT(water, 0);
+    EXPECT_EQ(trunks, (std::set<int>{4, 5, 6, 7}));
+}
+
+// The pins below were taken from a generator that agreed, cell for cell, with the rules
+// written out on their own (the test above) on its seeds and on every seed from -100 to 299.
 TEST_F(Landscape, DrawOrderFingerprint) {
     // Pins the whole rand() order of the landscape for one seed (on this C library): any
     // change to the draws, the noise or the layering changes this world.
