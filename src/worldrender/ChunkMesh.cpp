@@ -122,34 +122,41 @@ void onThreads(int threads, Work&& work) {
 
 }  // namespace
 
-void meshWorld(const Terrain& terrain, int threads, SectionSink& sink, float daylight) {
-    constexpr int kSections = 16 * 16 * kSectionCount;
+void meshSections(const Terrain& terrain, int threads, const std::vector<int>& sections, SectionSink& sink,
+                  float daylight) {
+    const int n = static_cast<int>(sections.size());
     const std::vector<std::vector<TerrainEntity>> lights = lightsByChunk(terrain);
     // Each section is prepared twice: once to learn its size, so that all the room can be
     // asked for at once, and again to be written straight into that room.
     auto each = [&](auto&& step) {
         std::atomic<int> next{0};
-        onThreads(threads, [&] {
+        onThreads(std::min(threads, std::max(n, 1)), [&] {
             SectionMesher mesher(terrain, LightQueries::Indexed, daylight);
-            for (int i = next++; i < kSections; i = next++) {
-                const int chunk = i / kSectionCount;
+            for (int k = next++; k < n; k = next++) {
+                const int i = sections[k], chunk = i / kSectionCount;
                 mesher.useLights(lights[chunk]);
-                step(mesher, i, mesher.prepare(chunk / 16 * 16, chunk % 16 * 16, i % kSectionCount));
+                step(mesher, k, mesher.prepare(chunk / 16 * 16, chunk % 16 * 16, i % kSectionCount));
             }
         });
     };
-    std::vector<int> counts(kSections, 0);
-    std::vector<FaceGroups> groups(kSections);
-    each([&](SectionMesher& mesher, int i, int floats) {
-        counts[i] = floats;
-        if (floats > 0) groups[i] = mesher.groups();
+    std::vector<int> counts(n, 0);
+    std::vector<FaceGroups> groups(n);
+    each([&](SectionMesher& mesher, int k, int floats) {
+        counts[k] = floats;
+        if (floats > 0) groups[k] = mesher.groups();
     });
-    std::vector<float*> room(kSections, nullptr);
-    for (int i = 0; i < kSections; ++i)
-        if (counts[i] > 0) room[i] = sink.room(i, counts[i], groups[i]);
-    each([&](SectionMesher& mesher, int i, int floats) {
-        if (floats > 0 && room[i]) mesher.write(room[i]);
+    std::vector<float*> room(n, nullptr);
+    for (int k = 0; k < n; ++k)
+        if (counts[k] > 0) room[k] = sink.room(sections[k], counts[k], groups[k]);
+    each([&](SectionMesher& mesher, int k, int floats) {
+        if (floats > 0 && room[k]) mesher.write(room[k]);
     });
+}
+
+void meshWorld(const Terrain& terrain, int threads, SectionSink& sink, float daylight) {
+    std::vector<int> all(16 * 16 * kSectionCount);
+    for (int i = 0; i < static_cast<int>(all.size()); ++i) all[i] = i;
+    meshSections(terrain, threads, all, sink, daylight);
 }
 
 std::vector<SectionFloats> meshWorld(const Terrain& terrain, int threads, float daylight) {

@@ -103,6 +103,9 @@ public:
 // Every section of the world meshed on `threads` threads (at least one) into the sink. Each
 // section is meshed on its own, so the result is the same for any thread count.
 void meshWorld(const Terrain& terrain, int threads, SectionSink& sink, float daylight);
+// The same for the listed sections only (worldSectionIndex numbers, each once).
+void meshSections(const Terrain& terrain, int threads, const std::vector<int>& sections, SectionSink& sink,
+                  float daylight);
 // The same into buffers of their own (worldSectionIndex order).
 std::vector<SectionFloats> meshWorld(const Terrain& terrain, int threads, float daylight);
 

@@ -87,11 +87,19 @@ ChunkMeshRenderer::ChunkMeshRenderer(GlContext& gl_, Terrain* terrain_, const Ra
 }
 
 void ChunkMeshRenderer::buildWholeWorld() {
+    std::vector<int> all(kChunkCount * kSectionCount);
+    for (int i = 0; i < static_cast<int>(all.size()); ++i) all[i] = i;
+    fillSections(all);
+}
+
+void ChunkMeshRenderer::fillSections(const std::vector<int>& sections) {
     struct Storages : SectionSink {
         ChunkMeshRenderer* renderer;
-        std::vector<int> filled;
+        std::vector<uint8_t> filled;
+        std::vector<int> mapped;
         float* room(int section, int floats, const FaceGroups& groups) override {
-            filled.push_back(section);
+            filled[section] = 1;
+            mapped.push_back(section);
             renderer->chunks[section / kSectionCount]->groups[section % kSectionCount] = groups;
             return storageOf(section).map(floats);
         }
@@ -101,10 +109,17 @@ void ChunkMeshRenderer::buildWholeWorld() {
         }
     } storages;
     storages.renderer = this;
-    meshWorld(*terrain, meshingThreads(), storages, sky->daylight);
-    for (int section : storages.filled) {
+    storages.filled.assign(kChunkCount * kSectionCount, 0);
+    meshSections(*terrain, meshingThreads(), sections, storages, sky->daylight);
+    for (int section : storages.mapped) {
         if (storages.storageOf(section).unmap()) continue;
         chunks[section / kSectionCount]->buildSection(section % kSectionCount);  // the driver lost it
+    }
+    // A listed section without quads holds none now.
+    for (int section : sections) {
+        if (storages.filled[section] || storages.storageOf(section).vertexCount == 0) continue;
+        chunks[section / kSectionCount]->groups[section % kSectionCount] = FaceGroups();
+        storages.storageOf(section).setData(nullptr, 0);
     }
 }
 
@@ -185,23 +200,21 @@ void ChunkMeshRenderer::blockChanged(const TerrainChange& change) {
 
 bool ChunkMeshRenderer::relightStep() {
     const bool stepped = skyUpdate ? skyUpdate(*sky) : LandscapeRenderer::updateSky(*sky);
-    if (stepped) {
-        for (int cx = 0; cx < kChunksPerSide; ++cx)
-            for (int cz = 0; cz < kChunksPerSide; ++cz)
-                if (isLoaded(cx, cz)) relightQueue.push_back({cx, cz});
-    }
-    if (relightQueue.empty()) return stepped;
-    const uint32_t now = ticks();
-    if (now - lastRelightTick <= loadBudget) return stepped;
-    const ChunkCoord c = relightQueue.front();
-    relightQueue.pop_front();
-    if (ChunkMesh* mesh = chunk(c.cx, c.cz)) {
-        for (int s = 0; s < kSectionCount; ++s)
-            if (mesh->hasSection(s)) mesh->buildSection(s);
-        batch(c.cx, c.cz)->rebuild(sky->daylight);
-    }
-    lastRelightTick = now;
+    if (stepped) relightAll();
     return stepped;
+}
+
+void ChunkMeshRenderer::relightAll() {
+    // The whole loaded world in one frame: chunks relit over several frames would show straight
+    // seams between ground lit for two daylights.
+    std::vector<int> built;
+    for (int c = 0; c < kChunkCount; ++c) {
+        if (!chunks[c]) continue;
+        for (int s = 0; s < kSectionCount; ++s)
+            if (chunks[c]->hasSection(s)) built.push_back(c * kSectionCount + s);
+        batches[c]->rebuild(sky->daylight);
+    }
+    fillSections(built);
 }
 
 void ChunkMeshRenderer::processChanges() {

@@ -2,8 +2,9 @@
 // Decides which chunks of the world exist as geometry, keeps them current and draws them.
 // Chunks around the eye are loaded out to the view radius of the viewDistance setting and
 // unloaded beyond it, one per load period (every frame during the first 5 s of a world);
-// block and entity changes are applied in the frame they arrive; after a daylight step the
-// whole world is relit one chunk per load period. In performanceMode the whole world is built
+// block and entity changes are applied in the frame they arrive; a daylight step relights every
+// loaded chunk in the frame it comes in (meshed on several cores), so that no chunk is ever
+// drawn beside one lit for another daylight. In performanceMode the whole world is built
 // up front and nothing is ever unloaded. Of the chunks in view, sections wholly hidden behind
 // nearer ones are left out (asked of the depth buffer with occlusion queries where the driver
 // has them), which changes no pixel.
@@ -107,7 +108,7 @@ public:
     void update(const Vec3* position) override;
 
     // The GL-free part of draw(): relight step, change queue, eye chunk, loads and unloads.
-    // True when the daylight stepped (every loaded chunk is then queued for relighting).
+    // True when the daylight stepped (every loaded chunk is then relit before it returns).
     bool prepareFrame();
 
     // Where relightStep asks whether the daylight stepped; LandscapeRenderer::updateSky by
@@ -122,7 +123,6 @@ public:
     const std::deque<ChunkCoord>& pendingLoads() const { return loadQueue; }
     const std::deque<ChunkCoord>& pendingUnloads() const { return unloadQueue; }
     const std::vector<ChunkChange>& pendingChanges() const { return changeQueue; }
-    const std::deque<ChunkCoord>& pendingRelights() const { return relightQueue; }
     // Chunks drawn by the last draw(), in grid order (cx, then cz; their entities are drawn in
     // this order, their blocks nearest first).
     const std::vector<ChunkCoord>& drawnChunks() const { return drawn; }
@@ -137,6 +137,11 @@ private:
     void createChunk(int cx, int cz, bool sectionsFollow = false);
     // Meshes every section of the world on several cores straight into its storage.
     void buildWholeWorld();
+    // Meshes the listed sections (chunk index * 4 + s, of loaded chunks, each once) on several
+    // cores straight into their storage, replacing what they held.
+    void fillSections(const std::vector<int>& sections);
+    // Every built section and entity batch of the loaded chunks, lit by the sky's daylight now.
+    void relightAll();
     void deleteChunk(int cx, int cz);
     bool withinRadius(int cx, int cz) const;
     void queueChange(int cx, int cz, bool entity, int height);
@@ -182,7 +187,6 @@ private:
     std::deque<ChunkCoord> loadQueue;    // duplicates allowed; stale entries drop when reached
     std::deque<ChunkCoord> unloadQueue;
     std::vector<ChunkChange> changeQueue;
-    std::deque<ChunkCoord> relightQueue;
     std::vector<ChunkCoord> drawn;                    // in grid order: the entities follow it
     std::vector<std::pair<float, int>> nearFirst;     // squared distance, chunk index: the drawing order
     std::unique_ptr<OcclusionQueries> occlusion;
@@ -205,7 +209,6 @@ private:
     int loadAllowance = 0;
     int eyeChunkX = 0;
     int eyeChunkZ = 0;
-    uint32_t lastRelightTick = 0;
 };
 
 }  // namespace tov

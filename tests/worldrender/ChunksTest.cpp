@@ -2,6 +2,7 @@
 // the change queue, performance mode, relighting; and the day/night cycle it relies on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -240,47 +241,59 @@ TEST_F(Chunks, PerformanceModeBuildsTheWholeWorldAndIgnoresTheCamera) {
     EXPECT_EQ(r->loadedCount(), 256);
 }
 
-TEST_F(Chunks, DaylightStepRelightsLoadedChunksOnePerLoadPeriodInGridOrder) {
-    viewDistance = 0;
-    Terrain t(0, 0);
-    t.addEntity({7 * 16 + 3, 10, 7 * 16 + 3, kKindLadder, 0});  // chunk (7, 7): relit first
-    t.addEntity({9 * 16 + 3, 10, 9 * 16 + 3, kKindLadder, 0});  // chunk (9, 9): relit last
-    sky.daylight = 0.3f;  // a new renderer starts the cycle at full daylight
-    auto cam = makeCamera(centreOfChunk(8, 8));
-    auto r = makeRenderer(t, *cam);
-    EXPECT_EQ(sky.daylight, 1.0f);
-    EXPECT_EQ(sky.skyStart, kStart);
-    run(*r, kStart + 500);
-    ASSERT_EQ(r->loadedCount(), 9);
-    auto colourOf = [&](int cx, int cz) { return probe::vertices(*r->batch(cx, cz)->mesh)[0].r; };
-    ASSERT_EQ(colourOf(9, 9), 1.0f);
-
-    testclock::set(kStart + 95000);
-    r->prepareFrame();
-    ASSERT_LT(sky.daylight, 0.91f);
-    const float night = sky.daylight;
-    // All nine queued; the first is relit in the same frame.
-    ASSERT_EQ(r->pendingRelights().size(), 8u);
-    EXPECT_EQ(colourOf(7, 7), night);
-    EXPECT_EQ(colourOf(9, 9), 1.0f);
-
-    std::vector<std::pair<int, int>> order{{7, 7}};
-    std::vector<uint32_t> times{testclock::now()};
-    while (!r->pendingRelights().empty()) {
-        const ChunkCoord next = r->pendingRelights().front();
-        const size_t before = r->pendingRelights().size();
-        testclock::advance(16);
+TEST_F(Chunks, DaylightStepRelightsEveryLoadedChunkInItsOwnFrame) {
+    // No chunk may be drawn beside one lit for another daylight: the frame of the step relights
+    // every built section and entity batch of the loaded world, in both memory modes.
+    for (const bool performance : {false, true}) {
+        SCOPED_TRACE(performance ? "performance mode" : "conservative mode");
+        testclock::set(kStart);
+        performanceMode = performance;
+        viewDistance = 0;
+        Terrain t(0, 0);
+        fillFlat(t, 1);
+        t.addEntity({7 * 16 + 3, 10, 7 * 16 + 3, kKindLadder, 0});
+        t.addEntity({9 * 16 + 3, 10, 9 * 16 + 3, kKindLadder, 0});
+        sky.daylight = 0.3f;  // a new renderer starts the cycle at full daylight
+        auto cam = makeCamera(centreOfChunk(8, 8));
+        auto r = makeRenderer(t, *cam);
+        EXPECT_EQ(sky.daylight, 1.0f);
+        run(*r, kStart + 500);
+        ASSERT_EQ(r->loadedCount(), performance ? 256 : 9);
+        // Conservative mode builds a section where a block changes.
+        for (int cx = 7; cx <= 9; ++cx)
+            for (int cz = 7; cz <= 9; ++cz) {
+                const BlockPos p{cx * 16 + 5, 20 + cx - cz, cz * 16 + 5};
+                t.setBlock(p.x, p.y, p.z, 2);
+                r->blockChanged(TerrainChange{p, false});
+            }
         r->prepareFrame();
-        if (r->pendingRelights().size() < before) {
-            order.push_back({next.cx, next.cz});
-            times.push_back(testclock::now());
-        }
-        ASSERT_LT(testclock::now(), kStart + 110000u);
+
+        testclock::set(kStart + 95000);
+        ASSERT_TRUE(r->prepareFrame());
+        const float night = sky.daylight;
+        ASSERT_LT(night, 0.91f);
+        int relit = 0;
+        std::vector<float> expected;
+        for (int cx = 0; cx < 16; ++cx)
+            for (int cz = 0; cz < 16; ++cz) {
+                const ChunkMesh* mesh = r->chunk(cx, cz);
+                if (!mesh) continue;
+                for (int s = 0; s < kSectionCount; ++s) {
+                    if (!mesh->hasSection(s)) continue;
+                    const int n = meshSection(t, cx * 16, cz * 16, s, expected, night);
+                    const auto* va = dynamic_cast<const VertexArray*>(mesh->section(s)->storage.get());
+                    ASSERT_EQ(va->floatCount(), n) << cx << "," << cz << " section " << s;
+                    ASSERT_TRUE(std::equal(expected.begin(), expected.begin() + n, va->data()))
+                        << cx << "," << cz << " section " << s << " keeps another daylight";
+                    relit += n > 0;
+                }
+                const EntityBatch& b = *r->batch(cx, cz);
+                if (!b.empty) {
+                    EXPECT_EQ(probe::vertices(*b.mesh)[0].r, night) << cx << "," << cz;
+                }
+            }
+        EXPECT_GE(relit, performance ? 256 : 9);
     }
-    EXPECT_EQ(order, (std::vector<std::pair<int, int>>{
-                         {7, 7}, {7, 8}, {7, 9}, {8, 7}, {8, 8}, {8, 9}, {9, 7}, {9, 8}, {9, 9}}));
-    for (size_t i = 1; i < times.size(); ++i) EXPECT_GT(times[i] - times[i - 1], 800u);
-    EXPECT_EQ(colourOf(9, 9), night);
 }
 
 TEST_F(Chunks, DayNightCycleStepsAtItsTimes) {

@@ -130,18 +130,12 @@ std::vector<unsigned char> drawScene(const Scene& s, const std::vector<uint8_t>&
     terrain.attach(&renderer);
     glClearColor(0.6289f, 0.6953f, 0.9f, 1.0f);
     if (s.night) {
-        // Frames into the dark middle of the cycle; then, with the cycle held, let the
-        // relighting finish its way through the world.
+        // Frames into the dark middle of the cycle (each daylight step relights the world in
+        // its own frame).
         while (testclock::now() < 10000 + 235000) {
             testclock::advance(60);
             renderer.chunkRenderer()->prepareFrame();
         }
-        sky.nightOff = true;
-        while (!renderer.chunkRenderer()->pendingRelights().empty()) {
-            testclock::advance(60);
-            renderer.chunkRenderer()->prepareFrame();
-        }
-        sky.nightOff = false;
         if (sky.daylight > 0.3f) {
             std::printf("%s: still light at %.3f\n", s.name, sky.daylight);
             ok = false;
