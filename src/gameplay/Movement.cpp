@@ -85,6 +85,24 @@ void Movement::walkStep(const Vec3& direction, int sign, bool sneak, unsigned am
     }
 }
 
+void Movement::flyVertical(int sign, unsigned amount) {
+    if (!flying || onLadder || inCart || sign == 0 || amount == 0) return;
+    // The speed of a flight along the view (3.75 units a second from the keyboard), in the
+    // same pieces of at most 50 ms, each checked like a rise or a fall: the head half a unit
+    // above the eye going up, the feet one and a half below it going down.
+    constexpr unsigned kLongestStep = 15 * 50;
+    const float way = sign > 0 ? 1.0f : -1.0f;
+    while (amount > 0) {
+        const unsigned piece = std::min(amount, kLongestStep);
+        amount -= piece;
+        previousPosition = camera->position;
+        const float v = way * 0.005f * static_cast<float>(piece) * kSpeedScale;
+        camera->setPosition(camera->position + Vec3(0.0f, v, 0.0f));
+        const Vec3& p = camera->position;
+        if (collide(Vec3(p.x, p.y + 0.5f * way, p.z))) return;
+    }
+}
+
 void Movement::moveForward(unsigned amount, bool sneak) {
     if (inCart) {
         if (rails) rails->cartSpeed += static_cast<float>(amount) * 0.01f;

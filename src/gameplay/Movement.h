@@ -30,6 +30,10 @@ public:
     // Start a jump (force: regardless of the height above ground), step off a ladder, or
     // leave the cart.
     void jump(bool force);
+    // While flying: straight up (sign +1, the jump keys) or down (-1, the sneak keys) at the
+    // flying speed, stopped by blocks like any flight. Does nothing on foot, on a ladder or in
+    // the cart.
+    void flyVertical(int sign, unsigned amount);
     void climbUp(unsigned amount);
     void climbDown(unsigned amount);
     void boardCart(const Vec3& cartPosition);

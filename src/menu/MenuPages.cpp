@@ -1,12 +1,14 @@
 // The five menu pages, their action handlers and the two-frame start of a world.
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 
 #include "core/Settings.h"
 #include "menu/Labels.h"
 #include "menu/MenuState.h"
 #include "menu/SettingsFiles.h"
 #include "render/SpriteCache.h"
+#include "world/DeletedWorlds.h"
 #include "world/WorldSlots.h"
 
 namespace tov {
@@ -199,8 +201,15 @@ void MenuState::loadAction(const std::string& key) {
 
 void MenuState::deleteSelectedWorld() {
     if (countWorlds() == 0) return;
-    // The image first, then the companions that exist.
-    deleteWorldFiles(worldBaseName(selectedSlot_).c_str());
+    // The files move into a folder of their own under deleted/, the image first; a world that
+    // cannot be moved stays where it is.
+    const DeleteResult moved = moveWorldToDeleted("", selectedSlot_, std::time(nullptr));
+    if (!moved.ok) {
+        std::fprintf(stderr, "Error: Deleting World%d failed: %s\n", selectedSlot_, moved.reason.c_str());
+        std::fflush(stderr);
+        buildLoadPage();
+        return;
+    }
     if (countWorlds() == 0) {
         buildMainPage(false);
         return;

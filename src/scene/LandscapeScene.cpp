@@ -271,6 +271,9 @@ void LandscapeScene::handleKeys(const InputSnapshot& keys, unsigned modifiers, u
         return;
     }
     if (keys.keySpace) movement_->jump(false);
+    // In flight the jump keys rise and the sneak keys sink, on top of the flight along the view.
+    if (keys.keySpace) movement_->flyVertical(+1, amount);
+    if (sneak) movement_->flyVertical(-1, amount);
     if (flyKey_.fires(keys.keyF != 0)) movement_->flying = !movement_->flying;
 }
 

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "core/FileHelpers.h"
 #include "world/AnimalRecord.h"
 #include "world/Terrain.h"
+#include "world/DeletedWorlds.h"
 #include "world/WorldFiles.h"
 #include "worldtool/Check.h"
 #include "worldtool/WorldMap.h"
@@ -27,6 +29,7 @@ constexpr size_t kCopiedFileLimit = 64u << 20;
 struct Arguments {
     std::vector<std::string> positional;
     bool force = false;
+    bool deleted = false;
     int scale = 1;
     std::string atlas;
     std::string error;
@@ -38,6 +41,8 @@ Arguments parse(const std::vector<std::string>& args) {
         const std::string& s = args[i];
         if (s == "--force") {
             a.force = true;
+        } else if (s == "--deleted") {
+            a.deleted = true;
         } else if (s == "--help") {
             a.positional.insert(a.positional.begin(), "help");
         } else if (s == "--scale" || s == "--atlas") {
@@ -128,6 +133,17 @@ int listCommand(const Arguments& a, std::ostream& out, std::ostream& err) {
     }
     const std::string folder = a.positional.size() == 2 ? a.positional[1] : "";
     if (!readableFolder(folder, err)) return 1;
+    if (a.deleted) {
+        // A deleted world's line starts with its folder's name instead of a slot.
+        const std::string parent = (folder.empty() ? std::string() : folder + "/") + kDeletedFolder;
+        for (const std::string& name : listDeletedWorlds(folder)) {
+            const int slot = deletedWorldSlot(name);
+            if (!WorldSet(parent + "/" + name, slot).occupied()) continue;
+            const std::string line = listLine(parent + "/" + name, slot);
+            out << name << line.substr(std::to_string(slot).size()) << "\n";
+        }
+        return 0;
+    }
     for (int slot = kFirstWorldSlot; slot <= kLastWorldSlot; ++slot)
         if (WorldSet(folder, slot).occupied()) out << listLine(folder, slot) << "\n";
     return 0;
@@ -202,6 +218,28 @@ bool addCopy(StoredSetWriter& set, const std::string& from, const std::string& t
     return true;
 }
 
+// The whole set is written as the game saves a world: every file to a temporary first, then
+// all replaced together, so a copy cut short leaves the old target (or none) and never a mix.
+bool copySet(const WorldSet& from, const WorldSet& to, std::ostream& err) {
+    StoredSetWriter set(to.base());
+    for (const WorldFileEntry& entry : kWorldFiles) {
+        if (entry.file == WorldFile::Image) continue;  // the image last, as before
+        const std::string source = from.file(entry.file);
+        if (fileExists(source.c_str()) && !addCopy(set, source, to.file(entry.file), err)) return false;
+    }
+    if (!addCopy(set, from.base(), to.base(), err)) return false;
+    if (!set.commit()) {
+        err << "tovarine-world: cannot write " << shownName(set.failedFile()) << ": " << set.reason() << "\n";
+        return false;
+    }
+    // Companions of a replaced world that the source does not have would load with the copy.
+    for (const WorldFileEntry& entry : kWorldFiles) {
+        const std::string target = to.file(entry.file);
+        if (!fileExists(from.file(entry.file).c_str()) && fileExists(target.c_str())) removeFile(target.c_str());
+    }
+    return true;
+}
+
 int copyCommand(const Arguments& a, std::ostream& out, std::ostream& err) {
     if (a.positional.size() < 3 || a.positional.size() > 4) {
         err << "tovarine-world: copy takes two worlds and at most a folder\n";
@@ -224,28 +262,54 @@ int copyCommand(const Arguments& a, std::ostream& out, std::ostream& err) {
         return 1;
     }
     if (!checkedOrSay(from, err)) return 1;
-
-    // The whole set is written as the game saves a world: every file to a temporary first, then
-    // all replaced together, so a copy cut short leaves the old target (or none) and never a mix.
-    StoredSetWriter set(to.base());
-    for (const WorldFileEntry& entry : kWorldFiles) {
-        if (entry.file == WorldFile::Image) continue;  // the image last, as before
-        const std::string source = from.file(entry.file);
-        if (fileExists(source.c_str()) && !addCopy(set, source, to.file(entry.file), err)) return 1;
-    }
-    if (!addCopy(set, from.base(), to.base(), err)) return 1;
-    if (!set.commit()) {
-        err << "tovarine-world: cannot write " << shownName(set.failedFile()) << ": " << set.reason() << "\n";
-        return 1;
-    }
-    // Companions of a replaced world that the source does not have would load with the copy.
-    for (const WorldFileEntry& entry : kWorldFiles) {
-        const std::string target = to.file(entry.file);
-        if (!fileExists(from.file(entry.file).c_str()) && fileExists(target.c_str())) removeFile(target.c_str());
-    }
+    if (!copySet(from, to, err)) return 1;
     out << "World" << fromSlot << " copied to World" << toSlot << "\n";
     return 0;
 }
+
+// restore <deleted name> [slot] [folder]: the second argument is a slot when it names one.
+int restoreCommand(const Arguments& a, std::ostream& out, std::ostream& err) {
+    if (a.positional.size() < 2 || a.positional.size() > 4) {
+        err << "tovarine-world: restore takes the name of a deleted world, at most a slot and a folder\n";
+        return 1;
+    }
+    const std::string& name = a.positional[1];
+    const int ownSlot = deletedWorldSlot(name);
+    if (ownSlot == 0) {
+        err << "tovarine-world: \"" << name << "\" is not the name of a deleted world (see list --deleted)\n";
+        return 1;
+    }
+    size_t next = 2;
+    int toSlot = ownSlot;
+    if (a.positional.size() > next && parseWorldSlot(a.positional[next]) != 0) {
+        toSlot = slotArgument(a.positional[next++], err);
+        if (toSlot == 0) return 1;
+    }
+    if (a.positional.size() > next + 1) {
+        err << "tovarine-world: restore takes the name of a deleted world, at most a slot and a folder\n";
+        return 1;
+    }
+    const std::string folder = a.positional.size() > next ? a.positional[next] : "";
+    if (!readableFolder(folder, err)) return 1;
+    const std::string kept = (folder.empty() ? std::string() : folder + "/") + kDeletedFolder + "/" + name;
+    const WorldSet from(kept, ownSlot), to(folder, toSlot);
+    if (!from.occupied()) {
+        err << "tovarine-world: no deleted world " << name << " (" << shownName(from.base()) << " is missing)\n";
+        return 1;
+    }
+    if (to.occupied() && !a.force) {
+        err << "tovarine-world: slot " << toSlot << " holds a world already; add --force to replace it\n";
+        return 1;
+    }
+    if (!checkedOrSay(from, err) || !copySet(from, to, err)) return 1;
+    // Restored: the kept copy is no longer needed.
+    for (const WorldFileEntry& entry : kWorldFiles) removeFile(from.file(entry.file).c_str());
+    if (::rmdir(kept.c_str()) != 0)
+        err << "tovarine-world: " << kept << " could not be removed: " << std::strerror(errno) << "\n";
+    out << name << " restored to World" << toSlot << "\n";
+    return 0;
+}
+
 
 }  // namespace
 
@@ -258,6 +322,10 @@ const char* worldToolUsage() {
            "  map <world> <out.png> [folder] [--scale n] [--atlas texmap.png]\n"
            "                                       a top-down picture, one pixel (n x n) a column\n"
            "  copy <from> <to> [folder] [--force]  copies a world to another slot\n"
+           "  list --deleted [folder]              the deleted worlds kept under deleted/\n"
+           "  restore <deleted name> [slot] [folder] [--force]\n"
+           "                                       brings a deleted world back (into its own slot\n"
+           "                                       unless one is given)\n"
            "<world> is a slot number from 1 to 64 or a name such as World3; the folder is the\n"
            "current one unless given.\n";
 }
@@ -295,6 +363,7 @@ int runWorldTool(const std::vector<std::string>& args, const ToolSetting& settin
     if (command == "check") return checkCommand(a, out, err);
     if (command == "map") return mapCommand(a, setting, out, err);
     if (command == "copy") return copyCommand(a, out, err);
+    if (command == "restore") return restoreCommand(a, out, err);
     err << (command.empty() ? std::string("tovarine-world: no command\n")
                             : "tovarine-world: unknown command " + command + "\n")
         << worldToolUsage();

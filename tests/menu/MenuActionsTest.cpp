@@ -1,11 +1,13 @@
 // Pointer handling, the joke line, browsing and deleting worlds, and starting a world.
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "MenuTestSupport.h"
 #include "core/FileHelpers.h"
 #include "core/Sound.h"
 #include "menu/Labels.h"
+#include "world/DeletedWorlds.h"
 #include "world/WorldSlots.h"
 
 namespace tov {
@@ -209,10 +211,29 @@ TEST_F(MenuActions, DeletingAWorldRemovesItsCompanionsAndMovesTheSelection) {
             EXPECT_FALSE(fileExists((base + suffix).c_str())) << suffix;
         EXPECT_TRUE(fileExists(("World" + std::to_string(c.deleted) + "0.dump").c_str()));
         EXPECT_TRUE(fileExists((base + ".backup").c_str()));
+        // The files are kept under deleted/, under their own names.
+        const std::vector<std::string> kept = listDeletedWorlds("");
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(deletedWorldSlot(kept[0]), c.deleted);
+        for (const char* suffix : {"", ".spawnpos", ".entities", ".edescr", ".animals"})
+            EXPECT_TRUE(fileExists(("deleted/" + kept[0] + "/" + base + suffix).c_str())) << suffix;
+        EXPECT_FALSE(fileExists(("deleted/" + kept[0] + "/" + base + ".backup").c_str()));
         EXPECT_EQ(menu.page(), MenuState::Page::LoadWorld);
         EXPECT_EQ(menu.selectedSlot(), c.selectedAfter);
         EXPECT_EQ(readPage(menu.captionCache()).texts.at(0).text, "world" + std::to_string(c.selectedAfter));
     }
+}
+
+TEST_F(MenuActions, AWorldThatCannotBeMovedAsideStaysAndStaysSelected) {
+    makeWorlds({2, 5});
+    std::fclose(std::fopen("deleted", "w"));  // a file where the folder of deleted worlds goes
+    MenuState menu(nullptr, false, settings, gl(), platform);
+    menu.performAction("loadWorld");
+    menu.performAction("nextWorld");
+    menu.performAction("delSelWorld");
+    EXPECT_TRUE(fileExists("World5.dump"));
+    EXPECT_EQ(menu.selectedSlot(), 5);
+    EXPECT_EQ(menu.page(), MenuState::Page::LoadWorld);
 }
 
 TEST_F(MenuActions, DeletingTheLastWorldReturnsToTheMainPage) {

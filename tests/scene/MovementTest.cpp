@@ -229,6 +229,37 @@ TEST_F(MovementTest, FlyingIgnoresGravityFollowsThePitchAndIsClamped) {
     EXPECT_EQ(eye(), Vec3(1.0f, 1.0f, 255.0f));
 }
 
+TEST_F(MovementTest, FlyingRisesAndSinksAtFlyingSpeedUntilABlockStopsIt) {
+    // Floor at height 1 (top at 2); a ceiling block at (10, 12, 10).
+    terrain->setBlock(10, 12, 10, 1);
+    eye() = Vec3(10.5f, 6.0f, 10.5f);
+    movement->flyVertical(+1, 15 * 100);  // on foot: nothing
+    EXPECT_FLOAT_EQ(eye().y, 6.0f);
+    movement->flying = true;
+    movement->flyVertical(+1, 15 * 100);  // 100 ms: 0.375 units, as a flight along the view
+    EXPECT_NEAR(eye().y, 6.375f, 1e-4f);
+    movement->flyVertical(-1, 15 * 100);
+    EXPECT_NEAR(eye().y, 6.0f, 1e-4f);
+    // Up into the ceiling: the head stops half a unit below it; one long frame or many short
+    // ones end in the same place.
+    for (int i = 0; i < 200; ++i) movement->flyVertical(+1, 15 * 16);
+    EXPECT_LT(eye().y + 0.5f, 12.0f);
+    EXPECT_GT(eye().y, 11.0f);
+    const float underCeiling = eye().y;
+    eye().y = 6.0f;
+    movement->flyVertical(+1, 15 * 2000);
+    EXPECT_NEAR(eye().y, underCeiling, 0.2f);
+    // Down onto the floor: the feet (1.5 below the eye) stay above it.
+    for (int i = 0; i < 400; ++i) movement->flyVertical(-1, 15 * 16);
+    EXPECT_GE(eye().y - 1.5f, 2.0f - 0.2f);
+    EXPECT_LT(eye().y, 4.0f);
+    // In the cart nothing moves.
+    movement->inCart = true;
+    const float y = eye().y;
+    movement->flyVertical(+1, 15 * 100);
+    EXPECT_FLOAT_EQ(eye().y, y);
+}
+
 TEST_F(MovementTest, MousePitchStopsAtStraightUpAndDown) {
     for (int i = 0; i < 200; ++i) movement->look(0, -40, 16);  // far more than a quarter turn up
     EXPECT_GE(camera->up.y, 0.0f);

@@ -7,6 +7,7 @@
 
 #include "ToolTestSupport.h"
 #include "world/BlockCatalogue.h"
+#include "world/DeletedWorlds.h"
 #include "world/TerrainGenerator.h"
 #include "worldtool/WorldSet.h"
 
@@ -193,6 +194,45 @@ TEST_F(ListCopyTest, CopyReplacesAWorldOnlyWhenForced) {
     EXPECT_FALSE(fileExists((base(5) + ".adescr").c_str())) << "the replaced world's animals go";
     EXPECT_FALSE(fileExists((base(5) + ".animals").c_str()));
     expectSameLoad(loadSlot(base(1)), loadSlot(base(5)));
+}
+
+TEST_F(ListCopyTest, ADeletedWorldIsListedAndRestoredExactlyIntoAFreeSlotOrWhenForced) {
+    saveBusyWorld(3);
+    const Loaded original = loadSlot(base(3));
+    const DeleteResult moved = moveWorldToDeleted(folder, 3, 1800000000);
+    ASSERT_TRUE(moved.ok) << moved.reason;
+    const std::string name = moved.folder.substr(std::string("deleted/").size());
+    EXPECT_EQ(runTool({"list", folder}).out, "");
+    const auto listed = runTool({"list", "--deleted", folder});
+    ASSERT_EQ(listed.code, 0) << listed.err;
+    EXPECT_TRUE(std::regex_match(listed.out, std::regex(name + "  image 4194304 bytes  entities 13  animals 4  "
+                                                               "spawn 120 33 77  modified .* UTC\n")))
+        << listed.out;
+
+    // Slot 3 taken meanwhile: refused without --force, nothing changes.
+    saveWorld(3, Terrain(kSourceFlat, 0), 3, 4, 5, {});
+    const std::string occupant = test::readRaw(base(3) + ".gz");
+    const auto refused = runTool({"restore", name, folder});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_NE(refused.err.find("slot 3 holds a world already; add --force"), std::string::npos) << refused.err;
+    EXPECT_EQ(test::readRaw(base(3) + ".gz"), occupant);
+    EXPECT_TRUE(fileExists((folder + "/" + moved.folder + "/World3.dump").c_str()));
+    EXPECT_EQ(runTool({"restore", "World3-../x", folder}).code, 1);
+    EXPECT_EQ(runTool({"restore", "World3-20000101-000000", folder}).code, 1) << "no such deleted world";
+
+    // Into another slot, then (deleted again) over its own with --force.
+    const auto toFive = runTool({"restore", name, "5", folder});
+    ASSERT_EQ(toFive.code, 0) << toFive.err;
+    EXPECT_EQ(toFive.out, name + " restored to World5\n");
+    expectSameLoad(original, loadSlot(base(5)));
+    EXPECT_EQ(runTool({"list", "--deleted", folder}).out, "") << "the restored copy is gone from deleted/";
+    EXPECT_EQ(runTool({"check", "5", folder}).code, 0);
+
+    const DeleteResult again = moveWorldToDeleted(folder, 5, 1800000000);
+    ASSERT_TRUE(again.ok);
+    const auto forced = runTool({"restore", again.folder.substr(8), "World3", folder, "--force"});
+    ASSERT_EQ(forced.code, 0) << forced.err;
+    expectSameLoad(original, loadSlot(base(3)));
 }
 
 TEST_F(ListCopyTest, AFolderUnderAWorldsNameTakesTheSlot) {
