@@ -101,10 +101,11 @@ bool pollInput(LoopBackend& backend, unsigned dt) {
     return keys.screenshot;
 }
 
-void runMainLoop(LoopBackend& backend) {
+void runMainLoop(LoopBackend& backend, const ReportSink& report) {
     uint32_t frameStart = ticks();
     if (StateManager::instance()->quitRequested()) return;
     bool screenshotHeld = false;
+    uint64_t frame = 0;
     do {
         // dt covers the whole previous frame, its padding included.
         unsigned dt = cappedFrameTime(frameStart, ticks());
@@ -116,6 +117,14 @@ void runMainLoop(LoopBackend& backend) {
         if (shotKey && !screenshotHeld) backend.captureFrame();
         screenshotHeld = shotKey;
         backend.swapBuffers();
+        ++frame;
+        if (report) {
+            StateReport out;
+            out.add("frame", frame);
+            out.add("ticks", ticks());
+            if (const State* state = StateManager::instance()->current()) state->report(out);
+            report(out.line());
+        }
         unsigned pad = framePadding(frameStart, ticks());
         if (pad > 0) backend.sleep(pad);
     } while (!StateManager::instance()->quitRequested());

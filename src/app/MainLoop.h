@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
+#include <string>
 
 #include "core/State.h"
 
@@ -99,9 +101,14 @@ public:
 // Returns whether the screenshot key is held.
 bool pollInput(LoopBackend& backend, unsigned dt);
 
+// Takes one line of the state report: the frame number ("frame", 1 for the first), the tick
+// count at its end ("ticks") and what the current screen adds (State::report), as JSON.
+using ReportSink = std::function<void(const std::string& line)>;
+
 // Runs frames until the StateManager's quit is requested. The frame in which the screenshot key goes
 // down is captured once, after drawing and before the swap; holding the key takes no more.
-void runMainLoop(LoopBackend& backend);
+// With a report sink, every frame's report goes to it after the swap; without one none is made.
+void runMainLoop(LoopBackend& backend, const ReportSink& report = {});
 
 // The game's SDL backend (app/SdlLoop.cpp).
 LoopBackend& sdlLoopBackend();
@@ -112,6 +119,6 @@ void setSdlKeyBindings(const KeyBindings& bindings);
 // After the loop: waits until every screenshot taken is written.
 void finishSdlLoop();
 inline bool pollInput(unsigned dt) { return pollInput(sdlLoopBackend(), dt); }
-inline void runMainLoop() { runMainLoop(sdlLoopBackend()); }
+inline void runMainLoop(const ReportSink& report = {}) { runMainLoop(sdlLoopBackend(), report); }
 
 }  // namespace tov

@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,21 @@ int main(int argc, char** argv) {
     GameScreens screens(settings, gl);
     StateManager::setScreens(&screens);
     manager->setState(std::make_unique<SplashState>(manager, settings, gl));
-    runMainLoop();
+    // A test that drives the game names a file in TOV_STATE_REPORT: every frame appends a line
+    // saying what the game shows and holds. Without it no report is made at all.
+    std::FILE* reportFile = nullptr;
+    if (const char* reportPath = std::getenv("TOV_STATE_REPORT"); reportPath && *reportPath) {
+        reportFile = std::fopen(reportPath, "a");
+        if (!reportFile) std::fprintf(stderr, "Warning: cannot write the state report %s\n", reportPath);
+    }
+    ReportSink report;
+    if (reportFile)
+        report = [reportFile](const std::string& line) {
+            std::fwrite(line.data(), 1, line.size(), reportFile);
+            std::fflush(reportFile);  // whole lines, as they come
+        };
+    runMainLoop(report);
+    if (reportFile) std::fclose(reportFile);
     finishSdlLoop();  // screenshots still being written
 
     releaseAtlas(atlas);

@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 
+#include "core/StateReport.h"
+
 namespace tov {
 
 // Keyboard levels of one frame (1 = held now), rebuilt from the key state every frame.
@@ -41,6 +43,9 @@ public:
     virtual void handleKeys(const InputSnapshot& keys, unsigned modifiers, unsigned dt) = 0;
     virtual void handlePointer(int dx, int dy, int wheel, const PointerButtons& buttons, unsigned dt) = 0;
     virtual void updateAndDraw(unsigned dt) = 0;
+    // Adds what this screen shows and holds to the frame's report (only made when a test
+    // asked for one): the screen's name and whatever a walk needs to know when to look.
+    virtual void report(StateReport& out) const {}
 };
 
 class StateManager;

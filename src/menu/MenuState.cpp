@@ -109,6 +109,13 @@ void MenuState::updateAndDraw(unsigned dt) {
     drawPage();
 }
 
+void MenuState::report(StateReport& out) const {
+    static const char* const kPageNames[] = {"main", "newWorld", "loadWorld", "settings", "memory"};
+    out.add("screen", "menu");
+    out.add("page", kPageNames[static_cast<int>(page_)]);
+    out.add("slot", selectedSlot_);
+}
+
 void MenuState::drawPage() {
     platform_.clearScreen();
     platform_.drawCache(*buttonCache_);

@@ -68,6 +68,8 @@ public:
     void handleKeys(const InputSnapshot& keys, unsigned modifiers, unsigned dt) override;
     void handlePointer(int dx, int dy, int wheel, const PointerButtons& buttons, unsigned dt) override;
     void updateAndDraw(unsigned dt) override;
+    // "screen": "menu", the page shown and the slot chosen on the load page.
+    void report(StateReport& out) const override;
     // A press at window point (x, y) (-1: no press) and its release, as handlePointer feeds them.
     void handleTouch(int x, int y, unsigned dt);
     void handleTouchEnd();

@@ -69,6 +69,11 @@ void SplashState::updateAndDraw(unsigned) {
     platform_.drawCache(*cache_);
 }
 
+void SplashState::report(StateReport& out) const {
+    out.add("screen", "splash");
+    out.add("title", built_);
+}
+
 void SplashState::enterMenu() {
     platform_.setBlending(false);
     playSound(SoundDig);

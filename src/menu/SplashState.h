@@ -27,6 +27,8 @@ public:
     void handleKeys(const InputSnapshot& keys, unsigned modifiers, unsigned dt) override;
     void handlePointer(int dx, int dy, int wheel, const PointerButtons& buttons, unsigned dt) override;
     void updateAndDraw(unsigned dt) override;
+    // "screen": "splash", and whether the title screen has replaced the presenter line.
+    void report(StateReport& out) const override;
     // A touch at window point (x, y) leaves for the menu; -1 means no touch.
     void handleTouch(int x, int y, unsigned dt);
 

@@ -269,6 +269,9 @@ void NetManager::receiveAll() {
                             remoteYaw_, quit))
             continue;
         ++handled;
+        if (message[0] == positionMessage) remoteKnown_ = true;
+        if (message[0] == blockMessage || message[0] == entityAddMessage || message[0] == entityRemoveMessage)
+            ++receivedChanges_;
         if (quit) ended_ = true;
     }
 }

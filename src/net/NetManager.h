@@ -60,6 +60,14 @@ public:
     bool clientServed() const { return clientServed_; }
     const float* remotePosition() const { return remotePosition_; }
     float remoteYaw() const { return remoteYaw_; }
+    // Whether a position of the other player has arrived (remotePosition is its last one).
+    bool remoteKnown() const { return remoteKnown_; }
+    // Changes queued for the other side (one leaves per exchange), and the block and entity
+    // changes received from it.
+    size_t pendingBlockChanges() const { return blockQueue_.size(); }
+    size_t pendingEntityAdds() const { return entityAddQueue_.size(); }
+    size_t pendingEntityRemovals() const { return entityRemoveQueue_.size(); }
+    uint32_t receivedChanges() const { return receivedChanges_; }
 
     // Minimum time between two message exchanges, in ms; discovery wait; accept limit.
     static constexpr uint32_t kExchangeInterval = 66;
@@ -88,6 +96,8 @@ private:
     Camera* camera_ = nullptr;
     float remotePosition_[3] = {0, 0, 0};
     float remoteYaw_ = 0;
+    bool remoteKnown_ = false;
+    uint32_t receivedChanges_ = 0;
     std::unique_ptr<NetConnection> connection_;
     bool clientServed_ = false;
     bool hostNotFound_ = false;

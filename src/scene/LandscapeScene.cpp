@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -332,6 +333,53 @@ void LandscapeScene::updateAndDraw(unsigned dt) {
         animalRenderer_->drawAvatar(p[0], p[1], p[2], netManager_->remoteYaw());
     }
     if (!hud_->hidden) hud_->draw(paletteOpen);
+}
+
+void LandscapeScene::report(StateReport& out) const {
+    constexpr double kDegrees = 180.0 / 3.14159265358979323846;
+    const Vec3& eye = camera_->position;
+    out.add("screen", "scene");
+    out.add("eye", {eye.x, eye.y, eye.z});
+    out.add("yaw", camera_->yaw * kDegrees);
+    out.add("pitch", std::asin(std::fmax(-1.0f, std::fmin(1.0f, camera_->forward.y))) * kDegrees);
+    if (const BlockPos* aim = renderer_->selection()) {
+        StateReport cell;
+        cell.add("cell", {double(aim->x), double(aim->y), double(aim->z)});
+        cell.add("face", renderer_->selectedFace());
+        out.add("aim", cell);
+    } else {
+        out.addNull("aim");
+    }
+    out.add("item", selectedItem);
+    out.add("palette", paletteOpen);
+    out.add("hudHidden", hud_->hidden);
+    out.add("flying", movement_->flying);
+    out.add("falling", movement_->falling);
+    out.add("rising", movement_->rising);
+    out.add("onLadder", movement_->onLadder);
+    out.add("inCart", movement_->inCart);
+    const NetManager* net = netManager_.get();
+    if (net && net->remoteKnown()) {
+        const float* p = net->remotePosition();
+        out.add("peer", {p[0], p[1], p[2]});
+    } else {
+        out.addNull("peer");
+    }
+    if (net) {
+        StateReport pending;
+        pending.add("blocks", net->pendingBlockChanges());
+        pending.add("adds", net->pendingEntityAdds());
+        pending.add("removes", net->pendingEntityRemovals());
+        out.add("pending", pending);
+        StateReport lan;
+        lan.add("role", net->isHost() ? "host" : "join");
+        lan.add("connected", net->isHost() ? net->clientServed() : !net->hostNotFound() && !net->setupFailed());
+        lan.add("received", net->receivedChanges());
+        out.add("lan", lan);
+    } else {
+        out.addNull("pending");
+        out.addNull("lan");
+    }
 }
 
 void LandscapeScene::autosave() {

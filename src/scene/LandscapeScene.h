@@ -85,6 +85,7 @@ public:
     void handleKeys(const InputSnapshot& keys, unsigned modifiers, unsigned dt) override;
     void handlePointer(int dx, int dy, int wheel, const PointerButtons& buttons, unsigned dt) override;
     void updateAndDraw(unsigned dt) override;
+    void report(StateReport& out) const override;
 
     // Accessors (tests, input methods).
     Camera& camera() { return *camera_; }

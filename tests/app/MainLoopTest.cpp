@@ -86,6 +86,10 @@ public:
         dts.push_back(dt);
         if (onDraw) onDraw();
     }
+    void report(StateReport& out) const override {
+        journal.push_back(name_ + ".report");
+        out.add("state", name_);
+    }
 
 private:
     std::string name_;
@@ -319,6 +323,34 @@ TEST_F(MainLoopTest, StateReplacedDuringFrameIsTheOneDrawn) {
     backend.keys.escape = true;  // one frame only
     runMainLoop(backend);
     EXPECT_EQ(journal, (std::vector<std::string>{"a.keys", "a.destroyed", "b.pointer", "b.draw", "swap"}));
+}
+
+TEST_F(MainLoopTest, ReportsEachFrameAfterTheSwapFromTheStateThenCurrent) {
+    FakeState* a = install("a");
+    int frames = 0;
+    a->onDraw = [] { testclock::advance(20); };
+    // The second frame hands over to b: b draws and reports that frame.
+    a->onKeys = [&] {
+        if (++frames == 2) StateManager::instance()->setState(std::make_unique<FakeState>("b"));
+    };
+    std::vector<std::string> lines;
+    runMainLoop(backend, [&](const std::string& line) {
+        lines.push_back(line);
+        journal.push_back("line");
+        if (lines.size() == 3) StateManager::instance()->requestQuit();
+    });
+    EXPECT_EQ(lines, (std::vector<std::string>{"{\"frame\":1,\"ticks\":1020,\"state\":\"a\"}\n",
+                                               "{\"frame\":2,\"ticks\":1020,\"state\":\"b\"}\n",
+                                               "{\"frame\":3,\"ticks\":1032,\"state\":\"b\"}\n"}));
+    const std::vector<std::string> first(journal.begin(), journal.begin() + 6);
+    EXPECT_EQ(first, (std::vector<std::string>{"a.keys", "a.pointer", "a.draw", "swap", "a.report", "line"}));
+}
+
+TEST_F(MainLoopTest, WithoutASinkNoReportIsMade) {
+    FakeState* a = install("a");
+    a->onDraw = [] { StateManager::instance()->requestQuit(); };
+    runMainLoop(backend);
+    EXPECT_EQ(journal, (std::vector<std::string>{"a.keys", "a.pointer", "a.draw", "swap"}));
 }
 
 TEST_F(MainLoopTest, ScreenshotKeyTakesOneShotPerPressAfterDrawingBeforeTheSwap) {

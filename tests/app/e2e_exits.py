@@ -29,7 +29,7 @@ def main(t):
         g.wait_window()
         t.check(g.wait_screenshot(is_presenter, "presenter", timeout=10) is not None, "presenter line shows")
         g.key("Return")
-        menu = g.wait_state(lambda s: not is_presenter(s), "menu")
+        menu = g.wait_view(lambda s: not is_presenter(s), "menu")
         t.check(menu is not None, "Return leaves the presenter line")
         time.sleep(2.5)  # past the splash screen's two seconds
         later = g.screenshot("menu-later")
@@ -41,17 +41,17 @@ def main(t):
     # A left click on the title screen leaves for the menu; the window closes with 0.
     with Game(t, label="click", display=display) as g:
         g.wait_window()
-        title = g.wait_state(lambda s: is_title(s, atlas), "title")
+        title = g.wait_view(lambda s: is_title(s, atlas), "title")
         t.check(title is not None, "title screen shows")
         g.click_at(400, 400)
-        menu = g.wait_state(lambda s: title_mismatches(s, atlas) > 0, "menu")
+        menu = g.wait_view(lambda s: title_mismatches(s, atlas) > 0, "menu")
         t.check(menu is not None and not is_presenter(menu), "a left click leaves the title screen")
         t.check(g.close() == 0, "closing the menu's window exits with 0, got %r" % g.returncode)
 
     # A right click and Space do not leave the title screen.
     with Game(t, label="other-input", display=display) as g:
         g.wait_window()
-        g.wait_state(lambda s: is_title(s, atlas), "title")
+        g.wait_view(lambda s: is_title(s, atlas), "title")
         g.click_at(400, 400, button=3)
         g.key("space")
         time.sleep(0.3)

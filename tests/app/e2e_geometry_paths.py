@@ -15,7 +15,7 @@ def shots(t, label, gl13):
     with Game(t, label=label, gl13=gl13) as g:
         g.wait_window()
         presenter = g.wait_screenshot(is_presenter, "presenter", timeout=10)
-        title = g.wait_state(lambda s: is_title(s, atlas), "title")
+        title = g.wait_view(lambda s: is_title(s, atlas), "title")
         t.check(g.close() == 0, "%s: exit code 0" % label)
         return g.output(), presenter, title
 

@@ -43,7 +43,7 @@ def main(t):
         t.check(bricks(before) < 100, "no bricks in view before the click (%d reddish pixels)" % bricks(before))
 
         g.within_one_frame("mousedown", 3, "mouseup", 3)
-        placed = g.wait_state(lambda s: bricks(s) > 1000, "placed")
+        placed = g.wait_view(lambda s: bricks(s) > 1000, "placed")
         t.check(placed is not None, "a right click within one frame puts a block of bricks on the ground")
 
         leave_world(g)

@@ -1,6 +1,7 @@
 """Start-up as a player meets it: window size and caption, the presenter line at once, the
 title screen after two seconds; the same with "scrW 1024 scrH 600"."""
 
+import json
 import os
 import re
 import sys
@@ -44,12 +45,20 @@ def splash_walk(t, label, args, size):
                     return True
                 between.append("presenter" if is_presenter(s) else "other")
                 return False
-            title = g.wait_state(title_or_log, "title")
+            title = g.wait_view(title_or_log, "title")
             t.check(all(b == "presenter" for b in between),
                     "%s: the presenter line stays until the title screen (%d pictures, %s)"
                     % (label, len(between), sorted(set(between))))
             t.check(title is not None, "%s: the tiled title screen with name and prompt follows" % label)
             t.check((title.width, title.height) == size if title else False, "%s: screenshot size" % label)
+            # The game's report of itself agrees: every frame a line, the splash screen's title
+            # after its presenter line.
+            g.wait_state(lambda s: s["screen"] == "splash" and s["title"], "%s: the report names the title" % label)
+            with open(g.state_path) as f:
+                lines = [json.loads(line) for line in f if line.endswith("\n")]
+            t.check([s["frame"] for s in lines] == list(range(1, len(lines) + 1)),
+                    "%s: one report line per frame, numbered from 1" % label)
+            t.check(not lines[0]["title"], "%s: the first frame's report is of the presenter line" % label)
             rc = g.close()
             t.check(rc == 0, "%s: closing the window exits with 0, got %r" % (label, rc))
             t.check(g.output() == "Using vertex buffer objects for geometry.\n",

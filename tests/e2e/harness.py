@@ -22,6 +22,7 @@ TOV_TEST_NAME (the ctest name; the script's name when run by hand).
 import contextlib
 import ctypes
 import ctypes.util
+import json
 import os
 import select
 import shutil
@@ -508,6 +509,10 @@ def data_dir():
 SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
                    "SUMMARY: UndefinedBehaviorSanitizer")
 
+class StateTimeout(AssertionError):
+    """A state a walk waited for did not come."""
+
+
 _claimed_windows = set()  # (display, window id) of every game window found so far
 
 
@@ -564,7 +569,12 @@ class Game:
         # the Mesa driver loaded until the sanitizers' leak check (scripts/test.sh).
         if os.environ.get("TOV_GAME_PRELOAD"):
             self.env["LD_PRELOAD"] = os.environ["TOV_GAME_PRELOAD"]
+        # The game's own account of every frame (its state report), read by state() and
+        # wait_state(); a walk may turn it off with env={"TOV_STATE_REPORT": ""}.
+        self.state_path = os.path.join(t.out_dir, label + "-state.jsonl")
+        self.env["TOV_STATE_REPORT"] = self.state_path
         self.env.update(env or {})
+        self._reset_states()
         self._initial_files = self._stamps()
         t.on_cleanup(self.kill)
 
@@ -594,6 +604,10 @@ class Game:
         if not binary:
             raise RuntimeError("TOV_BIN is not set")
         self._out = open(self.stdout_path, "wb")
+        if self.env.get("TOV_STATE_REPORT") == self.state_path:
+            with open(self.state_path, "wb"):
+                pass  # this run's report only
+        self._reset_states()
         self.proc = subprocess.Popen(self.prefix + [binary] + self.args, cwd=self.workdir, env=self.env,
                                      stdin=subprocess.DEVNULL, stdout=self._out, stderr=subprocess.STDOUT,
                                      start_new_session=True)
@@ -770,6 +784,87 @@ class Game:
         send_delete_window(self.display, self.window)
         return self.wait_exit(timeout)
 
+    # --- the state report ----------------------------------------------------------------------
+
+    def _reset_states(self):
+        self._state_offset = 0
+        self._state_tail = b""
+        self._state = None
+
+    def _new_states(self):
+        """The report lines the game wrote since the last look, parsed, oldest first."""
+        try:
+            with open(self.state_path, "rb") as f:
+                f.seek(self._state_offset)
+                data = f.read()
+        except OSError:
+            return []
+        self._state_offset += len(data)
+        data = self._state_tail + data
+        lines = data.split(b"\n")
+        self._state_tail = lines.pop()  # a line still being written
+        states = [json.loads(line) for line in lines if line.strip()]
+        if states:
+            self._state = states[-1]
+        return states
+
+    def state(self):
+        """The game's latest report of itself (a dict; None before its first frame): "frame",
+        "ticks", "screen" and what that screen adds (tests/e2e/README.md lists the keys).
+        A line is written after its frame is on screen, so a picture taken after it shows
+        that frame or a later one."""
+        self._new_states()
+        return self._state
+
+    def wait_state(self, predicate, what, timeout=None, required=True, interval=0.02):
+        """Waits until predicate(report) holds for the latest report or one written after it;
+        returns that report. Every line is looked at, so a state that lasts one frame is not
+        missed. A report without a key the predicate reads (KeyError, IndexError, TypeError on
+        a null) counts as not yet. After the deadline (DEADLINE unless given) or when the game
+        ended: with `required` the walk fails, naming `what` and the last report; otherwise
+        None is returned."""
+        limit = DEADLINE if timeout is None else timeout
+        deadline = time.time() + limit
+        self._new_states()
+        states = [self._state] if self._state is not None else []
+        while True:
+            for s in states:
+                try:
+                    if predicate(s):
+                        return s
+                except (KeyError, IndexError, TypeError):
+                    pass
+                except AttributeError as e:
+                    raise AttributeError("%s (wait_state reads the state report; a picture is waited "
+                                         "for with wait_view)" % e) from e
+            ended = not self.running()
+            if ended or time.time() >= deadline:
+                if not required:
+                    return None
+                message = "%s: %s (%s); last state: %s" % (
+                    self.label, what, "the game ended" if ended else "not within %g s" % limit,
+                    json.dumps(self._state))
+                self.t.check(False, message)
+                raise StateTimeout(message)
+            time.sleep(interval)
+            states = self._new_states()
+
+    def wait_frames(self, frames=2, what="frames drawn"):
+        """Waits until the game has drawn `frames` more frames: whatever input was sent before
+        the call has been read by then. Returns the report."""
+        first = self.wait_state(lambda s: True, "a first frame")["frame"]
+        return self.wait_state(lambda s: s["frame"] >= first + frames, what)
+
+    def wait_still(self, what="the view at rest", frames=3, keys=("eye", "yaw", "pitch")):
+        """Waits until `keys` of the report stayed the same over `frames` frames in a row
+        (the eye has landed, every pointer move has been acted on). Returns the last report."""
+        seen = []
+
+        def still(s):
+            seen.append(tuple(json.dumps(s.get(k)) for k in keys) + (s.get("screen"),))
+            return len(seen) >= frames and len(set(seen[-frames:])) == 1
+        return self.wait_state(still, what)
+
     # --- screenshots ---------------------------------------------------------------------------
 
     def screenshot(self, name=None):
@@ -812,8 +907,8 @@ class Game:
                 return shot if done else None
             time.sleep(interval)
 
-    def wait_state(self, predicate, name=None, timeout=None, interval=0.05):
-        """The one way to wait for what a walk needs: screenshots until predicate(shot) holds,
+    def wait_view(self, predicate, name=None, timeout=None, interval=0.05):
+        """Waits for a picture: screenshots until predicate(shot) holds,
         with the generous DEADLINE unless a timeout is given. Returns that screenshot (saved),
         or None after the deadline or when the game ended (the last one is saved then)."""
         return self.wait_screenshot(predicate, name, DEADLINE if timeout is None else timeout, interval)
@@ -827,7 +922,7 @@ class Game:
         while self.running():
             self.key(key)
             left = deadline - time.time()
-            shot = self.wait_state(predicate, name, timeout=max(0.0, min(every, left)))
+            shot = self.wait_view(predicate, name, timeout=max(0.0, min(every, left)))
             if shot is not None or left <= every:
                 return shot
         return None
@@ -839,7 +934,7 @@ class Game:
         for k in keys:
             self.key_down(k)
         try:
-            return self.wait_state(predicate, name, timeout, interval=0.02)
+            return self.wait_view(predicate, name, timeout, interval=0.02)
         finally:
             for k in reversed(keys):
                 self.key_up(k)

@@ -89,17 +89,17 @@ def main(t):
             g.press(1)
             health -= 25
             if health > 0:
-                shot = g.wait_state(lambda s: hamlet_label(font, s, health) is not None, "blow-%d" % (blow + 1)) \
+                shot = g.wait_view(lambda s: hamlet_label(font, s, health) is not None, "blow-%d" % (blow + 1)) \
                     or g.screenshot("blow-%d" % (blow + 1))
             else:
-                shot = g.wait_state(lambda s: not font.labels(s, names=["Hamlet"]), "blow-%d" % (blow + 1)) \
+                shot = g.wait_view(lambda s: not font.labels(s, names=["Hamlet"]), "blow-%d" % (blow + 1)) \
                     or g.screenshot("blow-%d" % (blow + 1))
             if health > 0:
                 t.check(hamlet_label(font, shot, health) is not None and hamlet_label(font, shot, health + 25) is None,
                         "after blow %d the label reads \"Hamlet %d\"" % (blow + 1, health))
             else:
                 t.check(not font.labels(shot, names=["Hamlet"]), "the fourth blow takes the label away")
-        gone = g.wait_state(lambda s: pink(s) < 20, "toppled") or g.screenshot("toppled")
+        gone = g.wait_view(lambda s: pink(s) < 20, "toppled") or g.screenshot("toppled")
         t.check(pink(gone) < 20, "the toppled pig has vanished (pink pixels left: %d)" % pink(gone))
 
         # The spawner (palette item 63) aimed at the ground just beyond the pen, from inside
@@ -111,7 +111,7 @@ def main(t):
 
         def new_labels(s):
             return {text for text, _, _ in font.labels(s, healths=(100,))} - before
-        spawned = g.wait_state(new_labels, "spawned") or g.screenshot("spawned")
+        spawned = g.wait_view(new_labels, "spawned") or g.screenshot("spawned")
         after = {text for text, _, _ in font.labels(spawned, healths=(100,))}
         print("labels before the spawner:", before, "after:", after)
         t.check(len(after - before) == 1, "the spawner brings one new label \"<name> 100\"")

@@ -55,7 +55,7 @@ def main(t):
 
         before = pick_from_palette(g, *CART_BUTTON, name="cart")
         g.press(3)
-        t.check(g.wait_state(lambda s: s.difference(before) > 200, "cart-placed") is not None, "the cart shows")
+        t.check(g.wait_view(lambda s: s.difference(before) > 200, "cart-placed") is not None, "the cart shows")
 
         # Boarding by a strafe: A and D do nothing in the cart, so the cart is still at rest on
         # its first frame with the player (W or S held then would already have pushed it). Out

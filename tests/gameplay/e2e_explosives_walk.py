@@ -63,7 +63,7 @@ def main(t):
         g.press(3)
         lit = time.time()
         # The first view with the igniter's sparks on the wall is within the fuse.
-        fuse = g.wait_state(lambda s: sparks(s) > 10, "fuse") or g.screenshot("fuse")
+        fuse = g.wait_view(lambda s: sparks(s) > 10, "fuse") or g.screenshot("fuse")
         t.check(sparks(fuse) > 10, "the igniter's sparks show on the wall")
         t.check(red(fuse) > 0.8 * red_wall, "within the fuse (%.1f s) the wall still stands" % (time.time() - lit))
 
@@ -91,7 +91,7 @@ def main(t):
         level = g.screenshot()
         for _ in range(8):
             g.move_relative(0, 4)  # look down into the crater
-        g.wait_state(lambda s: s.difference(level) > 0.3 * s.width * s.height, "crater")
+        g.wait_view(lambda s: s.difference(level) > 0.3 * s.width * s.height, "crater")
 
         leave_world(g)
         rc = g.close()

@@ -95,10 +95,10 @@ def main(t):
         # Each right-click is followed until the view shows its result (the laid rail, the cart).
         before = pick_from_palette(g, *side_cell(69), name="rail")
         g.press(3)
-        t.check(g.wait_state(lambda s: s.difference(before) > 200, "rail-laid") is not None, "the rail shows")
+        t.check(g.wait_view(lambda s: s.difference(before) > 200, "rail-laid") is not None, "the rail shows")
         before = pick_from_palette(g, *CART_BUTTON, name="cart")
         g.press(3)
-        t.check(g.wait_state(lambda s: s.difference(before) > 200, "cart-placed") is not None, "the cart shows")
+        t.check(g.wait_view(lambda s: s.difference(before) > 200, "cart-placed") is not None, "the cart shows")
 
         # Walk into the cart: boarding lifts the eye onto the seat (y 3.7, read as 4) and
         # centres it on the cart's cell.
@@ -164,7 +164,7 @@ def main(t):
         def got_off(s):
             p = readout_position(font, s)
             return None not in p and (p[0], p[2]) != seated
-        off = g.wait_state(got_off, "left-cart")
+        off = g.wait_view(got_off, "left-cart")
         after = [readout_position(font, off)] if off is not None else [last]
         for _ in range(5):  # and there the player stays
             time.sleep(0.2)
@@ -176,7 +176,7 @@ def main(t):
             # Back on the seat: leave with a press short enough for one frame at most to see.
             for _ in range(20):
                 g.key("space", hold=0.008)
-                if g.wait_state(got_off, "short-space", timeout=3) is not None:
+                if g.wait_view(got_off, "short-space", timeout=3) is not None:
                     break
         # A held Space may have jumped the player off the cart: wait until the eye has come to
         # rest before leaving, so the spawn is the rest point. The read-out rounds, so it can
@@ -196,7 +196,7 @@ def main(t):
                 return False
             (p1, s1), (p2, s2), (p3, s3) = looks
             return None not in p3 and p1 == p2 == p3 and unchanged(s2, s1) and unchanged(s3, s2)
-        g.wait_state(at_rest, "off-the-cart", interval=0.2)
+        g.wait_view(at_rest, "off-the-cart", interval=0.2)
         final = looks[-1][0]
         t.check((final[0], final[2]) != seated, "off the cart, beside its seat (%r)" % (final,))
 

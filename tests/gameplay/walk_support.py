@@ -266,7 +266,7 @@ def menu_atlas():
 def expect_page(g, page, name):
     """Waits for a menu page as predicted from its geometry and the atlas; raises when it does
     not come, since nothing after it can work."""
-    shot = g.wait_state(lambda s: mv.matches(s, page, menu_atlas()), name)
+    shot = g.wait_view(lambda s: mv.matches(s, page, menu_atlas()), name)
     if shot is None:
         raise RuntimeError("the %s page did not show as predicted" % name)
     return shot
@@ -291,7 +291,7 @@ def to_main_page(g, worlds=True):
 def wait_in_world(g, font=None, name="in-world"):
     """Waits until the world runs: the read-out shows a whole position. Returns the shot."""
     font = font or Font()
-    shot = g.wait_state(lambda s: None not in readout_position(font, s), name)
+    shot = g.wait_view(lambda s: None not in readout_position(font, s), name)
     if shot is None:
         raise RuntimeError("no position read-out: the world did not start")
     return shot
@@ -379,7 +379,7 @@ def tilt_down_to(g, row):
         if h <= row:
             break
         g.move_relative(0, 2)
-        seen = g.wait_state(lambda s: horizon(s) != h, timeout=5)
+        seen = g.wait_view(lambda s: horizon(s) != h, timeout=5)
         if seen is not None:
             h = horizon(seen)
     return horizon(g.screenshot("tilted"))
@@ -401,11 +401,11 @@ def pick_from_palette(g, x, y, name):
     (waited for). Returns the view after the pick."""
     before = g.screenshot()
     g.key("Return")
-    palette = g.wait_state(palette_open(before), "palette-" + name)
+    palette = g.wait_view(palette_open(before), "palette-" + name)
     if palette is None:
         raise RuntimeError("the palette did not open")
     g.click_at(x, y)
-    after = g.wait_state(palette_open(palette), "held-" + name)
+    after = g.wait_view(palette_open(palette), "held-" + name)
     if after is None:
         raise RuntimeError("the palette did not close after the pick")
     return after

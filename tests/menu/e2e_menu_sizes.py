@@ -25,7 +25,7 @@ def walk(t, w, h, atlas):
         g.press_until("Return", lambda s: mv.matches(s, main, atlas))  # the title screen ends
 
         def expect(page, name):
-            shot = g.wait_state(lambda s: mv.matches(s, page, atlas), name)
+            shot = g.wait_view(lambda s: mv.matches(s, page, atlas), name)
             if shot is None:
                 bad = mv.mismatches(g.screenshot(name + "-last"), page, atlas)
                 t.check(False, "%dx%d %s: as predicted (%d pixels differ, first %s)" % (w, h, name, len(bad), bad[:5]))

@@ -42,7 +42,7 @@ class Walk:
         self.atlas = mv.Atlas()
 
     def expect(self, page, name, timeout=None):
-        shot = self.g.wait_state(lambda s: mv.matches(s, page, self.atlas), name, timeout=timeout)
+        shot = self.g.wait_view(lambda s: mv.matches(s, page, self.atlas), name, timeout=timeout)
         if shot is None:
             last = self.g.screenshot(name + "-last")
             bad = mv.mismatches(last, page, self.atlas)

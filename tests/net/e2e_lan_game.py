@@ -85,7 +85,7 @@ class Hands:
             still_view(g)  # every step taken
             before = height_readout(g.screenshot())
             g.press(button)
-            if g.wait_state(lambda s: height_readout(s) != before, timeout=5) is not None:
+            if g.wait_view(lambda s: height_readout(s) != before, timeout=5) is not None:
                 return n
         return 0
 
@@ -98,7 +98,7 @@ def still_view(g, looks=3, name=None):
     def still(s):
         seen.append(s.rgb[90 * W * 3:])
         return len(seen) >= looks and all(v == seen[-1] for v in seen[-looks:])
-    return g.wait_state(still, name, interval=0.1)
+    return g.wait_view(still, name, interval=0.1)
 
 
 def steady(g, predicate, name):
@@ -109,7 +109,7 @@ def steady(g, predicate, name):
     def done(s):
         seen.append((predicate(s), s.rgb[90 * W * 3:]))
         return len(seen) >= 3 and all(ok and v == seen[-1][1] for ok, v in seen[-3:])
-    return g.wait_state(done, name, interval=0.1) or g.screenshot(name + "-last")
+    return g.wait_view(done, name, interval=0.1) or g.screenshot(name + "-last")
 
 
 def height_readout(shot):
@@ -171,7 +171,7 @@ def face(hands, g):
         if not n or abs(x - W / 2) <= 40:
             break
         hands.turn(g, 3 if x > W / 2 else -3)
-        shot = g.wait_state(lambda s: figure(s)[0] != x, timeout=5) or look_now(g)
+        shot = g.wait_view(lambda s: figure(s)[0] != x, timeout=5) or look_now(g)
     return shot
 
 

@@ -73,7 +73,7 @@ class Player:
         wait_until(placed, timeout=10)
 
     def expect(self, page, name, timeout=None):
-        shot = self.g.wait_state(lambda s: mv.matches(s, page, self.atlas), name, timeout=timeout)
+        shot = self.g.wait_view(lambda s: mv.matches(s, page, self.atlas), name, timeout=timeout)
         if shot is None:
             bad = mv.mismatches(self.g.screenshot(name + "-last"), page, self.atlas)
             self.t.check(False, "%s %s: the page as predicted (%d pixels differ)" % (self.g.label, name, len(bad)))

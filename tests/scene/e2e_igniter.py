@@ -31,7 +31,7 @@ def main(t):
         set_pitch(g, t, 30)  # the ground two or three cells ahead
         open_palette_and_pick(g, t, 160 + 6 * 60 + 30, 5 * 60 + 30, "explosive")  # item 46
         g.press(3)
-        placed = g.wait_state(lambda s: s.count(is_explosive, VIEW, step=2) > 100, "explosive-placed")
+        placed = g.wait_view(lambda s: s.count(is_explosive, VIEW, step=2) > 100, "explosive-placed")
         t.check(placed is not None, "the explosive block shows on the ground")
         open_palette_and_pick(g, t, 160 + 5 * 60 + 30, 5 * 60 + 30, "igniter")  # item 45
         # The crosshair onto the block's face, well inside its extent on screen: the view turns
@@ -59,7 +59,7 @@ def main(t):
             last, seen["last"] = seen["last"], s
             return s.count(is_explosive, VIEW, step=2) < 10 and s.difference(before) > 0.02 * W * H and \
                 s.difference(last) < 0.005 * W * H
-        after = g.wait_state(blasted, "after-blast", interval=0.2)
+        after = g.wait_view(blasted, "after-blast", interval=0.2)
         t.check(after is not None, "the blast took the block away and changed the view")
         leave_world(g)
         t.check(g.close() == 0, "the game exits with 0")

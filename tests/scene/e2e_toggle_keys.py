@@ -61,14 +61,14 @@ def main(t):
     with Game(t, files=files) as g:
         start = load_stored_world(g, font)
         t.check(shown(start), "the display shows in the world")
-        t.check(g.wait_state(lambda s: height(s) in GROUND_EYE, "landed") is not None, "the eye stands on the ground")
+        t.check(g.wait_view(lambda s: height(s) in GROUND_EYE, "landed") is not None, "the eye stands on the ground")
 
         # --- P: the display ----------------------------------------------------------------
         states = []
         for n in range(6):
             want_hidden = n % 2 == 0
             press(g, "p")
-            shot = g.wait_state(hidden if want_hidden else shown, "p-%d" % (n + 1))
+            shot = g.wait_view(hidden if want_hidden else shown, "p-%d" % (n + 1))
             # After the release nothing switches any more: the state seen now must hold.
             states.append("hidden" if shot is not None and want_hidden else
                           "shown" if shot is not None else "wrong")
@@ -76,9 +76,9 @@ def main(t):
         t.check(shown(g.screenshot("p-settled")), "the display is back after the sixth press")
         # A tap that goes down and up between two frames switches it too, once each time.
         g.within_one_frame("keydown", "p", "keyup", "p")
-        t.check(g.wait_state(hidden, "p-tap-1") is not None, "a tap of P within one frame hides the display")
+        t.check(g.wait_view(hidden, "p-tap-1") is not None, "a tap of P within one frame hides the display")
         g.within_one_frame("keydown", "p", "keyup", "p")
-        t.check(g.wait_state(shown, "p-tap-2") is not None, "a second such tap shows it again")
+        t.check(g.wait_view(shown, "p-tap-2") is not None, "a second such tap shows it again")
 
         # --- F: flying ---------------------------------------------------------------------
         # Straight up (the pitch stops there): walking forward then goes nowhere on foot, and
@@ -96,7 +96,7 @@ def main(t):
                                     "f-%d-rising" % (n + 1))
                 results.append("flying" if rose is not None else "not flying")
             else:
-                landed = g.wait_state(lambda s: height(s) in GROUND_EYE, "f-%d-landed" % (n + 1))
+                landed = g.wait_view(lambda s: height(s) in GROUND_EYE, "f-%d-landed" % (n + 1))
                 results.append("walking" if landed is not None else "still flying")
         t.check(results == ["flying", "walking"] * 3, "six presses of F: flying, walking, ... (%s)" % results)
 

@@ -90,7 +90,7 @@ def set_pitch(g, t, degrees_down, tolerance=6.0):
         # would teach the wrong rate, or pass a pitch that the rest of the motion then spoils
         # (a stalled game shows the same picture twice, which looks settled).
         frames_pass(g, 3)
-        view = g.wait_state(settled(g)) or g.screenshot()
+        view = g.wait_view(settled(g)) or g.screenshot()
         before, measured = measured, measured_pitch(view)
         if abs(before) < 80 and abs(measured) < 80 and abs(measured - before) > 0.5:
             seen = max(0.05, min(5.0, (measured - before) / pixels))
@@ -172,9 +172,9 @@ def open_palette_and_pick(g, t, x, y, name):
     palette's screenshot and the view after the pick."""
     before = g.screenshot()
     g.key("Return")
-    shot = g.wait_state(walk_support.palette_open(before), "palette-" + name) or g.screenshot("palette-" + name)
+    shot = g.wait_view(walk_support.palette_open(before), "palette-" + name) or g.screenshot("palette-" + name)
     g.click_at(x, y)
-    after = g.wait_state(walk_support.palette_open(shot), "held-" + name) or g.screenshot("held-" + name)
+    after = g.wait_view(walk_support.palette_open(shot), "held-" + name) or g.screenshot("held-" + name)
     return shot, after
 
 
@@ -202,7 +202,7 @@ def reads_not(axis, pixels):
 
 
 def settled(g, quiet=0.005):
-    """A predicate for wait_state: the view has stopped changing between two looks (the frame
+    """A predicate for wait_view: the view has stopped changing between two looks (the frame
     rate read-out changes a few pixels at most)."""
     seen = {"last": None}
 
@@ -255,7 +255,7 @@ def start_flat_world(g):
         seen["same"] = seen["same"] + 1 if y == seen["last"] else 0
         seen["last"] = y
         return high is not None and high <= 4 and seen["same"] >= 3
-    return g.wait_state(landed, "start", interval=0.2) or g.screenshot("start")
+    return g.wait_view(landed, "start", interval=0.2) or g.screenshot("start")
 
 
 def decompress(g, name):
@@ -293,8 +293,8 @@ def main(t):
 
         # --- jumping -----------------------------------------------------------------------
         g.key("space")
-        t.check(g.wait_state(reads_not("y", rest_y), "jump") is not None, "a jump lifts the eye")
-        t.check(g.wait_state(reads("y", rest_y), "jump-landed") is not None, "the jump lands back on the ground")
+        t.check(g.wait_view(reads_not("y", rest_y), "jump") is not None, "a jump lifts the eye")
+        t.check(g.wait_view(reads("y", rest_y), "jump-landed") is not None, "the jump lands back on the ground")
 
         # --- flying up and landing --------------------------------------------------------
         look(g, -20, 5)  # look up about 25 degrees
@@ -305,7 +305,7 @@ def main(t):
         higher = g.hold_until(["w"], reads_not("y", high), "flying")
         t.check(higher is not None and readout(higher, "y") != rest_y, "flying keeps the eye up")
         g.key("f")
-        t.check(g.wait_state(reads("y", rest_y), "flown-and-landed") is not None, "F again: the player falls")
+        t.check(g.wait_view(reads("y", rest_y), "flown-and-landed") is not None, "F again: the player falls")
         t.check(readout(g.screenshot(), "y") == rest_y, "the fall lands on the ground")
 
         # --- the palette ------------------------------------------------------------------
@@ -322,49 +322,49 @@ def main(t):
         step_to_cell_middle(g, t)
         look(g, 20, 30)  # straight down (the pitch stops there)
         look(g, 6, 10)
-        y_ground = readout(g.wait_state(settled(g)) or g.screenshot(), "y")
+        y_ground = readout(g.wait_view(settled(g)) or g.screenshot(), "y")
         z_b = position(g.screenshot())[2]
         g.press(3)  # right button: a block under the feet lifts the player onto it
-        lifted = g.wait_state(reads_not("y", y_ground))
+        lifted = g.wait_view(reads_not("y", y_ground))
         y_one = readout(lifted, "y") if lifted is not None else y_ground
         g.press(3)
-        highlight = g.wait_state(lambda s: readout(s, "y") not in (y_ground, y_one), "highlight")
+        highlight = g.wait_view(lambda s: readout(s, "y") not in (y_ground, y_one), "highlight")
         y_two = readout(highlight, "y") if highlight is not None else y_one
         t.check(len({y_ground, y_one, y_two}) == 3, "each block put under the feet lifts the eye")
         g.press(1)  # left button: the top block goes
         cloud = g.screenshot("removal-cloud")
-        dropped = g.wait_state(reads("y", y_one))
+        dropped = g.wait_view(reads("y", y_one))
         t.check(dropped is not None, "removing the block underfoot drops the eye by one")
-        after_cloud = g.wait_state(settled(g), "removal-done") or g.screenshot("removal-done")
+        after_cloud = g.wait_view(settled(g), "removal-done") or g.screenshot("removal-done")
         t.check(cloud.difference(after_cloud) > 0, "the removal shows a cloud that then vanishes")
         g.press(3)
-        t.check(g.wait_state(reads("y", y_two)) is not None, "the block is put back")
+        t.check(g.wait_view(reads("y", y_two)) is not None, "the block is put back")
 
         # Off the front of B (let go as the fall begins, so the fall carries the player no
         # further) and on until A's cell lies two beyond the cell in front of B: walking back,
         # B then stops the player about 1.7 units from A's face.
         t.check(g.hold_until(["w"], reads_not("y", y_two)) is not None, "walking off pillar B")
-        t.check(g.wait_state(reads("y", rest_y)) is not None, "down on the ground beyond pillar B")
+        t.check(g.wait_view(reads("y", rest_y)) is not None, "down on the ground beyond pillar B")
         # Sneaking: a long frame of a busy machine carries the player a quarter as far.
         g.hold_until(["shift", "w"], axis_at_least(2, (z_b or 0) + 2))
         step_to_cell_middle(g, t)
         z_a = position(g.screenshot())[2]  # just past the middle of A's cell: A's z + 1
         g.press(3)
-        g.wait_state(reads_not("y", rest_y))
+        g.wait_view(reads_not("y", rest_y))
         g.press(3)
-        t.check(g.wait_state(reads("y", y_two), "pillar-a") is not None, "standing on pillar A")
+        t.check(g.wait_view(reads("y", y_two), "pillar-a") is not None, "standing on pillar A")
         # A second column right behind A makes its top two cells deep: off A's front, then back
         # until A stops the player, in the cell in front of A (the read-out shows A's z + 1).
         step_until_fall(g, t, y_two)
-        g.wait_state(reads("y", rest_y))
+        g.wait_view(reads("y", rest_y))
         g.hold_until(["shift", "s"], lambda s: position(s)[2] is not None and position(s)[2] <= (z_a or 0))
         # The read-out shows the ground's height for the last half unit of the fall: a press
         # then puts the block two cells below the eye, under the falling feet, and lifts no one.
-        g.wait_state(settled(g), "landed-before-a2")
+        g.wait_view(settled(g), "landed-before-a2")
         g.press(3)
-        g.wait_state(reads_not("y", rest_y))
+        g.wait_view(reads_not("y", rest_y))
         g.press(3)
-        t.check(g.wait_state(reads("y", y_two), "pillar-a2") is not None, "standing on the second column of A")
+        t.check(g.wait_view(reads("y", y_two), "pillar-a2") is not None, "standing on the second column of A")
 
         # --- a ladder on pillar A, climbed ----------------------------------------------------
         # Back over A, off its back and on until B stops the player.
@@ -379,11 +379,11 @@ def main(t):
         t.check(d is not None and 1.0 < d < 4.5, "pillar A stands a few units ahead")
         before = g.screenshot()
         g.press(3)
-        g.wait_state(lambda s: s.difference(before) > 200)
+        g.wait_view(lambda s: s.difference(before) > 200)
         set_pitch(g, t, math.degrees(math.atan(1.0 / (d or 2.0))), tolerance=4)
         before = g.screenshot()
         g.press(3)
-        g.wait_state(lambda s: s.difference(before) > 200, "ladders")
+        g.wait_view(lambda s: s.difference(before) > 200, "ladders")
         # Walk into the ladder (it is grabbed) and climb; off the top, sneak onto the two-cell
         # top: sneaking stops at its far edge.
         climbing = g.hold_until(["w"], reads_not("y", rest_y), "climbing")
@@ -405,7 +405,7 @@ def main(t):
         open_palette_and_pick(g, t, 773, 20, "door")  # item 70
         before = g.screenshot()
         g.press(3)
-        g.wait_state(lambda s: s.difference(before) > 200, "door-closed")
+        g.wait_view(lambda s: s.difference(before) > 200, "door-closed")
         stopped = hold_until_stopped(g, ["w"], 2)
         zc = readout(stopped or g.screenshot(), "z")
         g.key_down("w")  # pushing on over many frames changes nothing
@@ -416,7 +416,7 @@ def main(t):
         t.check(pushed and readout(g.screenshot(), "z") == zc, "the closed door stops the player")
         before = g.screenshot()
         g.press(3)  # toggle it open
-        g.wait_state(lambda s: s.difference(before) > 200, "door-open")
+        g.wait_view(lambda s: s.difference(before) > 200, "door-open")
         z_door = position(g.screenshot())[2]
         through = g.hold_until(["w"], axis_at_least(2, (z_door or 0) + 2), "through-the-door")
         t.check(through is not None and readout(through, "z") != zc, "the open door lets the player through")
