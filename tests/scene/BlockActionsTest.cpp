@@ -214,6 +214,25 @@ TEST_F(BlockActionsTest, ADoorTakesTwoCellsAndItsLeafFollowsTheLargerOffset) {
     EXPECT_EQ(door[0].kind, 6);
 }
 
+// The leaf follows the larger of the eye cell's offsets from the door; at an exact diagonal (the
+// offsets equal) it is the one turned to z. The eye cell is (10, 10).
+TEST_F(BlockActionsTest, ANewDoorsLeafAtEveryOffsetAndAtExactDiagonals) {
+    struct Case {
+        int dx, dz, kind;
+    };
+    const Case cases[] = {{0, 3, 8}, {4, 0, 6}, {3, 3, 8}, {-2, 2, 8}, {2, -2, 8}, {-3, -3, 8},
+                          {3, -2, 6}, {-3, 2, 6}, {2, -3, 8}, {1, 0, 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "offset " << c.dx << ", " << c.dz);
+        const int x = 10 + c.dx, z = 10 + c.dz;
+        place(70, {x, 1, z}, 5);
+        const auto door = terrain->findEntities(x, 2, z, kAnyEntity);
+        ASSERT_EQ(door.size(), 1u);
+        EXPECT_EQ(door[0].kind, c.kind);
+        remove({x, 2, z}, 5);
+    }
+}
+
 TEST_F(BlockActionsTest, ClickingEitherHalfOfADoorTogglesItAndSelectsTheDoor) {
     place(70, {10, 1, 13}, 5);
     const int puts = countSound(SoundPut);
@@ -306,6 +325,34 @@ TEST_F(BlockActionsTest, SinglePlayerRemovesTheEntityOnTheClickedFaceFirst) {
     remove({20, 2, 20}, 2);  // now the block itself
     EXPECT_EQ(block(20, 2, 20), 0);
     EXPECT_EQ(countSound(SoundDig), 4);
+}
+
+// A block carrying an entity on each of several faces, two of them lights: each click takes the
+// one entity on the clicked face and nothing else, the rail (and the rail network) only with
+// the top face, the block only once it carries nothing.
+TEST_F(BlockActionsTest, EachClickTakesOnlyTheEntityOnItsFace) {
+    terrain->setBlock(20, 2, 20, 3);
+    addEntity(20, 2, 20, kKindLight, 2);
+    addEntity(20, 2, 20, kKindLight, 3);
+    addEntity(20, 2, 20, kKindLadder, 0);
+    addEntity(20, 2, 20, kKindRail, 5);
+    rails->addRail(20, 2, 20);
+    struct Step {
+        int face;
+        std::vector<int> left;  // the faces still carrying their entity
+    };
+    const Step steps[] = {{3, {2, 0, 5}}, {0, {2, 5}}, {1, {2, 5}}, {2, {5}}, {5, {}}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(::testing::Message() << "face " << s.face);
+        remove({20, 2, 20}, s.face);
+        std::vector<int> left;
+        for (const TerrainEntity& e : terrain->findEntities(20, 2, 20, kAnyEntity)) left.push_back(e.face);
+        EXPECT_EQ(left, s.left);
+        EXPECT_EQ(rails->hasRail(20, 2, 20), !s.left.empty() && s.left.back() == 5);
+        EXPECT_EQ(block(20, 2, 20), 3);
+    }
+    remove({20, 2, 20}, 1);
+    EXPECT_EQ(block(20, 2, 20), 0);
 }
 
 TEST_F(BlockActionsTest, ALanGameRemovesTheWholeCellAtOnceAndAnnouncesIt) {

@@ -92,6 +92,46 @@ TEST_F(MovementTest, WalkingIntoAWallAtAnAngleSlidesAlongIt) {
     EXPECT_FLOAT_EQ(eye().y, before.y);
 }
 
+// A wall one cell high, at the height of the feet or of the head alone, across x or across z,
+// met walking toward either end of the axis at an angle: the axis that meets it is rolled back,
+// the other keeps its motion, whichever of the player's two cells the wall stands in.
+TEST_F(MovementTest, AWallAtTheFeetAloneOrTheHeadAloneStopsTheAxisThatMeetsIt) {
+    settle();
+    const float restY = eye().y;  // eye cell 3, feet cell 2
+    struct Case {
+        const char* what;
+        bool acrossX;  // the wall stands across x (stops x) or across z (stops z)
+        int height;
+        int sign;
+    };
+    const Case cases[] = {
+        {"across x at the feet, walking to +x", true, 2, +1}, {"across x at the head, walking to +x", true, 3, +1},
+        {"across x at the feet, walking to -x", true, 2, -1}, {"across x at the head, walking to -x", true, 3, -1},
+        {"across z at the feet, walking to +z", false, 2, +1}, {"across z at the head, walking to +z", false, 3, +1},
+        {"across z at the feet, walking to -z", false, 2, -1}, {"across z at the head, walking to -z", false, 3, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fill(*terrain, 0, 2, 0, 31, 3, 31, 0);
+        // The wall's face lies 0.2 ahead: at 12 walking up the axis, at 9 walking down it.
+        const int wall = c.sign > 0 ? 12 : 8;
+        const float start = c.sign > 0 ? 11.8f : 9.2f;
+        if (c.acrossX)
+            fill(*terrain, wall, c.height, 0, wall, c.height, 31, 5);
+        else
+            fill(*terrain, 0, c.height, wall, 31, c.height, wall, 5);
+        eye() = c.acrossX ? Vec3(start, restY, 15.5f) : Vec3(15.5f, restY, start);
+        const Vec3 before = eye();
+        const float s = static_cast<float>(c.sign);
+        movement->walk(normalize(Vec3(s, 0, s)), +1, false, 15 * 16);
+        const float blocked = c.acrossX ? eye().x - before.x : eye().z - before.z;
+        const float free = c.acrossX ? eye().z - before.z : eye().x - before.x;
+        EXPECT_EQ(blocked, 0.0f);
+        EXPECT_NEAR(free, s * 0.06f / std::sqrt(2.0f), 1e-4f);
+        EXPECT_EQ(eye().y, before.y);
+    }
+}
+
 // A frame of a slow machine carries the player further than the 0.3 a step looks ahead: the
 // wall must stop it all the same, at every distance the wall's face can have.
 TEST_F(MovementTest, LongFramesDoNotWalkIntoAWall) {
