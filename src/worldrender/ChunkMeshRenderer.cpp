@@ -5,7 +5,6 @@
 
 #include "core/Clock.h"
 #include "render/Mesh.h"  // brings GLEW in before GL
-#include "render/OcclusionQueries.h"
 #include "render/QuadIndices.h"
 #include "render/math/Camera.h"
 #include "world/Terrain.h"
@@ -68,9 +67,10 @@ ChunkMeshRenderer::ChunkMeshRenderer(GlContext& gl_, Terrain* terrain_, const Ra
       camera(camera_),
       sky(sky_),
       performanceMode(performanceMode_),
-      occlusion(std::make_unique<OcclusionQueries>(kChunkCount * kSectionCount)),
-      quadIndices(std::make_unique<QuadIndices>(gl_)),
-      shownLastFrame(kChunkCount * kSectionCount, 0) {
+      occlusion(std::make_unique<OcclusionScheduler>(
+          kChunkCount, kSectionCount,
+          [this](int section) { return chunks[section / kSectionCount]->groups[section % kSectionCount].box; })),
+      quadIndices(std::make_unique<QuadIndices>(gl_)) {
     createdTick = ticks();
     viewRadius = viewRadiusFor(viewDistance);
     loadBudget = loadBudgetFor(viewDistance);
@@ -298,143 +298,18 @@ bool ChunkMeshRenderer::drawChunks() {
 }
 
 void ChunkMeshRenderer::drawSections(const Vec3& eye, const Frustum& frustum) {
-    // Sections whose box lay wholly behind the picture at the end of the last frame, and those
-    // not drawn yet (a new world's), are asked about against what this frame has drawn so far
-    // before they are left out: a box that passes no sample hides everything inside it, so what
-    // is left out could not have shown.
-    const bool queries = occlusion->available();
-    for (int i : checkNextFrame) shownLastFrame[i] = occlusion->samples(i) > 0;
-    checkNextFrame.clear();
-    doubtful.clear();
-    counts = OcclusionCounts();
-    ++passNumber;
+    occlusion->beginPass();
     for (const std::pair<float, int>& c : nearFirst) {
         ChunkMesh& mesh = *chunks[c.second];
         mesh.buildMissing(cameraHeight);
         for (int s = 0; s < kSectionCount; ++s) {
             if (!mesh.sections[s] || mesh.groups[s].start[6] == 0 || !mesh.mayShow(s, eye, &frustum)) continue;
-            const int i = c.second * kSectionCount + s;
-            if (!queries || nearBox(mesh.groups[s].box, eye)) {
-                mesh.drawSection(s, eye);
-            } else if (shownLastFrame[i]) {
-                mesh.drawSection(s, eye);
-                // Each pass asks again about a share of them, in turn; the others keep being
-                // drawn at once meanwhile. Drawing a hidden section costs only its vertices.
-                if ((static_cast<unsigned>(i) + passNumber) % kAskAgainEvery == 0) checkNextFrame.push_back(i);
-            } else {
-                doubtful.push_back(i);
-            }
+            if (occlusion->drawAtOnce(c.second * kSectionCount + s, eye)) mesh.drawSection(s, eye);
         }
     }
-    // Asked about nearest first, in batches: when a batch reveals many sections (the first frame
-    // of a world, a quick turn), what they draw may hide much of the rest, so the next batch is
-    // asked after them; otherwise the rest go in one batch (each batch waits for the driver).
-    // While the last pass revealed few, this one starts with them all in one batch, asked
-    // about by blocks; otherwise (many may show) each section is asked about on its own.
-    const bool steady = revealedLastPass < kRevealedForAnotherBatch;
-    size_t next = 0, batch = steady ? doubtful.size() : kFirstAskedBatch;
-    while (next < doubtful.size()) {
-        const size_t end = std::min(doubtful.size(), next + batch);
-        groupSections(doubtful.data() + next, static_cast<int>(end - next), steady);
-        askAboutGroups(eye);
-        ++counts.batches;
-        counts.asked += static_cast<int>(end - next);
-        counts.queriesBefore += static_cast<int>(groups.size());
-        int revealed = 0;
-        retry.clear();
-        auto reveal = [&](int i) {
-            ++revealed;
-            shownLastFrame[i] = 1;
-            chunks[i / kSectionCount]->drawSection(i % kSectionCount, eye);
-        };
-        for (const SectionGroup& g : groups) {
-            if (occlusion->samples(grouped[g.first]) == 0) {
-                counts.hidden += g.count;
-                continue;
-            }
-            if (g.count == 1) reveal(grouped[g.first]);
-            else retry.insert(retry.end(), grouped.begin() + g.first, grouped.begin() + g.first + g.count);
-        }
-        // A group of several that shows: its sections are asked about one by one (most of them
-        // are still hidden), after what has just been drawn.
-        if (!retry.empty()) {
-            askAbout(retry.data(), static_cast<int>(retry.size()), eye);
-            ++counts.batches;
-            counts.queriesBefore += static_cast<int>(retry.size());
-            for (int i : retry) {
-                if (occlusion->samples(i) == 0) ++counts.hidden;
-                else reveal(i);
-            }
-        }
-        counts.revealed += revealed;
-        next = end;
-        batch = revealed >= kRevealedForAnotherBatch ? 2 * batch : doubtful.size();
-    }
-    revealedLastPass = counts.revealed;
-    // What the next frame should draw at once: the drawn sections that still show now that
-    // the whole pass is in the depth buffer (read when the next frame begins).
-    counts.askedAfter = static_cast<int>(checkNextFrame.size());
-    askAbout(checkNextFrame.data(), static_cast<int>(checkNextFrame.size()), eye);
+    occlusion->resolve(eye, [&](int i) { chunks[i / kSectionCount]->drawSection(i % kSectionCount, eye); });
+    occlusion->endPass(eye);
     quadIndices->unbind();
-}
-
-void ChunkMeshRenderer::askAbout(const int* sections, int count, const Vec3& eye) {
-    if (count == 0) return;
-    occlusion->beginBoxes();
-    for (int k = 0; k < count; ++k) occlusion->queryBox(sections[k], queryBox(sections[k]).data(), eye);
-    occlusion->endBoxes();
-}
-
-void ChunkMeshRenderer::groupSections(const int* sections, int count, bool byBlock) {
-    // Blocks of 2 x 2 chunks; within a block the sections keep their order. A group is asked
-    // about in one query under its first section.
-    auto blockOf = [](int section) {
-        const int c = section / kSectionCount;
-        return (c / 16) / 2 * 8 + (c % 16) / 2;
-    };
-    grouped.assign(sections, sections + count);
-    groups.clear();
-    if (byBlock)
-        std::stable_sort(grouped.begin(), grouped.end(), [&](int a, int b) { return blockOf(a) < blockOf(b); });
-    for (int k = 0; k < count;) {
-        int end = k + 1;
-        while (byBlock && end < count && blockOf(grouped[end]) == blockOf(grouped[k])) ++end;
-        groups.push_back({k, end - k});
-        k = end;
-    }
-}
-
-void ChunkMeshRenderer::askAboutGroups(const Vec3& eye) {
-    if (groups.empty()) return;
-    occlusion->beginBoxes();
-    for (const SectionGroup& g : groups) {
-        boxes.clear();
-        for (int k = g.first; k < g.first + g.count; ++k) {
-            const std::array<float, 6> b = queryBox(grouped[k]);
-            boxes.insert(boxes.end(), b.begin(), b.end());
-        }
-        occlusion->queryBoxes(grouped[g.first], boxes.data(), g.count, eye);
-    }
-    occlusion->endBoxes();
-}
-
-bool ChunkMeshRenderer::nearBox(const int box[6], const Vec3& eye) {
-    // The near plane must not cut a box that is asked about, and near sections nearly always
-    // show: asking would only cost their large boxes' pixels.
-    const float e[3] = {eye.x, eye.y, eye.z};
-    for (int a = 0; a < 3; ++a) {
-        const float gap = std::max(static_cast<float>(box[a]) - e[a], e[a] - static_cast<float>(box[a + 3]));
-        if (gap >= kAlwaysDrawnWithin) return false;
-    }
-    return true;
-}
-
-std::array<float, 6> ChunkMeshRenderer::queryBox(int section) const {
-    // The cells that make the section's quads, a little wider so that no pixel a face on the
-    // box's edge covers can fall outside it.
-    const int* b = chunks[section / kSectionCount]->groups[section % kSectionCount].box;
-    constexpr float kWider = 1.0f / 64.0f;
-    return {b[0] - kWider, b[1] - kWider, b[2] - kWider, b[3] + kWider, b[4] + kWider, b[5] + kWider};
 }
 
 void ChunkMeshRenderer::drawEntities() {

@@ -19,6 +19,7 @@
 #include "core/Vec3.h"
 #include "world/BlockPos.h"
 #include "world/TerrainChange.h"
+#include "worldrender/OcclusionScheduler.h"
 
 namespace tov {
 
@@ -27,7 +28,6 @@ class ChunkMesh;
 class EntityBatch;
 class Frustum;
 class GlContext;
-class OcclusionQueries;
 class QuadIndices;
 class RailNetwork;
 class Terrain;
@@ -50,20 +50,6 @@ struct ChunkChange {
     bool operator==(const ChunkChange& o) const {
         return cx == o.cx && cz == o.cz && isEntity == o.isEntity && height == o.height;
     }
-};
-
-// What the occlusion test of the last chunk pass did: sections asked about before being left out
-// (their boxes showed no sample at the end of the frame before, or they have not been drawn
-// yet), of them the ones left out and the ones drawn after all, in how many batches they were
-// asked about and with how many queries (one a group, then one a section of each group that
-// showed); and the drawn sections asked about again after the pass (a query each).
-struct OcclusionCounts {
-    int asked = 0;
-    int hidden = 0;
-    int revealed = 0;
-    int batches = 0;
-    int queriesBefore = 0;
-    int askedAfter = 0;
 };
 
 class IVoxelRenderer {
@@ -126,7 +112,7 @@ public:
     // Chunks drawn by the last draw(), in grid order (cx, then cz; their entities are drawn in
     // this order, their blocks nearest first).
     const std::vector<ChunkCoord>& drawnChunks() const { return drawn; }
-    const OcclusionCounts& occlusionCounts() const { return counts; }
+    const OcclusionCounts& occlusionCounts() const { return occlusion->counts(); }
     int radius() const { return viewRadius; }
     uint32_t budget() const { return loadBudget; }
 
@@ -147,32 +133,8 @@ private:
     void queueChange(int cx, int cz, bool entity, int height);
     bool relightStep();
     // The built sections that may show, nearest chunks first, without those hidden behind what
-    // is drawn before them.
+    // is drawn before them (OcclusionScheduler).
     void drawSections(const Vec3& eye, const Frustum& frustum);
-    // Sections whose quads' box comes within this many cells of the eye on every axis are drawn
-    // without asking.
-    static constexpr float kAlwaysDrawnWithin = 16.0f;
-    static bool nearBox(const int box[6], const Vec3& eye);
-    std::array<float, 6> queryBox(int section) const;
-    // Asks the depth buffer about the boxes of these sections (read with occlusion->samples).
-    void askAbout(const int* sections, int count, const Vec3& eye);
-    // The sections asked about before drawing go in groups, one query each: while little
-    // shows, those of a block of 2 x 2 chunks together (nearly all of them are hidden), and the
-    // sections of a group that shows are then asked about one by one.
-    struct SectionGroup {
-        int first;  // into `grouped`
-        int count;
-    };
-    // byBlock false: every section a group of its own.
-    void groupSections(const int* sections, int count, bool byBlock);
-    void askAboutGroups(const Vec3& eye);
-    // A section drawn at once is asked about again after every this many passes.
-    static constexpr unsigned kAskAgainEvery = 4;
-    // The sections asked about before drawing go in batches, nearest first: the first this
-    // large, the next twice the one before while a batch reveals at least this many, then the
-    // rest; all in one batch when the last pass revealed fewer than that.
-    static constexpr size_t kFirstAskedBatch = 48;
-    static constexpr int kRevealedForAnotherBatch = 12;
     void processChanges();
     void processLoads();
 
@@ -189,18 +151,8 @@ private:
     std::vector<ChunkChange> changeQueue;
     std::vector<ChunkCoord> drawn;                    // in grid order: the entities follow it
     std::vector<std::pair<float, int>> nearFirst;     // squared distance, chunk index: the drawing order
-    std::unique_ptr<OcclusionQueries> occlusion;
+    std::unique_ptr<OcclusionScheduler> occlusion;
     std::unique_ptr<QuadIndices> quadIndices;  // every chunk's sections are drawn through them
-    std::vector<uint8_t> shownLastFrame;  // per section (chunk index * 4 + s): draw without asking; none at first
-    std::vector<int> checkNextFrame;      // sections whose boxes were asked about after the pass
-    std::vector<int> doubtful;            // this pass's sections to ask about before drawing
-    std::vector<int> grouped;             // a batch of them, group by group
-    std::vector<SectionGroup> groups;
-    std::vector<int> retry;               // the sections of the groups that showed
-    std::vector<float> boxes;             // a group's boxes, 6 floats each
-    unsigned passNumber = 0;
-    int revealedLastPass = kChunkCount;  // more than enough: a new renderer's first pass asks in batches
-    OcclusionCounts counts;
     uint32_t lastLoadTick = 0;
     uint32_t loadBudget = 50;
     uint32_t createdTick = 0;
