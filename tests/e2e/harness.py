@@ -849,6 +849,20 @@ class Game:
             time.sleep(interval)
             states = self._new_states()
 
+    def hold_keys_until(self, keys, predicate, what, timeout=None):
+        """Holds `keys` down until predicate(report) holds (the eye has risen to a height, the
+        cart has passed a cell), then lets go in reverse order and waits for the frames that
+        read the release. Returns the report that showed it; fails like wait_state."""
+        for k in keys:
+            self.key_down(k)
+        try:
+            return self.wait_state(predicate, what, timeout)
+        finally:
+            for k in reversed(keys):
+                self.key_up(k)
+            if self.running():
+                self.wait_frames(2, "the release of %s read" % "+".join(keys))
+
     def wait_frames(self, frames=2, what="frames drawn"):
         """Waits until the game has drawn `frames` more frames: whatever input was sent before
         the call has been read by then. Returns the report."""

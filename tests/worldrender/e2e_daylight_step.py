@@ -123,7 +123,7 @@ def step_in(t, mode):
             raise RuntimeError("%s: the main page did not show" % mode)
         for page, key in ((main, "loadWorld"), (mv.load_page(W, H, "World1", previous=False, next_=False),
                                                   "loadSelWorld"), (mv.memory_page(W, H), mode)):
-            if g.wait_state(lambda s: mv.matches(s, page, atlas), "page") is None:
+            if g.wait_view(lambda s: mv.matches(s, page, atlas), "page") is None:
                 raise RuntimeError("%s: the page for %r did not show" % (mode, key))
             x, y = page.centre_of(key)
             g.click_at(int(x), int(y))
@@ -134,7 +134,7 @@ def step_in(t, mode):
         g._keep(before, "before")
         with open(shift, "w") as f:
             f.write("96000")
-        first = g.wait_state(lambda s: s.pixel(*SKY_AT)[2] < SKY[2] - 10, "step")
+        first = g.wait_view(lambda s: s.pixel(*SKY_AT)[2] < SKY[2] - 10, "step")
         t.check(first is not None, "%s: the sky darkens at the daylight step" % mode)
         if first is None:
             return
