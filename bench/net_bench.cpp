@@ -67,15 +67,16 @@ double gameTransfer(const Terrain& world, Terrain& into, std::string& error) {
     const auto report = [&error](const char* context, const std::string& message) {
         error = std::string(context) + " " + message;
     };
+    const std::vector<uint8_t> image = packWorldImage(world);  // the host packs before it serves
     std::thread host([&] {
         StreamSocket connection = listener.acceptConnection();
-        WorldTransfer(connection, ticks(), WorldTransfer::kTimeLimit, report).send(world);
+        WorldTransfer(connection, report).send(image);
         connection.close();
     });
     const Clock::time_point t0 = Clock::now();
     StreamSocket socket(SocketAddress::IPv4);
     socket.connect(listener.address());
-    WorldTransfer(socket, ticks(), WorldTransfer::kTimeLimit, report).receive(into);
+    WorldTransfer(socket, report).receive(into);
     const double ms = millisSince(t0);
     host.join();
     return error.empty() ? ms : -1;

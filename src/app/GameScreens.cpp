@@ -1,6 +1,7 @@
 #include "app/GameScreens.h"
 
 #include "menu/MenuState.h"
+#include "scene/JoinState.h"
 
 namespace tov {
 
@@ -12,6 +13,8 @@ std::unique_ptr<State> GameScreens::menu(StateManager* manager, bool cameFromGam
 
 std::unique_ptr<State> GameScreens::newWorld(StateManager* manager, int seed, int terrainSource, bool networked,
                                              bool host) {
+    // A joining player's world comes from the host: its screen waits for it first.
+    if (networked && !host) return std::make_unique<JoinState>(manager, session_);
     return std::make_unique<LandscapeScene>(seed, manager, terrainSource, networked, host, session_);
 }
 

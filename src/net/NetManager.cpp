@@ -16,9 +16,10 @@
 #include <string>
 
 #include "core/Clock.h"
-#include "net/AcceptRunner.h"
+#include "net/JoinRunner.h"
 #include "net/LocalAddress.h"
 #include "net/NetMessages.h"
+#include "net/ServeRunner.h"
 #include "net/WorldTransfer.h"
 #include "render/math/Camera.h"
 #include "world/Terrain.h"
@@ -35,9 +36,7 @@ using Poco::Timespan;
 
 namespace {
 
-const Timespan kSocketTimeout(10, 0);  // every send and receive of the world transfer
 const Timespan kNoWait(0);
-const Timespan kPollStep(0, 5000);  // 5 ms between looks at the discovery socket
 // A well-behaved peer sends two messages per exchange. A flood is met with two bounds per
 // exchange: the datagrams read at all, and the other player's messages acted on (the rest wait
 // in the socket, whose buffer drops what does not fit), so a frame's network work stays small.
@@ -51,10 +50,14 @@ public:
     std::string ownAddress;
     SocketAddress peerAddress;  // where game messages go, and the only source taken from
     bool hasPeer = false;
-    std::unique_ptr<StreamSocket> streamSocket;
     std::unique_ptr<ServerSocket> serverSocket;
     std::unique_ptr<DatagramSocket> dataSocket;
     std::unique_ptr<DatagramSocket> discoverySocket;
+    // The connection's one worker and what it runs (a join or the host's serving); the
+    // runner's results are read only after the thread was joined.
+    Poco::Thread worker;
+    std::unique_ptr<JoinRunner> join;
+    std::unique_ptr<ServeRunner> serve;
 
     void closeDiscovery() {
         if (!discoverySocket) return;
@@ -62,9 +65,19 @@ public:
         discoverySocket.reset();
     }
 
+    // A worker still running is stopped and joined before anything it uses goes.
+    void stopWorker() {
+        if (!join && !serve) return;
+        if (join) join->cancel();
+        if (serve) serve->cancel();
+        worker.join();
+        join.reset();
+        serve.reset();
+    }
+
     // The transfer's sockets go first, then the UDP sockets.
     ~NetConnection() {
-        streamSocket.reset();
+        stopWorker();
         serverSocket.reset();
         try {
             if (dataSocket) dataSocket->close();
@@ -80,6 +93,10 @@ void NetManager::reportError(const char* context, const char* message) {
     ended_ = true;
 }
 
+void NetManager::printReports(const std::vector<std::pair<std::string, std::string>>& reports) {
+    for (const auto& r : reports) reportError(r.first.c_str(), r.second.c_str());
+}
+
 NetManager::NetManager(Terrain* terrain, bool isHost, Camera* camera)
     : isHost_(isHost), terrain_(terrain), camera_(camera), connection_(std::make_unique<NetConnection>()) {
     NetConnection& c = *connection_;
@@ -88,6 +105,7 @@ NetManager::NetManager(Terrain* terrain, bool isHost, Camera* camera)
     c.ownAddress = own;
     try {
         c.dataSocket = std::make_unique<DatagramSocket>(SocketAddress(c.ownAddress, isHost ? kHostPort : kJoinPort));
+        // The joining player sends its request and hears the reply on this one socket.
         c.discoverySocket = std::make_unique<DatagramSocket>(
             SocketAddress(IPAddress(), isHost ? kDiscoveryPort : kDiscoveryReplyPort));
     } catch (const Poco::Exception& e) {
@@ -97,89 +115,64 @@ NetManager::NetManager(Terrain* terrain, bool isHost, Camera* camera)
         setupFailed_ = true;
         return;
     }
-    if (!isHost) joinGame();
+    if (isHost) return;
+    c.join = std::make_unique<JoinRunner>(*terrain_, *c.discoverySocket, c.ownAddress);
+    c.worker.start(*c.join);
+    joining_ = true;
 }
 
-void NetManager::joinGame() {
-    if (!findHost()) return;
-    NetConnection& c = *connection_;
-    try {
-        const SocketAddress hostTcp(c.peerAddress.host(), kHostPort);
-        // The host takes the connection only from the address named in the request, so it
-        // leaves from that address, whichever the kernel would pick on a machine with several.
-        c.streamSocket = std::make_unique<StreamSocket>(SocketAddress::IPv4);
-        c.streamSocket->impl()->bind(SocketAddress(c.ownAddress, 0));
-        const uint32_t start = ticks();
-        c.streamSocket->connect(hostTcp, kSocketTimeout);
-        c.streamSocket->setSendTimeout(kSocketTimeout);
-        c.streamSocket->setReceiveTimeout(kSocketTimeout);
-        receiveWorld(start);
-        c.streamSocket.reset();
-    } catch (const Poco::Exception& e) {
-        reportError("Receive terrain failed!", e.displayText().c_str());
-    } catch (const std::exception& e) {
-        reportError("Receive terrain failed!", e.what());
-    }
-}
+bool NetManager::receivingWorld() const { return connection_->join && connection_->join->receiving(); }
 
-// Broadcasts the request and waits up to kDiscoveryWait for the first valid reply.
-bool NetManager::findHost() {
+void NetManager::finishJoin() {
     NetConnection& c = *connection_;
-    bool found = false;
-    try {
-        const DiscoveryDatagram request = packDiscovery(c.ownAddress.c_str());
-        c.discoverySocket->setBroadcast(true);
-        c.discoverySocket->sendTo(request.data(), kDiscoverySize, SocketAddress("255.255.255.255", kDiscoveryPort));
-        c.discoverySocket->setBroadcast(false);
-        c.closeDiscovery();
-        c.discoverySocket = std::make_unique<DatagramSocket>(SocketAddress(c.ownAddress, kDiscoveryReplyPort));
-
-        const uint32_t start = ticks();
-        while (ticks() - start < kDiscoveryWait) {
-            if (!c.discoverySocket->poll(kPollStep, Socket::SELECT_READ)) continue;
-            DiscoveryDatagram reply{};
-            SocketAddress from;
-            const int n = c.discoverySocket->receiveFrom(reply.data(), kDiscoverySize, from);
-            std::string hostAddress;
-            if (!readDiscovery(reply.data(), n, hostAddress)) continue;  // not a reply: keep waiting
-            c.peerAddress = SocketAddress(hostAddress, kHostPort);
+    if (!c.worker.tryJoin(0)) return;
+    joining_ = false;
+    const std::unique_ptr<JoinRunner> join = std::move(c.join);
+    c.closeDiscovery();
+    printReports(join->reports);
+    switch (join->outcome) {
+        case JoinRunner::Outcome::Joined:
+            c.peerAddress = SocketAddress(join->hostAddress, kHostPort);
             c.hasPeer = true;
-            found = true;
             break;
-        }
-        c.closeDiscovery();
-    } catch (const Poco::Exception& e) {
-        reportError("Server discovery failed!", e.displayText().c_str());
-        return false;
+        case JoinRunner::Outcome::HostNotFound:
+            hostNotFound_ = true;
+            ended_ = true;
+            break;
+        case JoinRunner::Outcome::Failed:
+            ended_ = true;
+            break;
     }
-    if (!found) {
-        hostNotFound_ = true;
-        ended_ = true;
-    }
-    return found;
 }
 
 bool NetManager::update() {
+    if (joining_) {
+        finishJoin();
+        return ended_;  // the first exchange comes with the next frame
+    }
     if (ended_) return true;
     if (isHost_ && !clientServed_) {
-        if (!serveJoiningPlayer()) return ended_;
+        if (serving_)
+            finishServe();
+        else
+            startServing();
         if (ended_) return true;
+        if (!clientServed_) return false;  // the message exchange waits for the player
     }
     return exchange();
 }
 
-// Returns false while no valid request has arrived; otherwise serves the player (or ends the
-// game trying) and returns true.
-bool NetManager::serveJoiningPlayer() {
+// A usable request: the reply, then the connection and the world are the worker's.
+void NetManager::startServing() {
     NetConnection& c = *connection_;
-    if (!c.discoverySocket) return false;
+    if (!c.discoverySocket) return;
     try {
-        if (!c.discoverySocket->poll(kNoWait, Socket::SELECT_READ)) return false;
+        if (!c.discoverySocket->poll(kNoWait, Socket::SELECT_READ)) return;
         DiscoveryDatagram request{};
         SocketAddress from;
         const int n = c.discoverySocket->receiveFrom(request.data(), kDiscoverySize, from);
         std::string playerAddress;
-        if (!readDiscovery(request.data(), n, playerAddress)) return false;  // dropped; keep waiting
+        if (!readDiscovery(request.data(), n, playerAddress)) return;  // dropped; keep waiting
         const IPAddress player(playerAddress);
         c.peerAddress = SocketAddress(player, kJoinPort);
         c.hasPeer = true;
@@ -188,54 +181,35 @@ bool NetManager::serveJoiningPlayer() {
         c.serverSocket = std::make_unique<ServerSocket>(SocketAddress(IPAddress(), kHostPort), 64);
         const DiscoveryDatagram reply = packDiscovery(c.ownAddress.c_str());
         c.discoverySocket->sendTo(reply.data(), kDiscoverySize, SocketAddress(player, kDiscoveryReplyPort));
-
-        AcceptRunner runner(c.serverSocket.get(), player);
-        Poco::Thread worker;
-        worker.start(runner);
-        if (!worker.tryJoin(kAcceptWait)) {
-            runner.abandon();
-            worker.join();  // the runner and the socket it waits on outlive the worker
-            c.serverSocket.reset();
-            ended_ = true;
-            return true;
-        }
-        if (!runner.accepted) {
-            c.serverSocket.reset();
-            reportError("Server terrain send failed!", runner.error.c_str());
-            return true;
-        }
-        const uint32_t start = ticks();
-        c.streamSocket = std::move(runner.accepted);
-        c.streamSocket->setSendTimeout(kSocketTimeout);
-        c.streamSocket->setReceiveTimeout(kSocketTimeout);
         c.closeDiscovery();  // no further player can find this host
-        sendWorld(start);
-        c.streamSocket.reset();
-        c.serverSocket.reset();
-        clientServed_ = true;
+
+        // The world as it stands now travels; what changes from here on is queued for after it.
+        c.serve = std::make_unique<ServeRunner>(c.serverSocket.get(), player, packWorldImage(*terrain_), kAcceptWait);
+        c.worker.start(*c.serve);
+        serving_ = true;
     } catch (const Poco::Exception& e) {
         reportError("Server terrain send failed!", e.displayText().c_str());
     } catch (const std::exception& e) {
         reportError("Server terrain send failed!", e.what());
     }
-    return true;
 }
 
-// The world image and its limits are WorldTransfer's; every failure ends the game here.
-void NetManager::sendWorld(uint32_t start) {
-    WorldTransfer transfer(*connection_->streamSocket, start, WorldTransfer::kTimeLimit,
-                           [this](const char* context, const std::string& message) {
-                               reportError(context, message.c_str());
-                           });
-    transfer.send(*terrain_);
-}
-
-void NetManager::receiveWorld(uint32_t start) {
-    WorldTransfer transfer(*connection_->streamSocket, start, WorldTransfer::kTimeLimit,
-                           [this](const char* context, const std::string& message) {
-                               reportError(context, message.c_str());
-                           });
-    transfer.receive(*terrain_);
+void NetManager::finishServe() {
+    NetConnection& c = *connection_;
+    if (!c.worker.tryJoin(0)) return;
+    serving_ = false;
+    const std::unique_ptr<ServeRunner> serve = std::move(c.serve);
+    c.serverSocket.reset();
+    printReports(serve->reports);
+    switch (serve->outcome) {
+        case ServeRunner::Outcome::Served:
+            clientServed_ = true;
+            break;
+        case ServeRunner::Outcome::NoConnection:  // a host that waited in vain says nothing
+        case ServeRunner::Outcome::Failed:
+            ended_ = true;
+            break;
+    }
 }
 
 bool NetManager::exchange() {
@@ -362,21 +336,25 @@ void NetManager::sendMessage(const uint8_t* message) {
 }
 
 void NetManager::queueBlockChange(int x, int y, int z, uint8_t id) {
-    if (isHost_ && !clientServed_) return;
+    if (isHost_ && !clientServed_ && !serving_) return;
     blockQueue_.push_back({x, y, z, id});
 }
 
 void NetManager::queueEntityAdded(const TerrainEntity& entity) {
-    if (isHost_ && !clientServed_) return;
+    if (isHost_ && !clientServed_ && !serving_) return;
     entityAddQueue_.push_back(entity);
 }
 
 void NetManager::queueEntityRemoved(int x, int y, int z) {
-    if (isHost_ && !clientServed_) return;
+    if (isHost_ && !clientServed_ && !serving_) return;
     entityRemoveQueue_.push_back({x, y, z});
 }
 
 NetManager::~NetManager() {
+    if (joining_ || serving_) {
+        connection_->stopWorker();  // a join or a transfer cut short: nobody to tell
+        ended_ = true;
+    }
     if (!ended_ && (clientServed_ || !isHost_)) sendMessage(packQuitMessage().data());
     Poco::Thread::sleep(1000);
     connection_.reset();

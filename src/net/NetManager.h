@@ -3,6 +3,8 @@
 // then exchanges block changes, entity changes and eye positions in small UDP datagrams.
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "net/NetMessages.h"
@@ -34,17 +36,25 @@ bool handleDatagram(const uint8_t* data, int length, const Poco::Net::SocketAddr
 
 class NetManager {
 public:
-    // Joining side (isHost false): finds the host, receives the world into `terrain` and only
-    // then returns. Hosting side: binds its sockets and waits for a player inside update().
+    // Joining side (isHost false): starts finding the host and receiving the world into
+    // `terrain` on the connection's worker; joining() stays true until update() has seen it
+    // end. The terrain must be left alone until then. Hosting side: binds its sockets and
+    // waits for a player inside update().
     NetManager(Terrain* terrain, bool isHost, Camera* camera);
-    virtual ~NetManager();  // sends the quit message when due, pauses 1000 ms, closes the sockets
+    // Ends a join or a transfer still running, sends the quit message when due, pauses
+    // 1000 ms, closes the sockets.
+    virtual ~NetManager();
 
     NetManager(const NetManager&) = delete;
     NetManager& operator=(const NetManager&) = delete;
 
-    // Once per frame; true when the LAN game is over. A waiting host serves the joining
-    // player inside this call (blocking for the connection and the world transfer).
+    // Once per frame; true when the LAN game is over. Never waits on the other side: a host
+    // hands a player who asks to the worker, which waits for the connection and sends the
+    // world while the frames go on, and later frames collect the outcome; so does a join.
     bool update();
+
+    // The eye whose position is sent (a joining player's scene is made after the join).
+    void setCamera(Camera* camera) { camera_ = camera; }
 
     // Called by the block actions right after changing the local terrain. A host without a
     // player queues nothing: the world image will carry the change.
@@ -58,6 +68,10 @@ public:
     // The sockets could not be bound ("Network setup failed!"): nothing was ever exchanged.
     bool setupFailed() const { return setupFailed_; }
     bool clientServed() const { return clientServed_; }
+    // Joining side: the worker is still finding the host or receiving the world.
+    bool joining() const { return joining_; }
+    // Joining side: the world has begun to arrive.
+    bool receivingWorld() const;
     const float* remotePosition() const { return remotePosition_; }
     float remoteYaw() const { return remoteYaw_; }
     // Whether a position of the other player has arrived (remotePosition is its last one).
@@ -69,21 +83,20 @@ public:
     size_t pendingEntityRemovals() const { return entityRemoveQueue_.size(); }
     uint32_t receivedChanges() const { return receivedChanges_; }
 
-    // Minimum time between two message exchanges, in ms; discovery wait; accept limit.
+    // Minimum time between two message exchanges, in ms; the wait for the connection after
+    // the reply.
     static constexpr uint32_t kExchangeInterval = 66;
-    static constexpr uint32_t kDiscoveryWait = 2000;
     static constexpr long kAcceptWait = 4000;
 
 private:
-    void joinGame();
-    bool findHost();
-    bool serveJoiningPlayer();  // host: false while nobody asked yet
+    void finishJoin();
+    void startServing();  // host: on a usable request
+    void finishServe();
     bool exchange();
     void receiveAll();
     void sendTick();
     void sendMessage(const uint8_t* message);
-    void sendWorld(uint32_t start);
-    void receiveWorld(uint32_t start);
+    void printReports(const std::vector<std::pair<std::string, std::string>>& reports);
     void reportError(const char* context, const char* message);
 
     bool isHost_ = false;
@@ -100,6 +113,8 @@ private:
     uint32_t receivedChanges_ = 0;
     std::unique_ptr<NetConnection> connection_;
     bool clientServed_ = false;
+    bool serving_ = false;  // host: the worker has the player; changes are queued from now on
+    bool joining_ = false;
     bool hostNotFound_ = false;
     bool setupFailed_ = false;
 };

@@ -1,15 +1,20 @@
 #include "net/WorldTransfer.h"
 
+#include <sys/socket.h>
+
 #include <Poco/Exception.h>
+#include <Poco/Net/Socket.h>
+#include <Poco/Net/SocketImpl.h>
 #include <Poco/Net/StreamSocket.h>
 #include <Poco/Timespan.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <exception>
-#include <vector>
 
 #include "core/ByteOrder.h"
-#include "core/Clock.h"
 #include "world/EntityRecord.h"
 #include "world/Terrain.h"
 #include "world/TerrainEntity.h"
@@ -18,143 +23,165 @@ namespace tov {
 
 namespace {
 
-constexpr long kSocketTimeout = 10000;  // the most one send or receive call may wait, ms
+constexpr long kPollStep = 50;          // ms between looks at the cancel flag
+constexpr long kSendPiece = 1 << 20;    // bytes handed to the socket at a time
 constexpr int kRecordsPerRead = 4096;   // records taken from the socket at a time
 
 const char* const kSendFailed = "Failed to send blocked!";
 const char* const kReceiveFailed = "Failed to receive blocked!";
+const char* const kJoinFailed = "Receive terrain failed!";
+
+int64_t nowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 Poco::Timespan millis(long ms) { return Poco::Timespan(ms / 1000, (ms % 1000) * 1000); }
 
-std::string timeoutText() {
-    return "Timeout: the world transfer took longer than " + std::to_string(WorldTransfer::kTimeLimit / 1000) +
-           " seconds";
-}
-
 }  // namespace
 
-WorldTransfer::WorldTransfer(Poco::Net::StreamSocket& socket, uint32_t start, uint32_t limitMs, Report report)
-    : socket_(socket), start_(start), limit_(limitMs), report_(std::move(report)) {}
-
-uint32_t WorldTransfer::remaining() const {
-    const uint32_t spent = ticks() - start_;
-    return spent >= limit_ ? 0 : limit_ - spent;
+std::vector<uint8_t> packWorldImage(const Terrain& terrain) {
+    const std::vector<uint8_t> records = packEntities(terrain.entities());
+    std::vector<uint8_t> image(Terrain::kCellCount + 4 + records.size());
+    std::copy(terrain.cells().begin(), terrain.cells().end(), image.begin());
+    putInt32(image.data() + Terrain::kCellCount, static_cast<int32_t>(terrain.entityCount()));
+    std::copy(records.begin(), records.end(), image.begin() + Terrain::kCellCount + 4);
+    return image;
 }
 
-// True while the limit has not passed; the first look after it reports the timeout once.
-bool WorldTransfer::timeLeft(const char* context) {
-    if (timedOut_) return false;
-    if (remaining() > 0) return true;
-    timedOut_ = true;
-    report_(context, timeoutText());
-    return false;
+WorldTransfer::WorldTransfer(Poco::Net::StreamSocket& socket, Report report, const std::atomic<bool>* cancelled,
+                             long stallLimit)
+    : socket_(socket), report_(std::move(report)), cancelled_(cancelled), stallLimit_(stallLimit) {}
+
+void WorldTransfer::fail(const char* context, const std::string& message) {
+    failed_ = true;
+    if (!cancelled()) report_(context, message);
 }
 
-// No single call may wait past the end of the limit (nor longer than the usual 10 s).
-void WorldTransfer::applyTimeout(bool sending) {
-    const long wait = std::max<long>(1, std::min<long>(kSocketTimeout, remaining()));
-    if (wait == timeoutSet_) return;
-    if (sending)
-        socket_.setSendTimeout(millis(wait));
-    else
-        socket_.setReceiveTimeout(millis(wait));
-    timeoutSet_ = wait;
+bool WorldTransfer::waitReady(bool write, const char* context) {
+    for (;;) {
+        if (cancelled()) {
+            failed_ = true;
+            return false;
+        }
+        const long left = stallLimit_ - static_cast<long>(nowMs() - lastProgress_);
+        if (left <= 0) {
+            stalled_ = true;
+            fail(context, write ? "Timeout: the other player took no byte of the world for " +
+                                      std::to_string(stallLimit_ / 1000) + " seconds"
+                                : "Timeout: no byte of the world arrived for " + std::to_string(stallLimit_ / 1000) +
+                                      " seconds");
+            return false;
+        }
+        const int mode = (write ? Poco::Net::Socket::SELECT_WRITE : Poco::Net::Socket::SELECT_READ) |
+                         Poco::Net::Socket::SELECT_ERROR;
+        if (socket_.poll(millis(std::min(left, kPollStep)), mode)) return true;
+    }
 }
 
-bool WorldTransfer::writeBlocked(const void* data, long size) {
-    const char* at = static_cast<const char*>(data);
+bool WorldTransfer::writeAll(const uint8_t* data, long size) {
     long sent = 0;
     try {
         while (sent < size) {
-            if (!timeLeft(kSendFailed)) return false;
-            applyTimeout(true);
-            const int n = socket_.sendBytes(at + sent, static_cast<int>(size - sent));
-            if (n <= 0) return false;
-            sent += n;
+            if (!waitReady(true, kSendFailed)) return false;
+            // Only what the socket takes at once: the time of the last byte that moved is known.
+            const ssize_t n = ::send(socket_.impl()->sockfd(), data + sent, std::min(size - sent, kSendPiece),
+                                     MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (n > 0) {
+                sent += n;
+                lastProgress_ = nowMs();
+            } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                fail(kSendFailed, std::strerror(errno));
+                return false;
+            }
         }
         return true;
-    } catch (const Poco::TimeoutException& e) {
-        if (remaining() == 0) return timeLeft(kSendFailed);
-        report_(kSendFailed, e.displayText());
     } catch (const Poco::Exception& e) {
-        report_(kSendFailed, e.displayText());
+        fail(kSendFailed, e.displayText());
     } catch (const std::exception& e) {
-        report_(kSendFailed, e.what());
+        fail(kSendFailed, e.what());
     }
     return false;
 }
 
-long WorldTransfer::readBlocked(void* data, long size, const std::function<void(long)>& arrived) {
+long WorldTransfer::readAll(void* data, long size, const std::function<void(long)>& arrived) {
     char* at = static_cast<char*>(data);
     long got = 0;
     try {
         while (got < size) {
-            if (!timeLeft(kReceiveFailed)) return got;
-            applyTimeout(false);
+            if (!waitReady(false, kReceiveFailed)) return got;
             const int n = socket_.receiveBytes(at + got, static_cast<int>(size - got));
             if (n <= 0) return got;  // the other side closed the connection
             got += n;
+            lastProgress_ = nowMs();
             if (arrived) arrived(got);
         }
-    } catch (const Poco::TimeoutException& e) {
-        if (remaining() == 0)
-            timeLeft(kReceiveFailed);
-        else
-            report_(kReceiveFailed, e.displayText());
     } catch (const Poco::Exception& e) {
-        report_(kReceiveFailed, e.displayText());
+        fail(kReceiveFailed, e.displayText());
     } catch (const std::exception& e) {
-        report_(kReceiveFailed, e.what());
+        fail(kReceiveFailed, e.what());
     }
     return got;
 }
 
-void WorldTransfer::send(const Terrain& terrain) {
+bool WorldTransfer::send(const std::vector<uint8_t>& image) {
     try {
         socket_.setNoDelay(true);  // the short tail leaves at once instead of waiting for an ack
     } catch (const Poco::Exception&) {
     }
-    writeBlocked(terrain.cells().data(), Terrain::kCellCount);
-    const std::vector<uint8_t> records = packEntities(terrain.entities());
-    std::vector<uint8_t> tail(4 + records.size());
-    putInt32(tail.data(), static_cast<int32_t>(terrain.entityCount()));
-    std::copy(records.begin(), records.end(), tail.begin() + 4);
-    writeBlocked(tail.data(), static_cast<long>(tail.size()));
+    lastProgress_ = nowMs();
+    return writeAll(image.data(), static_cast<long>(image.size()));
 }
 
-void WorldTransfer::receive(Terrain& terrain) {
+bool WorldTransfer::receive(Terrain& terrain) {
+    lastProgress_ = nowMs();
+    const long imageSize = Terrain::kCellCount;
+    // Says where a connection that the host closed early ended.
+    const auto closedAfter = [this](long got, long expected) {
+        if (!failed_)
+            fail(kJoinFailed, "The host closed the connection after " + std::to_string(got) + " of " +
+                                  std::to_string(expected) + " bytes of the world");
+        return false;
+    };
     // Each slab's lookup columns are brought up to date as soon as the slab is complete, while
     // the next bytes are still on their way.
     constexpr long kSlab = Terrain::index(1, 0, 0);
+    long cells = 0;
     {
         Terrain::CellWriter writer = terrain.writeCells();
-        const long cells = readBlocked(writer.cells(), Terrain::kCellCount,
-                                       [&](long got) { writer.slabsComplete(static_cast<int>(got / kSlab)); });
-        // A transfer cut inside a slab has still written the slab's first cells; the slabs
-        // after it keep what they held.
+        cells = readAll(writer.cells(), imageSize,
+                        [&](long got) { writer.slabsComplete(static_cast<int>(got / kSlab)); });
         writer.slabsComplete(static_cast<int>((cells + kSlab - 1) / kSlab));
     }
+    if (cells < imageSize) return closedAfter(cells, imageSize + 4);
     uint8_t count[4];
-    const int32_t n = readBlocked(count, 4) == 4 ? getInt32(count) : 0;
-    const int32_t wanted = std::clamp<int32_t>(n, 0, kMaxEntities);
+    const long countBytes = readAll(count, 4);
+    if (countBytes < 4) return closedAfter(imageSize + countBytes, imageSize + 4);
+    const int32_t n = getInt32(count);
+    if (n < 0 || n > kMaxEntities) {
+        fail(kJoinFailed, "The host claims " + std::to_string(n) + " entity records; a world holds at most " +
+                              std::to_string(kMaxEntities));
+        return false;
+    }
+    const long total = imageSize + 4 + static_cast<long>(n) * static_cast<long>(kEntityRecordSize);
 
     std::vector<uint8_t> block(static_cast<size_t>(kRecordsPerRead) * kEntityRecordSize);
     int32_t done = 0;
-    while (done < wanted) {
-        const int32_t records = std::min(wanted - done, kRecordsPerRead);
+    while (done < n) {
+        const int32_t records = std::min(n - done, kRecordsPerRead);
         const long size = static_cast<long>(records) * static_cast<long>(kEntityRecordSize);
-        const long got = readBlocked(block.data(), size);
+        const long got = readAll(block.data(), size);
         const int32_t whole = static_cast<int32_t>(got / static_cast<long>(kEntityRecordSize));
         for (int32_t i = 0; i < whole; ++i) {
             const TerrainEntity e = getEntity(block.data() + static_cast<size_t>(i) * kEntityRecordSize);
-            if (validEntity(e) && terrain.entityCount() < static_cast<size_t>(kMaxEntities)) terrain.addEntity(e);
+            if (validEntity(e)) terrain.addEntity(e);
         }
+        if (got < size)
+            return closedAfter(imageSize + 4 + static_cast<long>(done) * static_cast<long>(kEntityRecordSize) + got,
+                               total);
         done += whole;
-        if (got < size) return;  // closed early, failed or out of time: the rest stays as it was
     }
-    if (n > kMaxEntities)
-        report_("Receive terrain failed!", "The host claims " + std::to_string(n) + " entity records; a world holds at most " +
-                                               std::to_string(kMaxEntities));
+    return !failed_;
 }
 
 }  // namespace tov

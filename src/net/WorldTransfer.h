@@ -4,12 +4,14 @@
 //   0          4,194,304 bytes  the terrain's cells, index x * 16384 + y * 256 + z
 //   4,194,304  4 bytes          n, the number of entity records (int32)
 //   4,194,308  20 * n bytes     the records in list order: int32 x, y, z, kind, face
-// Both sides move it in large blocks straight between the terrain and the socket. The whole
-// transfer has one time limit, so a peer that trickles bytes or claims endless records cannot
-// hold the game (which shows no frames meanwhile) for longer than that.
+// Both sides move it in large blocks between memory and the socket, each on the connection's
+// worker while the game goes on drawing. A transfer fails once no byte has moved for
+// kStallLimit, however long it has run before: a slow link only takes longer.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace Poco::Net {
 class StreamSocket;
@@ -19,47 +21,52 @@ namespace tov {
 
 class Terrain;
 
+// The image of `terrain` as it stands now, ready to send.
+std::vector<uint8_t> packWorldImage(const Terrain& terrain);
+
 class WorldTransfer {
 public:
     // Receives every failure: a context text of the game's ("Failed to send blocked!", ...)
     // and the error's message.
     using Report = std::function<void(const char* context, const std::string& message)>;
 
-    // Time allowed for the whole transfer, connection included, in ms.
-    static constexpr uint32_t kTimeLimit = 20000;
+    // The longest time in which not one byte may move, in ms.
+    static constexpr long kStallLimit = 10000;
 
-    // `socket` is connected. The limit counts from `start`, a ticks() value taken before the
-    // connection was made (joining side) or accepted (host).
-    WorldTransfer(Poco::Net::StreamSocket& socket, uint32_t start, uint32_t limitMs, Report report);
+    // `socket` is connected. When `cancelled` is given and becomes true, the transfer stops at
+    // its next look (within kPollStep) and reports nothing more.
+    WorldTransfer(Poco::Net::StreamSocket& socket, Report report, const std::atomic<bool>* cancelled = nullptr,
+                  long stallLimit = kStallLimit);
 
-    // Host: the cells, the count and the records of `terrain`. A failed write is reported and
-    // the following writes are still attempted, until the time is up.
-    void send(const Terrain& terrain);
+    // Host: the whole image. True when every byte left; false after the first failure, which
+    // is reported.
+    bool send(const std::vector<uint8_t>& image);
 
-    // Joining player: the cells straight into `terrain` (which nothing observes yet), then at
-    // most kMaxEntities records, each valid one handed to addEntity. A connection that closes
-    // early leaves the rest as it was and reports nothing; only whole records are taken. A host
-    // that claims more records than a world holds is reported once the bound is reached.
-    void receive(Terrain& terrain);
+    // Joining player: the cells straight into `terrain` (which nothing observes and nobody else
+    // touches meanwhile), then the records, each valid one handed to addEntity. True only when
+    // the whole world arrived: every cell, a count from 0 to kMaxEntities and that many records.
+    // Anything else is reported: a connection closed early, a count a world cannot hold (at
+    // once, without reading on), no byte for kStallLimit.
+    bool receive(Terrain& terrain);
 
-    bool timedOut() const { return timedOut_; }
-
-    // Milliseconds left of the limit (0 once it has passed).
-    uint32_t remaining() const;
+    bool stalled() const { return stalled_; }
 
 private:
-    bool writeBlocked(const void* data, long size);
+    bool writeAll(const uint8_t* data, long size);
     // Returns the bytes that arrived; `arrived` hears the running count after each piece.
-    long readBlocked(void* data, long size, const std::function<void(long)>& arrived = {});
-    bool timeLeft(const char* context);
-    void applyTimeout(bool sending);
+    long readAll(void* data, long size, const std::function<void(long)>& arrived = {});
+    // Waits until the socket can `write` (or read) or the stall limit passes; false then.
+    bool waitReady(bool write, const char* context);
+    void fail(const char* context, const std::string& message);
+    bool cancelled() const { return cancelled_ && cancelled_->load(); }
 
     Poco::Net::StreamSocket& socket_;
-    uint32_t start_;
-    uint32_t limit_;
     Report report_;
-    bool timedOut_ = false;
-    long timeoutSet_ = -1;  // the socket timeout last set, ms
+    const std::atomic<bool>* cancelled_;
+    long stallLimit_;
+    int64_t lastProgress_ = 0;  // steady clock, ms
+    bool stalled_ = false;
+    bool failed_ = false;
 };
 
 }  // namespace tov

@@ -80,6 +80,14 @@ LandscapeScene::LandscapeScene(const char* worldName, StateManager* stateManager
     setUp(false, 0, 0, worldName, networked, host);
 }
 
+LandscapeScene::LandscapeScene(std::unique_ptr<Terrain> joinedTerrain, std::unique_ptr<NetManager> joinedNet,
+                               StateManager* stateManager, WorldSession& session)
+    : stateManager_(stateManager), session_(session) {
+    terrain_ = std::move(joinedTerrain);
+    netManager_ = std::move(joinedNet);
+    setUp(true, 0, 0, nullptr, true, false);
+}
+
 void LandscapeScene::setUp(bool newWorld, int seed, int terrainSource, const char* worldName, bool networked,
                            bool host) {
     // The eye, where a stored camera file puts it.
@@ -93,7 +101,8 @@ void LandscapeScene::setUp(bool newWorld, int seed, int terrainSource, const cha
     // The terrain: generated for a new world, read with its spawn point for a stored one.
     WorldSnapshot stored;
     if (newWorld) {
-        terrain_ = std::make_unique<Terrain>(terrainSource, seed, &session_.detailSeed, settings.viewDistance);
+        if (!terrain_)  // a joined world arrives with its terrain
+            terrain_ = std::make_unique<Terrain>(terrainSource, seed, &session_.detailSeed, settings.viewDistance);
         worldNumber = firstFreeSlot();
     } else {
         terrain_ = std::make_unique<Terrain>(0, 0, nullptr, settings.viewDistance);
@@ -110,9 +119,12 @@ void LandscapeScene::setUp(bool newWorld, int seed, int terrainSource, const cha
         spawn[1] = y;
         spawn[2] = z;
     }
-    // The LAN game (a joining player's terrain arrives inside this constructor).
+    // The LAN game (a joining player's manager has already received the terrain).
     if (networked) {
-        netManager_ = std::make_unique<NetManager>(terrain_.get(), host, camera_.get());
+        if (netManager_)
+            netManager_->setCamera(camera_.get());
+        else
+            netManager_ = std::make_unique<NetManager>(terrain_.get(), host, camera_.get());
         lanChanges_ = std::make_unique<NetChanges>(netManager_.get());
     }
     animals_ = std::make_unique<AnimalManager>(camera_.get(), terrain_.get(), settings.animalsOff != 0);

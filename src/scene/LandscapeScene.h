@@ -55,6 +55,10 @@ public:
     // A stored world; worldName has the form "World%d.dump".
     LandscapeScene(const char* worldName, StateManager* stateManager, bool networked, bool host,
                    WorldSession& session);
+    // A world received whole from a LAN host, with the manager that joined it: a new world in
+    // the first free slot.
+    LandscapeScene(std::unique_ptr<Terrain> joinedTerrain, std::unique_ptr<NetManager> joinedNet,
+                   StateManager* stateManager, WorldSession& session);
     // Saves first (unless a joining player found no host), then destroys in the fixed order.
     ~LandscapeScene() override;
 

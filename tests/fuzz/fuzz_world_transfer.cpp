@@ -61,12 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> reports;
     {
         Poco::Net::StreamSocket socket(new Poco::Net::StreamSocketImpl(ends[0]));  // owns the end
-        WorldTransfer transfer(socket, ticks(), WorldTransfer::kTimeLimit,
-                               [&](const char* context, const std::string& message) {
-                                   reports.push_back(std::string(context) + ": " + message);
-                               });
-        transfer.receive(terrain);
-        fuzz::require(!transfer.timedOut(), "the transfer ends without its time limit (the clock stands)");
+        WorldTransfer transfer(socket, [&](const char* context, const std::string& message) {
+            reports.push_back(std::string(context) + ": " + message);
+        });
+        const bool whole = transfer.receive(terrain);
+        fuzz::require(!transfer.stalled(), "a connection that closes never stalls");
+        fuzz::require(whole == reports.empty(), "a transfer is whole exactly when nothing was reported");
     }
     host.join();
     close(ends[1]);

@@ -218,6 +218,7 @@ TEST_F(LanTest, JoiningPlayerExchangesWithTheHostsGamePortOnly) {
     host.world = lan::worldImage(Bytes(Terrain::kCellCount, 0), 0, {});
     host.start();
     auto net = std::make_unique<NetManager>(&terrain, false, &camera);
+    lan::finishJoin(*net);
     host.finish();
     ASSERT_FALSE(net->ended());
     EXPECT_FLOAT_EQ(net->remotePosition()[0], 0.0f) << "the other figure starts at the origin";

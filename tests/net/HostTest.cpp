@@ -130,19 +130,76 @@ TEST_F(LanTest, HostWithoutConnectionEndsAfterFourSecondsAndStopsListening) {
         << "the listening socket is closed";
 }
 
-// A player that takes the world too slowly cannot hold the host past the transfer's time limit.
-TEST_F(LanTest, HostEndsATransferThatOutlastsItsTimeLimit) {
+// A player that connects and takes not one byte cannot hold the host: its frames go on, and
+// 10 s after the last byte moved the host ends the game with a message.
+TEST_F(LanTest, HostGivesUpOnAPlayerWhoTakesNothingWhileItsFramesGoOn) {
     NetManager net(&terrain, true, &camera);
     lan::ScriptedJoiner joiner;
-    joiner.clockStepPerRead = 100;  // 4 KiB per 100 ms of game time: the world would take 100 s
+    joiner.readNothing = true;
     testing::internal::CaptureStdout();
     joiner.start();
-    runFrames(net, 60);
+    long longest = 0;
+    int frames = 0;
+    std::chrono::steady_clock::time_point held;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!net.ended() && std::chrono::steady_clock::now() < deadline) {
+        if (!joiner.holding) held = std::chrono::steady_clock::now();
+        const auto t0 = std::chrono::steady_clock::now();
+        net.update();
+        longest = std::max<long>(longest, static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              std::chrono::steady_clock::now() - t0)
+                                              .count()));
+        frames += joiner.holding ? 1 : 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+    const auto waited = std::chrono::steady_clock::now() - held;
     const std::string printed = testing::internal::GetCapturedStdout();
+    joiner.release = true;
     joiner.finish();
 
     EXPECT_TRUE(net.ended());
+    EXPECT_FALSE(net.clientServed());
     EXPECT_TRUE(net.update()) << "the scene goes back to the menu";
-    EXPECT_EQ(printed, "Exception: Failed to send blocked!\nTimeout: the world transfer took longer than 20 seconds\n");
-    EXPECT_LT(joiner.world.size(), 4194308u) << "the host stopped before the whole image";
+    EXPECT_EQ(printed,
+              "Exception: Failed to send blocked!\nTimeout: the other player took no byte of the world for 10 seconds\n");
+    EXPECT_GE(waited, std::chrono::milliseconds(10000)) << "not before 10 s without progress";
+    EXPECT_LT(longest, 500) << "no frame waited on the player";
+    EXPECT_GT(frames, 100) << "the host's frames ran while the player held the connection";
+}
+
+// While a slow player takes the world, the host plays on: the image is the world as it stood
+// when the player asked, and what the host changes meanwhile follows in the exchange.
+TEST_F(LanTest, HostPlaysOnWhileASlowPlayerTakesTheWorld) {
+    Terrain world(0, 0);
+    world.setBlock(4, 4, 4, 9);
+    NetManager net(&world, true, &camera);
+    lan::ScriptedJoiner joiner;
+    joiner.clockStepPerRead = 1;  // 4 KiB a read: about a thousand reads
+    joiner.start();
+    Bytes asked;
+    bool changed = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!net.clientServed() && !net.ended() && std::chrono::steady_clock::now() < deadline) {
+        net.update();
+        if (!changed && !net.clientServed() && joiner.received > 0) {
+            // The player is taking the world: the host changes it as its block actions do.
+            asked = lan::worldImage(world.cells(), 0, {});
+            world.setBlock(5, 5, 5, 3);
+            net.queueBlockChange(5, 5, 5, 3);
+            changed = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+    joiner.finish();
+    ASSERT_TRUE(changed) << "the transfer was still running in a later frame";
+    ASSERT_TRUE(net.clientServed());
+    EXPECT_TRUE(joiner.world == asked) << "the world as it stood when the player asked";
+    lan::advance(66);
+    net.update();
+    lan::advance(66);
+    net.update();
+    bool blockSent = false;
+    for (const Bytes& m : lan::receiveAll(joiner.data, 500))
+        blockSent |= m[0] == 0 && lan::getI32(m, 1) == 5 && lan::getI32(m, 5) == 5 && lan::getI32(m, 9) == 5 && m[13] == 3;
+    EXPECT_TRUE(blockSent) << "the change made during the transfer follows it";
 }

@@ -5,11 +5,13 @@
 #include <Poco/Net/StreamSocket.h>
 
 #include <atomic>
+#include <cstring>
 #include <chrono>
 #include <string>
 #include <thread>
 
 #include "NetTestSupport.h"
+#include "net/Discovery.h"
 #include "net/NetManager.h"
 
 using lan::Bytes;
@@ -29,17 +31,6 @@ std::string kernelChosenSource(const std::string& address) {
     Poco::Net::SocketAddress from;
     listener.acceptConnection(from);
     return from.host().toString();
-}
-
-// Record number i of an endless stream: all distinct and valid.
-Bytes streamedRecord(int32_t i) {
-    Bytes r(20, 0);
-    lan::putI32(r, 0, i % 256);
-    lan::putI32(r, 4, (i / 256) % 64);
-    lan::putI32(r, 8, (i / 16384) % 256);
-    lan::putI32(r, 12, 2);
-    lan::putI32(r, 16, 5);
-    return r;
 }
 
 }  // namespace
@@ -63,6 +54,8 @@ TEST_F(LanTest, JoiningPlayerAsksByBroadcastAndTakesTheWorldTheHostSends) {
     host.beforeReplies = [] { lan::advance(1999); };
     host.start();
     NetManager net(&terrain, false, &camera);
+    EXPECT_TRUE(net.joining()) << "the constructor leaves the join to the worker";
+    EXPECT_LT(lan::finishJoin(net), 500) << "no frame waits for the host";
     host.finish();
 
     EXPECT_EQ(host.request, lan::discovery(lan::ownAddress())) << "512 bytes: own address, terminator, zeros";
@@ -103,6 +96,7 @@ TEST_F(LanTest, JoiningPlayerWithoutAnswerGivesUpAfterTwoSecondsOfTicks) {
         host.start();
         const auto started = std::chrono::steady_clock::now();
         NetManager net(&fresh, false, &camera);
+        lan::finishJoin(net);
         host.finish();
         EXPECT_TRUE(net.hostNotFound());
         EXPECT_TRUE(net.ended());
@@ -113,54 +107,64 @@ TEST_F(LanTest, JoiningPlayerWithoutAnswerGivesUpAfterTwoSecondsOfTicks) {
     }
 }
 
-TEST_F(LanTest, WorldTransferTakesOnlyWholeValidRecordsThatArrive) {
+// The joining player keeps a world only when all of it arrived; records that are not valid
+// are passed over one by one.
+TEST_F(LanTest, WorldTransferTakesAWholeWorldAndReportsAnyOtherEnd) {
     const Record good{3, 4, 5, 2, 1};
+    const int32_t cells = static_cast<int32_t>(Terrain::kCellCount);
+    // What a connection closed after `got` of `of` bytes of the world prints.
+    const auto closedAfter = [](long got, long of) {
+        return "Exception: Receive terrain failed!\nThe host closed the connection after " + std::to_string(got) +
+               " of " + std::to_string(of) + " bytes of the world\n";
+    };
     struct Case {
         const char* name;
         int32_t count;
         std::vector<Record> records;
-        size_t cut;  // bytes of the image the host sends before closing (0: all)
-        size_t expectedEntities;
+        size_t cut;           // bytes of the image the host sends before closing (0: all)
+        std::string message;  // printed; empty: the world is whole
     };
     const Case cases[] = {
-        {"negative count", -5, {good}, 0, 0},
-        {"count larger than the records sent", 1000000, {good, {3, 4, 6, 2, 1}}, 0, 2},
-        {"count beyond the int range of records", 0x7fffffff, {}, 0, 0},
-        {"record cut in the middle", 2, {good, {9, 9, 9, 2, 1}}, Terrain::kCellCount + 4 + 30, 1},
-        {"cells cut short", 1, {good}, 1000, 0},
-        {"cells cut inside a slab", 1, {good}, Terrain::index(1, 20, 0), 0},
         {"records outside the world or with bad kind or face",
          7,
          {{256, 4, 5, 2, 1}, {3, -1, 5, 2, 1}, {3, 64, 5, 2, 1}, {3, 4, 5, -1, 1}, {3, 4, 5, 10, 1},
           {3, 4, 5, 2, 6}, good},
          0,
-         1},
+         ""},
+        {"negative count", -5, {good}, 0,
+         "Exception: Receive terrain failed!\nThe host claims -5 entity records; a world holds at most 65536\n"},
+        {"fewer records than the count", 3, {good, {3, 4, 6, 2, 1}}, 0, closedAfter(cells + 44, cells + 64)},
+        {"record cut in the middle", 2, {good, {9, 9, 9, 2, 1}}, Terrain::kCellCount + 4 + 30,
+         closedAfter(cells + 34, cells + 44)},
+        {"no count", 0, {}, Terrain::kCellCount + 2, closedAfter(cells + 2, cells + 4)},
+        {"cells cut short", 1, {good}, 1000, closedAfter(1000, cells + 4)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Terrain fresh(0, 0);
-        Bytes cells = emptyCells();
-        for (size_t i = 0; i < cells.size(); i += 4099) cells[i] = static_cast<uint8_t>(1 + i % 7);
+        Bytes image = emptyCells();
+        for (size_t k = 0; k < image.size(); k += 4099) image[k] = static_cast<uint8_t>(1 + k % 7);
         lan::ScriptedHost host;
         host.replies = {lan::discovery(lan::ownAddress())};
-        host.world = lan::worldImage(cells, c.count, c.records);
+        host.world = lan::worldImage(image, c.count, c.records);
         if (c.cut) host.world.resize(c.cut);
         host.start();
         const auto started = std::chrono::steady_clock::now();
+        testing::internal::CaptureStdout();
         NetManager net(&fresh, false, &camera);
+        lan::finishJoin(net);
+        const std::string printed = testing::internal::GetCapturedStdout();
         host.finish();
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5))
             << "a closed connection ends the transfer at once";
         EXPECT_FALSE(net.hostNotFound());
-        EXPECT_FALSE(net.ended()) << "a short transfer leaves the rest as it was; the game goes on";
-        ASSERT_EQ(fresh.entities().size(), c.expectedEntities);
-        if (c.expectedEntities) {
-            EXPECT_TRUE(sameEntity(fresh.entities()[0], good));
-        }
-        const size_t delivered = c.cut && c.cut < cells.size() ? c.cut : cells.size();
-        EXPECT_TRUE(std::equal(cells.begin(), cells.begin() + delivered, fresh.cells().begin()));
-        EXPECT_TRUE(std::all_of(fresh.cells().begin() + delivered, fresh.cells().end(), [](uint8_t b) { return b == 0; }));
-        // The lookup columns follow every cell that arrived, also in a slab cut short.
+        EXPECT_EQ(printed, c.message);
+        EXPECT_EQ(net.ended(), !c.message.empty()) << "only a whole world goes on to a game";
+        if (!c.message.empty()) continue;
+        ASSERT_EQ(fresh.entities().size(), 1u);
+        EXPECT_TRUE(sameEntity(fresh.entities()[0], good));
+        EXPECT_TRUE(fresh.cells() == image);
+        // The lookup columns follow the cells that arrived.
         int disagree = 0;
         for (int x = 0; x < 3; ++x)
             for (int z = 0; z < 256; ++z)
@@ -169,67 +173,56 @@ TEST_F(LanTest, WorldTransferTakesOnlyWholeValidRecordsThatArrive) {
     }
 }
 
-// A bad host cannot hold the joining player: records stop at the bound of a world, and the
-// whole transfer ends at its time limit, each time with a message and the game over.
+// A bad host cannot hold the joining player: a count no world can hold is refused as soon as it
+// arrives, and a host that goes silent is given up 10 s after its last byte; each time with a
+// message and the game over, while the frames go on.
 TEST_F(LanTest, WorldTransferEndsABadHostWithAMessage) {
     struct Case {
         const char* name;
         int32_t count;
-        uint32_t clockStepPerRecord;  // driven ms that pass with each record the host sends
+        size_t sent;  // bytes of the image sent before the host goes silent (keeping the connection)
         const char* message;
-        size_t expectedEntities;  // 0: fewer than the bound, at least one
+        long atLeastMs, belowMs;
     };
     const Case cases[] = {
-        {"claims 2^31-1 records and streams them", 0x7fffffff, 0,
+        {"claims 2^31-1 records", 0x7fffffff, Terrain::kCellCount + 4,
          "Exception: Receive terrain failed!\nThe host claims 2147483647 entity records; a world holds at most 65536\n",
-         static_cast<size_t>(tov::kMaxEntities)},
-        {"trickles its records one a second", 1000, 1000,
-         "Exception: Failed to receive blocked!\nTimeout: the world transfer took longer than 20 seconds\n", 0},
+         0, 5000},
+        {"goes silent inside the cells", 0, 1000000,
+         "Exception: Failed to receive blocked!\nTimeout: no byte of the world arrived for 10 seconds\n", 9900,
+         60000},
     };
-    const int32_t kStreamEnd = 64 * tov::kMaxEntities;  // 80 MB of records
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        lan::setNow(1000);
         Terrain fresh(0, 0);
         lan::ScriptedHost host;
         host.replies = {lan::discovery(lan::ownAddress())};
-        std::atomic<int32_t> sent{0};
+        std::atomic<bool> release{false};
+        std::chrono::steady_clock::time_point lastByte;
         host.serve = [&](Poco::Net::StreamSocket& connection) {
             Bytes head = lan::worldImage(emptyCells(), c.count, {});
-            connection.sendBytes(head.data(), static_cast<int>(head.size()));
-            // Goes on until the player hangs up (the send then fails), or far past what any
-            // socket buffer holds.
-            const int32_t batch = c.clockStepPerRecord ? 1 : 1024;
-            for (int32_t i = 0; i < kStreamEnd; i += batch) {
-                Bytes records;
-                for (int32_t k = i; k < i + batch; ++k) {
-                    const Bytes r = streamedRecord(k);
-                    records.insert(records.end(), r.begin(), r.end());
-                }
-                connection.sendBytes(records.data(), static_cast<int>(records.size()));
-                sent = i + batch;
-                if (c.clockStepPerRecord) {
-                    lan::advance(c.clockStepPerRecord);
-                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                }
-            }
+            head.resize(c.sent);
+            size_t at = 0;
+            while (at < head.size()) at += connection.sendBytes(head.data() + at, static_cast<int>(head.size() - at));
+            lastByte = std::chrono::steady_clock::now();
+            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         };
         host.start();
         testing::internal::CaptureStdout();
         NetManager net(&fresh, false, &camera);
+        const long longestFrame = lan::finishJoin(net);
+        const auto ended = std::chrono::steady_clock::now();
         const std::string printed = testing::internal::GetCapturedStdout();
+        release = true;
         host.finish();
 
         EXPECT_TRUE(net.ended());
         EXPECT_FALSE(net.hostNotFound());
         EXPECT_EQ(printed, c.message);
-        EXPECT_LT(sent.load(), kStreamEnd) << "the player hung up while the host still streamed";
-        if (c.expectedEntities) {
-            EXPECT_EQ(fresh.entities().size(), c.expectedEntities);
-        } else {
-            EXPECT_GE(fresh.entities().size(), 1u);
-            EXPECT_LT(fresh.entities().size(), 1000u);
-        }
+        const long waited = std::chrono::duration_cast<std::chrono::milliseconds>(ended - lastByte).count();
+        EXPECT_GE(waited, c.atLeastMs);
+        EXPECT_LT(waited, c.belowMs);
+        EXPECT_LT(longestFrame, 500) << "the frames went on meanwhile";
         EXPECT_TRUE(net.update()) << "the scene goes back to the menu";
     }
 }
@@ -244,4 +237,68 @@ TEST_F(LanTest, JoiningPlayerWhoseGamePortIsTakenHasNoWorld) {
     EXPECT_TRUE(net.ended());
     EXPECT_FALSE(net.hostNotFound());
     EXPECT_TRUE(net.update());
+}
+
+// The joining player listens before its request leaves: a host that answers at once is heard,
+// every time.
+TEST_F(LanTest, DiscoveryHearsAHostThatAnswersAtOnce) {
+    Poco::Net::DatagramSocket hostSide(Poco::Net::SocketAddress(Poco::Net::IPAddress(), 14242));
+    const Bytes reply = lan::discovery(lan::ownAddress());
+    std::atomic<bool> stop{false};
+    std::thread host([&] {
+        while (!stop) {
+            if (!hostSide.poll(Poco::Timespan(0, 20000), Poco::Net::Socket::SELECT_READ)) continue;
+            uint8_t request[512];
+            Poco::Net::SocketAddress from;
+            const int n = hostSide.receiveFrom(request, sizeof request, from);
+            if (n != 512) continue;
+            const std::string asked(reinterpret_cast<const char*>(request), strnlen(reinterpret_cast<const char*>(request), 512));
+            hostSide.sendTo(reply.data(), 512, Poco::Net::SocketAddress(asked, 14243));
+        }
+    });
+    // Nobody drives the clock: a lost reply would show as two seconds of standing ticks, so
+    // the wait is on the real clock here.
+    lan::removeDrivenClock();
+    const std::atomic<bool> cancelled{false};
+    int found = 0;
+    for (int i = 0; i < 100; ++i) {
+        Poco::Net::DatagramSocket joinSide(Poco::Net::SocketAddress(Poco::Net::IPAddress(), 14243));
+        std::string hostAddress;
+        if (tov::findHost(joinSide, lan::ownAddress(), 2000, cancelled, hostAddress) && hostAddress == lan::ownAddress())
+            ++found;
+    }
+    stop = true;
+    host.join();
+    EXPECT_EQ(found, 100);
+}
+
+// Leaving while the world arrives (Escape, closing the window) ends the join at once.
+TEST_F(LanTest, LeavingDuringTheTransferEndsItAtOnce) {
+    lan::ScriptedHost host;
+    host.replies = {lan::discovery(lan::ownAddress())};
+    std::atomic<bool> release{false};
+    host.serve = [&](Poco::Net::StreamSocket& connection) {
+        const Bytes part(100000, 1);
+        connection.sendBytes(part.data(), static_cast<int>(part.size()));
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    host.start();
+    Terrain fresh(0, 0);
+    auto net = std::make_unique<NetManager>(&fresh, false, &camera);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!net->receivingWorld() && std::chrono::steady_clock::now() < deadline) {
+        net->update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(net->joining());
+    ASSERT_TRUE(net->receivingWorld());
+    testing::internal::CaptureStdout();
+    const auto leaving = std::chrono::steady_clock::now();
+    net.reset();
+    const auto took = std::chrono::steady_clock::now() - leaving;
+    const std::string printed = testing::internal::GetCapturedStdout();
+    release = true;
+    host.finish();
+    EXPECT_LT(took, std::chrono::milliseconds(2500)) << "the worker stops; the usual pause of a second follows";
+    EXPECT_EQ(printed, "") << "a join the player left says nothing";
 }

@@ -141,8 +141,8 @@ void ScriptedHost::start() {
             SocketAddress from;
             const int n = discovery_.receiveFrom(request.data(), 1024, from);
             request.resize(static_cast<size_t>(n));
-            // A real host answers in its next frame; the player is listening by then.
-            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            // A real host answers in its next frame.
+            std::this_thread::sleep_for(std::chrono::milliseconds(replyDelayMs));
             if (beforeReplies) beforeReplies();
             const std::string asked(reinterpret_cast<const char*>(request.data()));
             for (const Bytes& r : replies) {
@@ -213,8 +213,13 @@ void ScriptedJoiner::start() {
             // Like the game, the connection leaves from the address the request named.
             StreamSocket connection(SocketAddress::IPv4);
             connection.impl()->bind(SocketAddress(own, 0));
-            if (clockStepPerRead) connection.setReceiveBufferSize(4096);  // a small window: the host waits on us
+            if (clockStepPerRead || readNothing) connection.setReceiveBufferSize(4096);  // the host waits on us
             connection.connect(SocketAddress(own, 1100), Timespan(5, 0));
+            if (readNothing) {
+                holding = true;
+                while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                return;
+            }
             if (!clockStepPerRead) {
                 world = readToEnd(connection);
                 return;
@@ -225,6 +230,7 @@ void ScriptedJoiner::start() {
                 const int n = connection.receiveBytes(piece.data(), static_cast<int>(piece.size()));
                 if (n <= 0) break;
                 world.insert(world.end(), piece.begin(), piece.begin() + n);
+                received += static_cast<size_t>(n);
                 advance(clockStepPerRead);
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }

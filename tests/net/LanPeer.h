@@ -59,6 +59,7 @@ public:
     Bytes world;                          // sent over the accepted connection, then closed
     std::function<void(Poco::Net::StreamSocket&)> serve;  // sends instead of `world` when set
     int acceptWaitMs = 5000;              // how long a connection is waited for
+    int replyDelayMs = 60;                // between the request and the first reply
 
     Bytes request;  // what arrived at port 14242
     bool connected = false;
@@ -86,6 +87,10 @@ public:
     bool connect = true;
     bool strayConnectionFirst = false;  // first connect from 127.0.0.1, which must be refused
     uint32_t clockStepPerRead = 0;      // when set: reads the world slowly, advancing the driven clock
+    bool readNothing = false;           // connects, then reads not one byte until `release`
+    std::atomic<bool> release{false};
+    std::atomic<bool> holding{false};   // connected and reading nothing
+    std::atomic<size_t> received{0};    // bytes of the world read so far (slow reading)
 
     Bytes reply;
     bool repliedEarly = false;  // a reply came to a bad request
