@@ -57,8 +57,8 @@ std::vector<uint8_t> sentBytes(const Terrain& terrain, Transfer& t) {
     });
     {
         Poco::Net::StreamSocket socket(new Poco::Net::StreamSocketImpl(ends[0]));  // owns the end
-        WorldTransfer transfer(socket, ticks(), WorldTransfer::kTimeLimit, t.report());
-        transfer.send(terrain);
+        WorldTransfer transfer(socket, t.report());
+        transfer.send(packWorldImage(terrain));
     }
     peer.join();
     close(ends[1]);
@@ -80,7 +80,7 @@ void receive(const std::vector<uint8_t>& stream, Terrain& terrain, Transfer& t) 
     });
     {
         Poco::Net::StreamSocket socket(new Poco::Net::StreamSocketImpl(ends[0]));
-        WorldTransfer transfer(socket, ticks(), WorldTransfer::kTimeLimit, t.report());
+        WorldTransfer transfer(socket, t.report());
         transfer.receive(terrain);
     }
     host.join();
@@ -120,7 +120,8 @@ TEST(WorldTransferBytes, TheHostSendsTheCellsThenTheCountThenTheRecords) {
 }
 
 // The count and the records written out by hand, and the cells, land where the layout says;
-// the entity bound is kept at exactly kMaxEntities records, and one past it is cut and said.
+// the entity bound is kept at exactly kMaxEntities records; a count past it is refused at once,
+// and a count past the records sent is a world cut short; both are said.
 TEST(WorldTransferBytes, TheJoiningSideTakesTheLayoutUpToTheEntityBound) {
     std::vector<uint8_t> image(Terrain::kCellCount, 0);
     image[16384 * 3 + 256 * 2 + 1] = 44;  // cell (3, 2, 1)
@@ -129,14 +130,14 @@ TEST(WorldTransferBytes, TheJoiningSideTakesTheLayoutUpToTheEntityBound) {
         int32_t count;
         int records;  // records that follow the count
         size_t kept;
-        bool said;
+        const char* said;  // part of the one report, nullptr: none
     };
     const Case cases[] = {
-        {"no records", 0, 1, 0, false},
-        {"one record", 1, 1, 1, false},
-        {"a count past the records", 5, 2, 2, false},
-        {"exactly the bound", kMaxEntities, kMaxEntities, static_cast<size_t>(kMaxEntities), false},
-        {"one past the bound", kMaxEntities + 1, kMaxEntities + 1, static_cast<size_t>(kMaxEntities), true},
+        {"no records", 0, 1, 0, nullptr},
+        {"one record", 1, 1, 1, nullptr},
+        {"a count past the records", 5, 2, 2, "closed the connection after 4194348 of 4194408 bytes"},
+        {"exactly the bound", kMaxEntities, kMaxEntities, static_cast<size_t>(kMaxEntities), nullptr},
+        {"one past the bound", kMaxEntities + 1, kMaxEntities + 1, 0, "a world holds at most 65536"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -163,7 +164,7 @@ TEST(WorldTransferBytes, TheJoiningSideTakesTheLayoutUpToTheEntityBound) {
         }
         EXPECT_EQ(t.reports.size(), c.said ? 1u : 0u);
         if (c.said && !t.reports.empty()) {
-            EXPECT_NE(t.reports[0].find("a world holds at most 65536"), std::string::npos) << t.reports[0];
+            EXPECT_NE(t.reports[0].find(c.said), std::string::npos) << t.reports[0];
         }
     }
 }
