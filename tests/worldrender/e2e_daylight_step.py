@@ -4,9 +4,10 @@ A stored flat world (grass on stone, animals off) is loaded in each memory mode 
 the world's corner (8, 12, 8), looking along +z over the chunks of the first column: the chunks
 a relighting in grid order would reach first. Once the picture has settled, the game's clock is
 moved on 96 s (a preloaded shift of SDL_GetTicks, tests/support/TickShift.c) to the first
-daylight step of the cycle. The walk waits for the darker sky, then takes screenshots back to
-back: every one of them must be the picture of the first (the whole ground relit at once, so no
-chunk changes afterwards), and in that picture every ground pixel must have darkened with the
+daylight step of the cycle. The walk waits (by the game's report of itself) for the frame after
+the step's frame, whose picture shows the darker sky, then takes a screenshot after each of the
+next frames: every one of them must be the picture of the first (the whole ground relit at
+once, so no chunk changes afterwards), and in that picture every ground pixel must have darkened with the
 sky (a chunk left at the old daylight keeps its old pixels: a seam).
 """
 
@@ -24,11 +25,14 @@ import menu_views as mv  # noqa: E402
 W, H = 800, 480
 SKY = (160, 177, 230)  # the clear colour at full daylight
 SKY_AT = (W - 20, 40)  # above the horizon, right of the read-out
-GROUND = (0, 244, W - 240, H)  # below the horizon (row 240), left of the held item
+GROUND = (0, 248, W - 240, H)  # below the horizon (row 240) and its edge, left of the held item
 CROSS = (W // 2 - 16, H // 2 - 16, W // 2 + 16, H // 2 + 16)  # the cross-hair, white at any daylight
-SERIES = 40  # screenshots after the step, back to back
+SERIES = 12  # frames after the step, each one screenshot
 
-# The read-out's frame-rate line differs from frame to frame: left out of every comparison.
+# Left out of every comparison: the read-out's frame-rate line, which differs from frame to
+# frame, and the band of the horizon, where conservative mode goes on building the far chunks
+# (one section a second each) long after the near ground has settled.
+HORIZON = (0, 236, W, 248)
 _X0 = 10 - int(-32 * (H / 320.0 * 1.5))
 FPS_BOX = (_X0 - 2, 20 - 10 - 2, _X0 + 11 * 9 + 2, 20 + 2)
 
@@ -55,12 +59,13 @@ def in_box(x, y, box):
     return x0 <= x < x1 and y0 <= y < y1
 
 
-def outside_fps(x, y):
-    return not in_box(x, y, FPS_BOX)
+def compared(x, y):
+    return not in_box(x, y, FPS_BOX) and not in_box(x, y, HORIZON)
 
 
 def differing(a, b):
-    """How many pixels differ between two screenshots, outside the frame-rate line."""
+    """How many pixels differ between two screenshots, outside the frame-rate line and the
+    horizon."""
     if a.rgb == b.rgb:
         return 0
     n = 0
@@ -68,7 +73,7 @@ def differing(a, b):
     for y in range(a.height):
         ra, rb = a.rgb[y * stride:(y + 1) * stride], b.rgb[y * stride:(y + 1) * stride]
         if ra != rb:
-            n += sum(1 for x in range(a.width) if ra[3 * x:3 * x + 3] != rb[3 * x:3 * x + 3] and outside_fps(x, y))
+            n += sum(1 for x in range(a.width) if ra[3 * x:3 * x + 3] != rb[3 * x:3 * x + 3] and compared(x, y))
     return n
 
 
@@ -93,19 +98,19 @@ def grab(g):
     return shot
 
 
-def settle(g, quiet=2.0):
-    """A picture of the world that stays the same (outside the frame-rate line) for `quiet`
-    seconds of screenshots; None after the deadline."""
+def settle(g):
+    """The picture of the world once the eye has landed and two pictures three frames apart
+    agree (outside the frame-rate line and the horizon); None after the deadline."""
+    g.wait_state(lambda s: s["screen"] == "scene", "the world")
+    g.wait_still("the eye landed")
+    last = grab(g)
     deadline = time.time() + DEADLINE
-    last, since = None, None
     while time.time() < deadline and g.running():
+        g.wait_frames(3)
         shot = grab(g)
-        in_world = shot.pixel(*SKY_AT) == SKY
-        if not in_world or last is None or differing(last, shot):
-            last, since = shot, time.time()
-        elif time.time() - since >= quiet:
+        if shot.pixel(*SKY_AT) == SKY and not differing(last, shot):
             return shot
-        time.sleep(0.1)
+        last = shot
     return None
 
 
@@ -132,20 +137,26 @@ def step_in(t, mode):
         if before is None:
             return
         g._keep(before, "before")
+        ticks = g.state()["ticks"]
         with open(shift, "w") as f:
             f.write("96000")
-        first = g.wait_view(lambda s: s.pixel(*SKY_AT)[2] < SKY[2] - 10, "step")
-        t.check(first is not None, "%s: the sky darkens at the daylight step" % mode)
-        if first is None:
-            return
+        # The clock moves after a buffer swap, so the first report on the moved clock ends the
+        # last frame drawn before it; the frame after evaluates the cycle: the step's frame,
+        # whose sky was cleared before the step. Judged from the frame after it.
+        moved = g.wait_state(lambda s: s["ticks"] >= ticks + 96000, "the clock moved")["frame"]
+        g.wait_state(lambda s: s["frame"] > moved + 1, "the frame after the daylight step's")
+        first = grab(g)
+        t.check(first.pixel(*SKY_AT)[2] < SKY[2] - 10, "%s: the sky has darkened after the step" % mode)
+        g._keep(first, "step")
         changes = []
         for k in range(SERIES):
+            g.wait_frames(1)
             shot = grab(g)
             n = differing(first, shot)
             if n:
                 changes.append((k, n))
                 g._keep(shot, "changed")
-        t.check(not changes, "%s: every picture after the step's first is the same; changed (shot, pixels): %s"
+        t.check(not changes, "%s: every frame after the step's first looks the same; changed (frame, pixels): %s"
                 % (mode, changes[:5]))
         off, k = unevenly_relit(before, first)
         t.check(k < 0.95 and not off, "%s: the whole ground darkened with the sky (ratio %.3f) at the step; "
