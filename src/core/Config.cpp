@@ -1,16 +1,19 @@
 #include "core/Config.h"
 
 #include <Poco/Exception.h>
-#include <Poco/File.h>
 #include <Poco/NumberParser.h>
 #include <Poco/Util/PropertyFileConfiguration.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <map>
 #include <sstream>
 
@@ -95,6 +98,15 @@ bool parseInt(const std::string& text, int& out) {
     const long v = std::strtol(text.c_str(), &end, 10);
     if (errno != 0 || !end || *end != '\0' || v < INT_MIN || v > INT_MAX) return false;
     out = static_cast<int>(v);
+    return true;
+}
+
+// A whole number as text ("-12", "99999999999"), whatever its size.
+bool wholeNumberText(const std::string& text) {
+    size_t at = text.size() > 1 && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    if (at >= text.size()) return false;
+    for (; at < text.size(); ++at)
+        if (!std::isdigit(static_cast<unsigned char>(text[at]))) return false;
     return true;
 }
 
@@ -208,7 +220,10 @@ Config readConfig(std::istream& stream, const KeyLookup& lookup, std::vector<std
         } else if (name == "autosave.seconds") {
             int v = 0;
             if (!parseInt(value, v))
-                warnings.push_back(warning(line, "\"" + value + "\" is not a whole number for autosave.seconds"));
+                warnings.push_back(warning(line, wholeNumberText(value)
+                                                     ? "autosave.seconds " + value + " is out of range (0 to " +
+                                                           std::to_string(INT_MAX) + ")"
+                                                     : "\"" + value + "\" is not a whole number for autosave.seconds"));
             else if (v < 0)
                 warnings.push_back(warning(line, "autosave.seconds " + value + " is below 0"));
             else
@@ -221,16 +236,42 @@ Config readConfig(std::istream& stream, const KeyLookup& lookup, std::vector<std
 }
 
 Config loadConfig(const std::string& path, const KeyLookup& lookup, std::vector<std::string>& warnings) {
-    try {
-        if (!Poco::File(path).exists()) return defaultConfig(lookup);
-    } catch (const Poco::Exception&) {
+    // Opened without blocking and then looked at: a FIFO or a device under the name is never
+    // read (a FIFO without a writer would hold the start for good).
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (errno != ENOENT && errno != ENOTDIR)
+            warnings.push_back(std::string("Warning: ") + kConfigFileName + ": cannot be opened (" +
+                               std::strerror(errno) + "); the game's own controls are used");
         return defaultConfig(lookup);
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        warnings.push_back(std::string("Warning: ") + kConfigFileName + ": cannot be opened");
+    struct stat st;
+    const bool statted = ::fstat(fd, &st) == 0;
+    if (!statted || !S_ISREG(st.st_mode)) {
+        const std::string what = !statted               ? std::string("cannot be read (") + std::strerror(errno) + ")"
+                                 : S_ISDIR(st.st_mode)  ? "a folder, not a file"
+                                 : S_ISFIFO(st.st_mode) ? "a FIFO, not a file"
+                                                        : "not a regular file";
+        ::close(fd);
+        warnings.push_back(std::string("Warning: ") + kConfigFileName + ": " + what + "; the game's own controls are used");
         return defaultConfig(lookup);
     }
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            warnings.push_back(std::string("Warning: ") + kConfigFileName + ": cannot be read (" +
+                               std::strerror(errno) + "); the game's own controls are used");
+            return defaultConfig(lookup);
+        }
+        if (n == 0) break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    std::istringstream in(text);
     return readConfig(in, lookup, warnings);
 }
 

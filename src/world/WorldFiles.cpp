@@ -222,10 +222,11 @@ bool saveWorldFiles(const char* name, const Terrain& terrain, int32_t spawnX, in
 
 void deleteWorldFiles(const char* name) {
     removeFile(name);
-    for (size_t i = std::size(kWorldFiles); i-- > 0;) {
-        if (kWorldFiles[i].file == WorldFile::Image) continue;
-        const std::string file = fileOf(name, kWorldFiles[i].file);
-        if (fileExists(file.c_str())) removeFile(file.c_str());
+    // The companions in the order the menu's delete has always removed them.
+    for (WorldFile file : {WorldFile::Spawn, WorldFile::Entities, WorldFile::EntityCount, WorldFile::Animals,
+                           WorldFile::AnimalCount}) {
+        const std::string stored = fileOf(name, file);
+        if (fileExists(stored.c_str())) removeFile(stored.c_str());
     }
 }
 

@@ -130,7 +130,8 @@ int placeWorldSnapshot(const WorldSnapshot& snapshot, Terrain& terrain);
 // set could not be stored.
 bool saveWorldFiles(const char* name, const Terrain& terrain, int32_t spawnX, int32_t spawnY, int32_t spawnZ);
 
-// Deletes the image N, then each companion that exists, last written first.
+// Deletes the image N, then each companion that exists: the spawn, the entity records and
+// count, the animal records and count.
 void deleteWorldFiles(const char* name);
 
 }  // namespace tov

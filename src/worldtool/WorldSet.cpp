@@ -15,43 +15,6 @@ WorldSet::WorldSet(const std::string& folder, int slot)
 
 bool WorldSet::occupied() const { return nameTaken(base_.c_str()); }
 
-std::string shownName(const std::string& name) {
-    const std::string stored = storedFileName(name.c_str());
-    const size_t slash = stored.rfind('/');
-    return slash == std::string::npos ? stored : stored.substr(slash + 1);
-}
-
-StoredStream probeStored(const std::string& name, size_t limit) {
-    StoredStream s;
-    if (!fileExists(name.c_str())) return s;
-    s.exists = true;
-    const StoredRead read = readCompressedStream(name.c_str(), [&](const uint8_t*, size_t n) {
-        s.size += n;
-        if (s.size <= limit) return true;
-        s.size = limit + 1;
-        s.overLimit = true;
-        return false;
-    });
-    switch (read.status) {
-        case StoredStatus::Whole: s.gzip = s.complete = true; break;
-        case StoredStatus::Trailing: s.gzip = s.complete = s.trailing = true; break;
-        case StoredStatus::Stopped: s.gzip = true; break;  // over the limit
-        case StoredStatus::CutOff: s.gzip = true; break;
-        case StoredStatus::Damaged:
-            s.gzip = s.damaged = true;
-            s.detail = read.detail;
-            break;
-        case StoredStatus::NotGzip: break;
-        case StoredStatus::Missing:
-        case StoredStatus::NotRegular:
-        case StoredStatus::Unreadable:
-            s.gzip = s.damaged = true;
-            s.detail = "cannot be opened";
-            break;
-    }
-    return s;
-}
-
 int parseWorldSlot(const std::string& text) {
     std::string digits = text;
     if (digits.compare(0, 5, "World") == 0) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "world/WorldCheck.h"
 #include "world/WorldFiles.h"
 
 namespace tov {
@@ -28,25 +29,6 @@ private:
     int slot_;
     std::string base_;
 };
-
-// What a stored file (name + ".gz") holds, read to its end without keeping the bytes.
-struct StoredStream {
-    bool exists = false;
-    bool gzip = false;       // starts with the gzip magic bytes
-    bool complete = false;   // the stream ends with a trailer whose check and length agree
-    bool damaged = false;    // zlib found the data inconsistent (bad block, bad check value)
-    bool trailing = false;   // bytes follow the end of the gzip stream
-    bool overLimit = false;  // the stream inflates to more than the limit (counting stopped)
-    size_t size = 0;         // inflated bytes, at most limit + 1
-    std::string detail;      // zlib's message for a damaged stream
-};
-
-// Inflates the stored file name + ".gz" through the game's reader, counting at most limit + 1
-// bytes, so neither a huge file nor a small bomb costs more than that much inflating.
-StoredStream probeStored(const std::string& name, size_t limit);
-
-// The file name on disk as messages show it: the stored name with ".gz", without the folder.
-std::string shownName(const std::string& name);
 
 // "World3", "World3.dump", "3" (with or without a folder part) -> 3; 0 when the text names no
 // slot, -1 when it names a slot number outside 1..64.

@@ -1,6 +1,9 @@
 // Reading "tovarine.conf": good and bad files, the warnings they give and what they leave.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <map>
 #include <random>
@@ -124,7 +127,8 @@ TEST(Config, BadLinesWarnAndKeepTheDefault) {
         {"mouse.invert = maybe", "\"maybe\" is not true or false for mouse.invert"},
         {"autosave.seconds = -1", "autosave.seconds -1 is below 0"},
         {"autosave.seconds = 2.5", "\"2.5\" is not a whole number for autosave.seconds"},
-        {"autosave.seconds = 99999999999", "\"99999999999\" is not a whole number for autosave.seconds"},
+        {"autosave.seconds = 99999999999", "autosave.seconds 99999999999 is out of range (0 to 2147483647)"},
+        {"autosave.seconds = -99999999999", "autosave.seconds -99999999999 is out of range (0 to 2147483647)"},
         {"autosave.seconds =", "\"\" is not a whole number for autosave.seconds"},
         {"= 5", "a value without a name"},
     };
@@ -181,6 +185,21 @@ TEST(Config, FilesOnDisk) {
     EXPECT_TRUE(c.mouseInvert);
     ASSERT_EQ(w.size(), 1u);
     EXPECT_EQ(w[0], "Warning: tovarine.conf line 2: unknown name \"bogus\"");
+
+    // Nothing but a regular file is read: a FIFO without a writer or a folder under the name is
+    // reported (without waiting) and the defaults hold.
+    ::unlink("fifo.conf");
+    ASSERT_EQ(::mkfifo("fifo.conf", 0644), 0);
+    ::rmdir("folder.conf");
+    ASSERT_EQ(::mkdir("folder.conf", 0755), 0);
+    for (const auto& [path, what] : {std::pair<const char*, const char*>{"fifo.conf", "a FIFO, not a file"},
+                                     {"folder.conf", "a folder, not a file"}}) {
+        w.clear();
+        c = loadConfig(path, &fakeKey, w);
+        EXPECT_EQ(c.keys, defaultConfig(&fakeKey).keys);
+        ASSERT_EQ(w.size(), 1u) << path;
+        EXPECT_EQ(w[0], std::string("Warning: tovarine.conf: ") + what + "; the game's own controls are used");
+    }
 }
 
 }  // namespace

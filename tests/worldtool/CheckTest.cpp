@@ -248,5 +248,38 @@ TEST_F(CheckTest, ManyBadRecordsAreListedUpToALimitThenCounted) {
     EXPECT_EQ(problems.back().message, "and 7 more record problems");
 }
 
+// What stands under a set's names that is no file the game can read is named as what it is,
+// without waiting on a FIFO, and never as "not a gzip file" or "missing".
+TEST_F(CheckTest, AnythingButAFileUnderASetsNameIsNamedAsWhatItIs) {
+    struct Case {
+        const char* file;
+        std::function<int(const std::string&)> make;
+        const char* what;
+    } cases[] = {
+        {"World1.dump.gz", [](const std::string& p) { return ::mkfifo(p.c_str(), 0644); }, "a FIFO, not a file"},
+        {"World1.dump.edescr.gz", [](const std::string& p) { return ::mkfifo(p.c_str(), 0644); }, "a FIFO, not a file"},
+        {"World1.dump.spawnpos.gz", [](const std::string& p) { return ::mkdir(p.c_str(), 0755); }, "a folder, not a file"},
+        {"World1.dump.animals.gz", [](const std::string& p) { return ::symlink("nowhere.gz", p.c_str()); },
+         "a link to nothing"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.file);
+        std::system(("rm -rf '" + folder + "'/*").c_str());
+        saveGoodWorld(1);
+        std::remove(path(k.file).c_str());
+        ASSERT_EQ(k.make(path(k.file)), 0);
+        const std::vector<Problem> problems = checkWorld(WorldSet(folder, 1));
+        ASSERT_FALSE(problems.empty());
+        EXPECT_EQ(problems[0].file, k.file);
+        EXPECT_EQ(problems[0].message,
+                  std::string(k.what) + ": the game does not read it and cannot save the world over it");
+        for (const Problem& p : problems) {
+            EXPECT_EQ(p.message.find("not a gzip file"), std::string::npos) << p.file << ": " << p.message;
+            EXPECT_EQ(p.message.find("missing"), std::string::npos) << p.file << ": " << p.message;
+        }
+        EXPECT_EQ(runTool({"check", "1", folder}).code, 1);
+    }
+}
+
 }  // namespace
 }  // namespace tov

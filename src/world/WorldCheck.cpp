@@ -1,5 +1,8 @@
-#include "worldtool/Check.h"
+#include "world/WorldCheck.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -17,6 +20,50 @@
 #include "world/WorldFiles.h"
 
 namespace tov {
+
+std::string shownName(const std::string& name) {
+    const std::string stored = storedFileName(name.c_str());
+    const size_t slash = stored.rfind('/');
+    return slash == std::string::npos ? stored : stored.substr(slash + 1);
+}
+
+std::string oddEntry(const std::string& name) {
+    const std::string path = storedFileName(name.c_str());
+    struct stat link;
+    if (::lstat(path.c_str(), &link) != 0) return std::string();  // nothing there
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return S_ISLNK(link.st_mode) ? "a link to nothing" : std::strerror(errno);
+    if (S_ISREG(st.st_mode)) return std::string();
+    StoredRead read;
+    read.status = StoredStatus::NotRegular;
+    read.detail = S_ISDIR(st.st_mode)    ? "a folder"
+                  : S_ISFIFO(st.st_mode) ? "a FIFO"
+                  : S_ISSOCK(st.st_mode) ? "a socket"
+                                         : "a device";
+    return describe(read);
+}
+
+StoredStream probeStored(const std::string& name, size_t limit) {
+    StoredStream s;
+    if (!fileExists(name.c_str())) return s;
+    s.exists = true;
+    const StoredRead read = readCompressedStream(name.c_str(), [&](const uint8_t*, size_t n) {
+        s.size += n;
+        if (s.size <= limit) return true;
+        s.size = limit + 1;
+        s.overLimit = true;
+        return false;
+    });
+    s.status = read.status;
+    s.detail = read.detail;
+    s.gzip = read.status != StoredStatus::NotGzip && read.status != StoredStatus::Missing &&
+             read.status != StoredStatus::NotRegular && read.status != StoredStatus::Unreadable;
+    s.complete = read.status == StoredStatus::Whole || read.status == StoredStatus::Trailing;
+    s.trailing = read.status == StoredStatus::Trailing;
+    s.damaged = read.status == StoredStatus::Damaged;
+    return s;
+}
+
 namespace {
 
 // Record files larger than this are not read whole; no world the game saves comes near it.
@@ -36,6 +83,11 @@ std::string bytes(size_t n) { return std::to_string(n) + (n == 1 ? " byte" : " b
 
 // The stream-level faults of a stored file. Returns false when nothing in it can be read.
 bool checkStream(Report& report, const std::string& name, const StoredStream& s) {
+    if (s.status == StoredStatus::Unreadable) {
+        report.add(name, "cannot be read (" + s.detail + ")");
+        return false;
+    }
+    if (!s.exists) return false;  // said by the entry check
     if (!s.gzip) {
         report.add(name, "not a gzip file");
         return false;
@@ -108,8 +160,12 @@ private:
 bool pairPresent(Report& report, const std::string& countName, const std::string& recordName, const char* what) {
     const bool hasCount = fileExists(countName.c_str());
     const bool hasRecords = fileExists(recordName.c_str());
-    if (hasCount && !hasRecords) report.add(recordName, std::string("missing, so ") + what + " are not loaded");
-    if (!hasCount && hasRecords) report.add(countName, std::string("missing, so ") + what + " are not loaded");
+    // Something odd under a name is reported as what it is (checkEntries), not as missing.
+    const std::string notLoaded = std::string(", so ") + what + " are not loaded";
+    if (hasCount && !hasRecords)
+        report.add(recordName, (nameTaken(recordName.c_str()) ? "not read" : "missing") + notLoaded);
+    if (!hasCount && hasRecords)
+        report.add(countName, (nameTaken(countName.c_str()) ? "not read" : "missing") + notLoaded);
     return hasCount && hasRecords;
 }
 
@@ -117,8 +173,8 @@ std::string cell(int32_t x, int32_t y, int32_t z) {
     return "(" + std::to_string(x) + ", " + std::to_string(y) + ", " + std::to_string(z) + ")";
 }
 
-void checkImage(Report& report, const WorldSet& set, Terrain& terrain) {
-    const std::string& name = set.base();
+void checkImage(Report& report, const std::string& base, Terrain& terrain) {
+    const std::string& name = base;
     const StoredStream s = probeStored(name, Terrain::kCellCount);
     if (!checkStream(report, name, s)) return;
     const size_t got = readWorldImage(name.c_str(), terrain);
@@ -128,9 +184,9 @@ void checkImage(Report& report, const WorldSet& set, Terrain& terrain) {
         report.add(name, "long image: more than " + bytes(Terrain::kCellCount));
 }
 
-void checkEntities(Report& report, const WorldSet& set, Terrain& terrain) {
-    const std::string countName = set.file(WorldFile::EntityCount);
-    const std::string recordName = set.file(WorldFile::Entities);
+void checkEntities(Report& report, const std::string& base, Terrain& terrain) {
+    const std::string countName = worldFileName(base, WorldFile::EntityCount);
+    const std::string recordName = worldFileName(base, WorldFile::Entities);
     if (!pairPresent(report, countName, recordName, "the entities")) return;
     const size_t before = report.count();
 
@@ -168,7 +224,7 @@ void checkEntities(Report& report, const WorldSet& set, Terrain& terrain) {
     }
 
     // What the game really makes of the pair; anything it drops that is not named above.
-    readEntities(set.base().c_str(), terrain);
+    readEntities(base.c_str(), terrain);
     const std::vector<TerrainEntity>& loaded = terrain.entities();
     bool same = loaded.size() == stored.size();
     for (size_t i = 0; same && i < loaded.size(); ++i)
@@ -178,22 +234,22 @@ void checkEntities(Report& report, const WorldSet& set, Terrain& terrain) {
                                    std::to_string(stored.size()) + " records");
 }
 
-void checkSpawn(Report& report, const WorldSet& set) {
-    const std::string name = set.file(WorldFile::Spawn);
+void checkSpawn(Report& report, const std::string& base) {
+    const std::string name = worldFileName(base, WorldFile::Spawn);
     if (!fileExists(name.c_str())) return;  // the eye starts at the default position
     const StoredStream s = probeStored(name, 12);
     if (!checkStream(report, name, s)) return;
     checkFixedSize(report, name, s, 12, "a spawn cell");
     int32_t x, y, z;
-    if (!readSpawn(set.base().c_str(), x, y, z)) return;
+    if (!readSpawn(base.c_str(), x, y, z)) return;
     if (x == -1 || y == -1 || z == -1) return;  // no spawn position
     const bool inside = x >= 0 && x < Terrain::kSizeX && y >= 0 && y <= kHighestSpawnY && z >= 0 && z < Terrain::kSizeZ;
     if (!inside) report.add(name, "spawn " + cell(x, y, z) + " lies outside the world");
 }
 
-void checkAnimals(Report& report, const WorldSet& set) {
-    const std::string countName = set.file(WorldFile::AnimalCount);
-    const std::string recordName = set.file(WorldFile::Animals);
+void checkAnimals(Report& report, const std::string& base) {
+    const std::string countName = worldFileName(base, WorldFile::AnimalCount);
+    const std::string recordName = worldFileName(base, WorldFile::Animals);
     if (!pairPresent(report, countName, recordName, "the animals")) return;
     const size_t before = report.count();
 
@@ -227,22 +283,34 @@ void checkAnimals(Report& report, const WorldSet& set) {
 
     // What the game really makes of the pair.
     std::vector<Animal> loaded;
-    const bool read = readAnimalFiles(set.base().c_str(), loaded);
+    const bool read = readAnimalFiles(base.c_str(), loaded);
     if ((!read || loaded.size() != known) && report.count() == before)
         report.add(recordName, "the game loads " + std::to_string(read ? loaded.size() : 0) + " of its " +
                                    std::to_string(known) + " animals");
 }
 
+// Anything under one of the set's names that the game cannot read as a file: a folder, a
+// FIFO, a socket, a device or a link to nothing. The game reads none of them and cannot save
+// over them.
+void checkEntries(Report& report, const std::string& base) {
+    for (const WorldFileEntry& entry : kWorldFiles) {
+        const std::string name = worldFileName(base, entry.file);
+        const std::string odd = oddEntry(name);
+        if (!odd.empty()) report.add(name, odd + ": the game does not read it and cannot save the world over it");
+    }
+}
+
 }  // namespace
 
-std::vector<Problem> checkWorld(const WorldSet& set) {
+std::vector<Problem> checkWorldFiles(const std::string& base) {
     std::vector<Problem> problems;
     Report report(problems);
     Terrain terrain(0, 0);
-    checkImage(report, set, terrain);
-    checkEntities(report, set, terrain);
-    checkSpawn(report, set);
-    checkAnimals(report, set);
+    checkEntries(report, base);
+    checkImage(report, base, terrain);
+    checkEntities(report, base, terrain);
+    checkSpawn(report, base);
+    checkAnimals(report, base);
     return problems;
 }
 
