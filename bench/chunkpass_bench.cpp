@@ -55,7 +55,7 @@ double cpuMs(clockid_t clock) {
 }
 
 Figures run(testgl::GlContext& gl, const std::vector<uint8_t>& cells, int viewDistance, int framesPerTurn) {
-    Terrain terrain(kSourceEmpty, 99, nullptr, viewDistance);
+    Terrain terrain(kSourceEmpty, 99);
     std::copy_n(cells.begin(), std::min<size_t>(cells.size(), Terrain::kCellCount), terrain.writeCells().cells());
     Camera camera(40.0f, Vec3(128.5f, 69.0f, 128.5f), Vec3(0, 0, 1), Vec3(0, 1, 0), kW, kH);
     Sky sky;

@@ -181,10 +181,8 @@ void AnimalManager::markVisibleInColumn(int cx, int cz) {
     seeColumn(cx, cz, [](const Animal&) {});
 }
 
-bool AnimalManager::hitAt(int sx, int sy, float maxDistance) {
+bool AnimalManager::strike(const Ray& ray, float maxDistance) {
     if (animals.empty()) return false;
-    Ray ray;
-    if (!camera_->screenRay(sx, sy, ray)) return false;
     const Vec3& eye = camera_->position;
     float box[12 * 9];
     for (Animal& a : animals) {

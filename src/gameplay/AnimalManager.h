@@ -42,9 +42,10 @@ public:
     // seeColumn without anything to draw.
     void markVisibleInColumn(int cx, int cz);
 
-    // Strikes the first animal (list order, labelVisible only) whose hit box the ray through
-    // window point (sx, sy) meets nearer than maxDistance: health -25, dying at 0.
-    bool hitAt(int sx, int sy, float maxDistance);
+    // Strikes the first animal (list order, labelVisible only) whose hit box the ray meets
+    // nearer than maxDistance to the eye: health -25, dying at 0. The player strikes along the
+    // aim's ray (gameplay/Aim.h) with its target distance.
+    bool strike(const Ray& ray, float maxDistance);
     // Whether the animal's name shows: labelled in the last pass and not dying.
     static bool showsLabel(const Animal& a) { return a.labelVisible && !a.dying; }
 

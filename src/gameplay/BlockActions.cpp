@@ -22,17 +22,6 @@ constexpr int kEntityCloudItem = 6;
 
 }  // namespace
 
-bool refreshCandidates(PickCandidates& candidates, const Terrain& terrain, const Vec3& eye, const Vec3& forward) {
-    if (!candidates.cells.empty() && eye == candidates.eye && forward == candidates.forward && !candidates.dirty)
-        return false;
-    candidates.eye = eye;
-    candidates.forward = forward;
-    candidates.cells.clear();
-    terrain.collectPickCandidates(eye, forward, candidates.cells);
-    candidates.dirty = false;
-    return true;
-}
-
 BlockActions::BlockActions(Terrain* terrain_, Camera* camera_, uint8_t* selectedItem_)
     : terrain(terrain_), camera(camera_), selectedItem(selectedItem_) {}
 

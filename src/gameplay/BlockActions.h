@@ -18,19 +18,6 @@ class RailManager;
 class Terrain;
 class WorldEffects;
 
-// The cells the ray pick tests, and the view they were collected for.
-struct PickCandidates {
-    Vec3 eye;
-    Vec3 forward;
-    std::vector<BlockPos> cells;
-    bool dirty = true;
-};
-
-// Rebuilds the list when it is empty, when eye or forward differ (exact comparison) from the
-// stored ones, or when dirty is set; returns whether it did.
-bool refreshCandidates(PickCandidates& candidates, const Terrain& terrain, const Vec3& eye,
-                       const Vec3& forward);
-
 // What a LAN game must hear of every change the block actions make (the scene forwards these
 // to its NetManager). Present only in a LAN game.
 class LanChanges {

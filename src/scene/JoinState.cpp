@@ -16,7 +16,7 @@ namespace tov {
 JoinState::JoinState(StateManager* stateManager, WorldSession& session)
     : stateManager_(stateManager),
       session_(session),
-      terrain_(std::make_unique<Terrain>(0, 0, &session.detailSeed, session.settings.viewDistance)),
+      terrain_(std::make_unique<Terrain>(0, 0, &session.detailSeed)),
       camera_(std::make_unique<OrthoCamera>(session.gl.width, session.gl.height)),
       text_(std::make_unique<FontSpriteCache>(session.gl, false)) {
     net_ = std::make_unique<NetManager>(terrain_.get(), false, nullptr);

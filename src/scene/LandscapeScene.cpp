@@ -5,12 +5,12 @@
 
 #include <cmath>
 #include <cstdio>
-#include <limits>
 #include <string>
 
 #include "core/Clock.h"
 #include "core/Settings.h"
 #include "render/GlContext.h"
+#include "gameplay/Aim.h"
 #include "gameplay/AnimalManager.h"
 #include "gameplay/Explosives.h"
 #include "gameplay/Movement.h"
@@ -96,16 +96,14 @@ void LandscapeScene::setUp(bool newWorld, int seed, int terrainSource, const cha
     camera_ = std::make_unique<Camera>(40.0f, kStartPosition, Vec3(0.0f, 0.0f, 1.0f), Vec3(0.0f, 1.0f, 0.0f), gl.width,
                                        gl.height);
     loadCamera(*camera_);
-    candidates_.eye = camera_->position;
-    candidates_.forward = camera_->forward;
     // The terrain: generated for a new world, read with its spawn point for a stored one.
     WorldSnapshot stored;
     if (newWorld) {
         if (!terrain_)  // a joined world arrives with its terrain
-            terrain_ = std::make_unique<Terrain>(terrainSource, seed, &session_.detailSeed, settings.viewDistance);
+            terrain_ = std::make_unique<Terrain>(terrainSource, seed, &session_.detailSeed);
         worldNumber = firstFreeSlot();
     } else {
-        terrain_ = std::make_unique<Terrain>(0, 0, nullptr, settings.viewDistance);
+        terrain_ = std::make_unique<Terrain>(0, 0, nullptr);
         stored = loadWorldSnapshot(worldName);
         placeWorldSnapshot(stored, *terrain_);
         int number = -1;
@@ -142,7 +140,7 @@ void LandscapeScene::setUp(bool newWorld, int seed, int terrainSource, const cha
                                                     settings.performanceMode);
     terrain_->attach(renderer_.get());
     hud_ = std::make_unique<HudRenderer>(gl, terrain_.get(), animalRenderer_.get(), camera_.get(), &sky_);
-    candidates_.dirty = true;
+    aim_ = std::make_unique<Aim>(*terrain_, *camera_, gl.width / 2, gl.height / 2, settings.viewDistance);
     effects_ = std::make_unique<EffectsOnScreen>(renderer_->explosions(), hud_.get());
     explosives_ = std::make_unique<ExplosiveList>(effects_.get(), terrain_.get());
     glClearColor(0.6289f, 0.6953f, 0.9f, 1.0f);
@@ -171,6 +169,7 @@ void LandscapeScene::setUp(bool newWorld, int seed, int terrainSource, const cha
 LandscapeScene::~LandscapeScene() {
     save();
     autosaver_.reset();
+    aim_.reset();
     actions_.reset();
     inputMethod_.reset();
     lanChanges_.reset();
@@ -186,7 +185,6 @@ LandscapeScene::~LandscapeScene() {
     hud_.reset();
     renderer_.reset();
     camera_.reset();
-    candidates_.cells.clear();
 }
 
 WorldSnapshot LandscapeScene::takeSnapshot() {
@@ -207,27 +205,16 @@ bool LandscapeScene::saveWorld() {
     return result.ok;
 }
 
-float LandscapeScene::targetDistance() const {
-    const BlockPos* target = renderer_->selection();
-    if (!target) return std::numeric_limits<float>::max();
-    const Vec3 corner(static_cast<float>(target->x), static_cast<float>(target->y), static_cast<float>(target->z));
-    return length(corner - camera_->position);
-}
-
 void LandscapeScene::useTarget() {
-    const BlockPos* target = renderer_->selection();
+    const BlockPos* target = aim_->target();
     if (!target) return;
     const BlockPos cell = *target;
-    actions_->useTarget(&cell, renderer_->selectedFace(), removeMode);
+    actions_->useTarget(&cell, aim_->face(), removeMode);
     // A door toggle makes the door the selected item: the display must show what the next
     // click will place.
     if (selectedItem != hud_->currentItem) hud_->selectItem(selectedItem);
     lastActionTime = ticks();
-    candidates_.dirty = true;
-}
-
-void LandscapeScene::refreshCandidates() {
-    tov::refreshCandidates(candidates_, *terrain_, camera_->position, camera_->forward);
+    aim_->worldChanged();
 }
 
 // A joining player who found no host, or whose sockets could not even be set up, has no world
@@ -310,7 +297,7 @@ void LandscapeScene::handlePointer(int dx, int dy, int wheel, const PointerButto
             session_.pressArmed = true;
         } else if (session_.pressArmed) {
             removeMode = buttons.left != 0;
-            if (animals_->hitAt(session_.gl.width / 2, session_.gl.height / 2, targetDistance())) {
+            if (animals_->strike(aim_->ray(), aim_->targetDistance())) {
                 session_.pressArmed = false;
                 return;
             }
@@ -334,11 +321,10 @@ void LandscapeScene::updateAndDraw(unsigned dt) {
     movement_->update(dt, sneak);
     explosives_->update();
     animals_->update(static_cast<float>(dt));
-    refreshCandidates();
-    renderer_->pick(session_.gl.width / 2, session_.gl.height / 2, candidates_.cells);
+    aim_->update();
     drawWorld();
     renderer_->drawExplosions();
-    renderer_->drawSelection();
+    renderer_->drawSelection(aim_->target(), aim_->face());
     cartRenderer_->draw();
     if (netManager_) {
         const float* p = netManager_->remotePosition();
@@ -354,10 +340,10 @@ void LandscapeScene::report(StateReport& out) const {
     out.add("eye", {eye.x, eye.y, eye.z});
     out.add("yaw", camera_->yaw * kDegrees);
     out.add("pitch", std::asin(std::fmax(-1.0f, std::fmin(1.0f, camera_->forward.y))) * kDegrees);
-    if (const BlockPos* aim = renderer_->selection()) {
+    if (const BlockPos* aim = aim_->target()) {
         StateReport cell;
         cell.add("cell", {double(aim->x), double(aim->y), double(aim->z)});
-        cell.add("face", renderer_->selectedFace());
+        cell.add("face", aim_->face());
         out.add("aim", cell);
     } else {
         out.addNull("aim");

@@ -17,6 +17,7 @@
 
 namespace tov {
 
+class Aim;
 class AnimalManager;
 class AnimalRenderer;
 class Autosaver;
@@ -73,14 +74,9 @@ public:
     // What saveWorld writes, copied from the world at this moment (cheap; safe to hand to
     // another thread, which then calls saveWorldSnapshot).
     WorldSnapshot takeSnapshot();
-    // Distance from the eye to the integer corner of the current target cell, or the largest
-    // float when nothing is aimed at.
-    float targetDistance() const;
-    // The block action on the renderer's current target; records the time and marks the
-    // pick candidates for a rebuild.
+    // The block action on the aim's current target; records the time and has the aim
+    // rebuild its candidates.
     void useTarget();
-    // Rebuilds the pick candidates when the view changed or a block action happened.
-    void refreshCandidates();
 
     // Saves the world unless a joining player found no host.
     void save();
@@ -104,7 +100,7 @@ public:
     NetManager* netManager() { return netManager_.get(); }
     InputMethod& inputMethod() { return *inputMethod_; }
     BlockActions& actions() { return *actions_; }
-    const PickCandidates& candidates() const { return candidates_; }
+    Aim& aim() { return *aim_; }
     const Sky& sky() const { return sky_; }
 
     uint8_t selectedItem = 0;
@@ -156,7 +152,7 @@ private:
     std::unique_ptr<WorldEffects> effects_;
     std::unique_ptr<LanChanges> lanChanges_;
     std::unique_ptr<BlockActions> actions_;
-    PickCandidates candidates_;
+    std::unique_ptr<Aim> aim_;
     KeyToggle hudKey_;  // P
     KeyToggle flyKey_;  // F
     std::unique_ptr<Autosaver> autosaver_;

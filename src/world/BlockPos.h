@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/Vec3.h"
+
 namespace tov {
 
 // A cell of the world: y is the height (0 bottom, 63 top).
@@ -12,5 +14,17 @@ struct BlockPos {
     bool operator==(const BlockPos& o) const { return x == o.x && y == o.y && z == o.z; }
     bool operator!=(const BlockPos& o) const { return !(*this == o); }
 };
+
+// The cell holding a point: every coordinate truncated toward zero, so -0.5 lands in cell 0.
+// Far-off values (and NaN) are held to -1000 .. 1000 first; anything past the world's edge is
+// outside it either way.
+inline BlockPos cellOf(const Vec3& p) {
+    auto cell = [](float v) -> int32_t {
+        if (!(v > -1000.0f)) return -1000;
+        if (v > 1000.0f) return 1000;
+        return static_cast<int32_t>(v);
+    };
+    return BlockPos{cell(p.x), cell(p.y), cell(p.z)};
+}
 
 }  // namespace tov

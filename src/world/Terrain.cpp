@@ -7,27 +7,9 @@
 #include "world/TerrainIndex.h"
 
 namespace tov {
-namespace {
 
-int pickRadiusFor(int viewDistance) {
-    if (viewDistance == 0) return 4;
-    if (viewDistance == 1) return 6;
-    return 8;
-}
-
-// The cell coordinate of a position: truncation toward zero, so -0.5 lands in cell 0. Far-off
-// values (and NaN) are clamped first; anything past the world's edge is outside either way.
-int cellOf(float v) {
-    if (!(v > -1000.0f)) return -1000;
-    if (v > 1000.0f) return 1000;
-    return static_cast<int>(v);
-}
-
-}  // namespace
-
-Terrain::Terrain(int source, int seed_, DetailSeed* detail, int viewDistance)
+Terrain::Terrain(int source, int seed_, DetailSeed* detail)
     : seed(seed_),
-      pickRadius(pickRadiusFor(viewDistance)),
       blocks_(kCellCount, 0),
       index_(std::make_unique<TerrainIndex>()) {
     DetailSeed own;
@@ -83,7 +65,8 @@ bool Terrain::isPassable(int x, int y, int z) const {
 }
 
 bool Terrain::isPassableAt(float x, float y, float z) const {
-    return isPassable(cellOf(x), cellOf(y), cellOf(z));
+    const BlockPos c = cellOf(Vec3(x, y, z));
+    return isPassable(c.x, c.y, c.z);
 }
 
 int Terrain::groundHeight(int x, int y, int z) const {
@@ -109,35 +92,6 @@ void Terrain::faceVisibility(int x, int y, int z, uint8_t out[kFaceCount]) const
         const BlockPos n = neighbour(BlockPos{x, y, z}, f);
         out[f] = (!inside(n.x, n.y, n.z) || isSeeThrough(getBlock(n.x, n.y, n.z))) ? 1 : 0;
     }
-}
-
-// The cells the view ray may meet: the non-empty cells of the pick cube whose centre lies
-// within 0.69813174 + 0.31415927 radians of the view direction, and, close to the eye where a
-// cube is wide against that cone, also those whose centre lies within sqrt(0.8) of the ray
-// from the eye along the view (every cube the ray enters has its centre within sqrt(0.75)).
-// Without the second test a player standing near a wall, or looking down past a corner of the
-// cell under the feet, could aim at a block that was never a candidate.
-void Terrain::collectPickCandidates(const Vec3& eye, const Vec3& viewDirection, std::vector<BlockPos>& out) const {
-    const float limit = 0.69813174f + 0.31415927f;
-    const float nearRaySquared = 0.8f;
-    const float directionLength = length(viewDirection);
-    const Vec3 along = directionLength > 0.0f ? viewDirection * (1.0f / directionLength) : viewDirection;
-    auto nearRay = [&](const Vec3& e) {
-        const float h = dot(e, along);
-        const float ee = dot(e, e);
-        return (h > 0.0f ? ee - h * h : ee) <= nearRaySquared;
-    };
-    const int ex = cellOf(eye.x), ey = cellOf(eye.y), ez = cellOf(eye.z);
-    const int x0 = std::max(ex - pickRadius, 0), x1 = std::min(ex + pickRadius, kSizeX - 1);
-    const int y0 = std::max(ey - pickRadius, 0), y1 = std::min(ey + pickRadius, kSizeY - 1);
-    const int z0 = std::max(ez - pickRadius, 0), z1 = std::min(ez + pickRadius, kSizeZ - 1);
-    for (int x = x0; x <= x1; ++x)
-        for (int y = y0; y <= y1; ++y)
-            for (int z = z0; z <= z1; ++z) {
-                if (getBlock(x, y, z) == kBlockEmpty) continue;
-                const Vec3 e = Vec3(x + 0.5f, y + 0.5f, z + 0.5f) - eye;
-                if (angleBetween(viewDirection, e) <= limit || nearRay(e)) out.push_back(BlockPos{x, y, z});
-            }
 }
 
 // --- entities ------------------------------------------------------------------------------

@@ -32,10 +32,9 @@ public:
     }
 
     // Fills the cells from terrain source `source` (0 leaves them empty); an unknown source is
-    // fatal. pickRadius follows viewDistance (0 veryLow .. 4 veryHigh, the player's setting).
-    // A landscape takes its detail layer seed from `detail` (the game's run-long record);
-    // without one it draws its own.
-    Terrain(int source, int seed, DetailSeed* detail = nullptr, int viewDistance = 4);
+    // fatal. A landscape takes its detail layer seed from `detail` (the game's run-long
+    // record); without one it draws its own.
+    Terrain(int source, int seed, DetailSeed* detail = nullptr);
     ~Terrain() override;
 
     Terrain(const Terrain&) = delete;
@@ -93,7 +92,6 @@ public:
     // One flag per face (out[face], world/Face.h): 1 where the neighbour across it is
     // see-through or outside the world.
     void faceVisibility(int x, int y, int z, uint8_t out[kFaceCount]) const;
-    void collectPickCandidates(const Vec3& eye, const Vec3& viewDirection, std::vector<BlockPos>& out) const;
 
     // --- entities (in insertion order) -------------------------------------------------
     // Finding, adding and removing go through an index from cell to records, so they do not
@@ -120,7 +118,6 @@ public:
     // --- fields ------------------------------------------------------------------------
     int32_t seed = 0;
     int32_t generatorCounter = 0;
-    int pickRadius = 8;
 
 private:
     // A record as the cell index keeps it, with the number that orders it in the list.

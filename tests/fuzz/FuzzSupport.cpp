@@ -14,7 +14,7 @@
 #include "core/Clock.h"
 #include "core/FileHelpers.h"
 #include "render/GlContext.h"
-#include "gameplay/BlockActions.h"
+#include "gameplay/Aim.h"
 #include "gameplay/RailManager.h"
 #include "render/Mesh.h"
 #include "render/math/Camera.h"
@@ -166,8 +166,7 @@ void pickFrom(const Terrain& terrain, const Vec3& eye, float yawDegrees, float p
     BlockPos cell{0, 0, 0};
     int face = -1;
     Vec3 hit;
-    if (LandscapeRenderer::pickAmong(terrain, camera.screenRay(400, 240),
-                                     candidates.cells, cell, face, hit)) {
+    if (pickAmong(terrain, camera.screenRay(400, 240), candidates.cells, cell, face, hit)) {
         require(Terrain::inside(cell.x, cell.y, cell.z), "the picked cell lies in the world");
         require(isFace(face), "the picked face is a face");
     }

@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         animals.update(16.0f);
         for (int cx = 0; cx < 16; ++cx)
             for (int cz = 0; cz < 16; ++cz) animals.markVisibleInColumn(cx, cz);
-        if (frame % 10 == 0) animals.hitAt(400, 240, 10.0f);
+        if (frame % 10 == 0) animals.strike(camera.screenRay(400, 240), 10.0f);
         for (const AnimalLabel& l : view.labels())
             fuzz::require(std::isfinite(l.x) && std::isfinite(l.y), "labels land on real window points");
         checkAnimals(animals);

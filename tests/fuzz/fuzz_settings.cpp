@@ -13,6 +13,7 @@
 #include "core/Sound.h"
 #include "core/FileHelpers.h"
 #include "fuzz/FuzzSupport.h"
+#include "gameplay/Aim.h"
 #include "gameplay/AnimalManager.h"
 #include "menu/SettingsFiles.h"
 #include "render/math/Camera.h"
@@ -50,10 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     setSoundPlayer(nullptr);
     fuzz::require(soundsPlayed == (settings.soundOff ? 0 : 1), "sound plays exactly when it is not switched off");
 
-    Terrain terrain(0, 0, nullptr, settings.viewDistance);
+    Terrain terrain(0, 0);
     fuzz::layFloor(terrain);
-    fuzz::require(terrain.pickRadius == 4 || terrain.pickRadius == 6 || terrain.pickRadius == 8,
-                  "the pick radius is one of the three");
+    const int pickRadius = pickRadiusFor(settings.viewDistance);
+    fuzz::require(pickRadius == 4 || pickRadius == 6 || pickRadius == 8, "the pick radius is one of the three");
     const FogRange fog = fogRangeFor(settings.viewDistance);
     fuzz::require(std::isfinite(fog.start) && std::isfinite(fog.end) && fog.start < fog.end, "the fog has a range");
     fuzz::require(viewRadiusFor(settings.viewDistance) >= 1 && viewRadiusFor(settings.viewDistance) <= 16,

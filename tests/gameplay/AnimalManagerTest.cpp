@@ -221,22 +221,22 @@ TEST_F(AnimalManagerTest, FourBlowsToppleAnAnimalAndItVanishesAfterNinetyDegrees
     camera.frustum().extractPlanes();
     const int cx = 400, cy = 240;
 
-    EXPECT_FALSE(animals.hitAt(cx, cy, 100.0f)) << "not drawn yet: no label, no hit";
+    EXPECT_FALSE(animals.strike(camera.screenRay(cx, cy), 100.0f)) << "not drawn yet: no label, no hit";
     animals.markVisibleInColumn(0, 0);
     ASSERT_EQ(animals.animals[0].labelVisible, 1);
 
-    EXPECT_FALSE(animals.hitAt(cx, cy, 2.0f)) << "a block nearer than the animal shields it";
-    EXPECT_FALSE(animals.hitAt(100, 100, 100.0f)) << "a miss";
+    EXPECT_FALSE(animals.strike(camera.screenRay(cx, cy), 2.0f)) << "a block nearer than the animal shields it";
+    EXPECT_FALSE(animals.strike(camera.screenRay(100, 100), 100.0f)) << "a miss";
     EXPECT_EQ(animals.animals[0].health, 100);
 
-    ASSERT_TRUE(animals.hitAt(cx, cy, 100.0f));
+    ASSERT_TRUE(animals.strike(camera.screenRay(cx, cy), 100.0f));
     const std::vector<AnimalLabel> labels = view.labels();
     ASSERT_EQ(labels.size(), 1u);
     EXPECT_EQ(labels[0].text, "Hamlet 75");
     EXPECT_NEAR(labels[0].x, 400.0f, 0.5f);
     EXPECT_GT(labels[0].y, 240.0f);  // the position is above the eye
 
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(animals.hitAt(cx, cy, 100.0f));
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(animals.strike(camera.screenRay(cx, cy), 100.0f));
     EXPECT_EQ(animals.animals[0].health, 0);
     EXPECT_EQ(animals.animals[0].dying, 1);
     EXPECT_TRUE(view.labels().empty());
@@ -246,7 +246,7 @@ TEST_F(AnimalManagerTest, FourBlowsToppleAnAnimalAndItVanishesAfterNinetyDegrees
     EXPECT_FLOAT_EQ(animals.animals[0].fallOverAngle, 100.0f);
     animals.update(100.0f);
     EXPECT_TRUE(animals.animals.empty());
-    EXPECT_FALSE(animals.hitAt(cx, cy, 100.0f));
+    EXPECT_FALSE(animals.strike(camera.screenRay(cx, cy), 100.0f));
 }
 
 TEST_F(AnimalManagerTest, LabelsOnlyForAnimalsInViewAndWithinTenUnits) {

@@ -415,18 +415,5 @@ TEST_F(BlockActionsTest, TheCartNeedsARail) {
     EXPECT_EQ(block(5, 2, 5), 0);
 }
 
-TEST_F(BlockActionsTest, CandidatesAreRebuiltOnlyWhenTheViewChangedOrAfterAnAction) {
-    PickCandidates c;
-    const Vec3 forward(0, -0.6f, 0.8f);
-    EXPECT_TRUE(refreshCandidates(c, *terrain, eye(), forward));
-    EXPECT_FALSE(c.cells.empty());
-    EXPECT_FALSE(refreshCandidates(c, *terrain, eye(), forward));
-    EXPECT_TRUE(refreshCandidates(c, *terrain, eye() + Vec3(0.001f, 0, 0), forward));
-    EXPECT_TRUE(refreshCandidates(c, *terrain, c.eye, Vec3(0, -0.8f, 0.6f)));
-    c.dirty = true;
-    EXPECT_TRUE(refreshCandidates(c, *terrain, c.eye, c.forward));
-    EXPECT_FALSE(c.dirty);
-}
-
 }  // namespace
 }  // namespace tov

@@ -11,6 +11,7 @@
 #include "core/Clock.h"
 #include "core/FileHelpers.h"
 #include "core/Settings.h"
+#include "gameplay/Aim.h"
 #include "gameplay/AnimalManager.h"
 #include "gameplay/Movement.h"
 #include "menu/MenuState.h"
@@ -94,7 +95,7 @@ protected:
         ASSERT_FALSE(scene->movement().falling);
         scene->movement().look(0, 5000, 1);  // 1.25 rad down
         frames(1);
-        ASSERT_NE(scene->renderer().selection(), nullptr);
+        ASSERT_NE(scene->aim().target(), nullptr);
     }
 
     void pointer(bool left, bool right, int dx = 0) {
@@ -316,7 +317,7 @@ TEST_F(SceneTest, ADoorClickShowsTheDoorAsTheSelection) {
     pointer(false, true);  // a door on the ground ahead
     pointer(false, false);
     frames(1);
-    const BlockPos* target = scene->renderer().selection();
+    const BlockPos* target = scene->aim().target();
     ASSERT_NE(target, nullptr);
     ASSERT_EQ(scene->terrain().getBlock(target->x, target->y, target->z), kBlockDoorCell);
 
@@ -388,12 +389,12 @@ TEST_F(SceneTest, PAndFToggleOncePerPressOtherKeysAreLevelsAndStrafingWaitsOffTh
 TEST_F(SceneTest, TargetDistanceIsMeasuredToTheTargetCellsCorner) {
     newFlatWorld();
     frames(2);  // looking along the horizon: nothing within reach
-    EXPECT_EQ(scene->renderer().selection(), nullptr);
-    EXPECT_EQ(scene->targetDistance(), std::numeric_limits<float>::max());
+    EXPECT_EQ(scene->aim().target(), nullptr);
+    EXPECT_EQ(scene->aim().targetDistance(), std::numeric_limits<float>::max());
     aimAtTheGround();
-    const BlockPos t = *scene->renderer().selection();
+    const BlockPos t = *scene->aim().target();
     const Vec3 corner(static_cast<float>(t.x), static_cast<float>(t.y), static_cast<float>(t.z));
-    EXPECT_FLOAT_EQ(scene->targetDistance(), length(corner - scene->camera().position));
+    EXPECT_FLOAT_EQ(scene->aim().targetDistance(), length(corner - scene->camera().position));
 }
 
 }  // namespace

@@ -173,61 +173,6 @@ TEST(TerrainQueries, FaceVisibilityFollowsSeeThroughNeighboursAndTheEdge) {
     for (int k = 0; k < 6; ++k) EXPECT_EQ(f[k], far[k]) << k;
 }
 
-class PickCandidates : public ::testing::TestWithParam<std::tuple<int, int>> {};
-
-TEST_P(PickCandidates, CubeSizeFollowsViewDistanceAndCellsComeInAxisOrder) {
-    const int viewDistance = std::get<0>(GetParam());
-    const int radius = std::get<1>(GetParam());
-    Terrain t(0, 0, nullptr, viewDistance);
-    EXPECT_EQ(t.pickRadius, radius);
-
-    {
-        Terrain::CellWriter writer = t.writeCells();
-        std::fill(writer.cells(), writer.cells() + Terrain::kCellCount, 1);
-    }
-    std::vector<BlockPos> out;
-    const Vec3 eye(128.5f, 32.5f, 128.5f);
-    t.collectPickCandidates(eye, Vec3(1, 0, 0), out);
-    ASSERT_FALSE(out.empty());
-    EXPECT_TRUE(std::is_sorted(out.begin(), out.end(), [](const BlockPos& a, const BlockPos& b) {
-        return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z);
-    }));
-    auto has = [&](int x, int y, int z) { return std::find(out.begin(), out.end(), BlockPos{x, y, z}) != out.end(); };
-    int maxX = 0, minX = 1000, maxOff = 0;
-    for (const BlockPos& p : out) {
-        maxX = std::max(maxX, p.x);
-        minX = std::min(minX, p.x);
-        maxOff = std::max({maxOff, std::abs(p.y - 32), std::abs(p.z - 128)});
-    }
-    EXPECT_EQ(maxX, 128 + radius);
-    EXPECT_EQ(maxOff, radius);  // the cone reaches the cube's side at full depth
-    EXPECT_EQ(minX, 128);       // only the eye cell itself on its own plane
-    EXPECT_TRUE(has(128, 32, 128));  // centre at the eye: angle 0
-    EXPECT_TRUE(has(129, 32, 129));  // 45 degrees
-    EXPECT_FALSE(has(129, 32, 130)); // 63 degrees, past the 58-degree cone
-    EXPECT_FALSE(has(128, 32, 129)); // 90 degrees
-    out.clear();
-
-    // Clipped to the world at a corner; an eye at -0.5 sits in cell 0.
-    t.collectPickCandidates(Vec3(-0.5f, 0.5f, 0.5f), Vec3(0, 0, 1), out);
-    ASSERT_FALSE(out.empty());
-    for (const BlockPos& p : out) {
-        EXPECT_TRUE(Terrain::inside(p.x, p.y, p.z));
-        EXPECT_LE(p.z, radius);
-        EXPECT_LE(p.x, radius);
-    }
-    EXPECT_TRUE(has(0, 0, radius));
-
-    // Empty cells are never candidates.
-    Terrain empty(0, 0);
-    out.clear();
-    empty.collectPickCandidates(eye, Vec3(1, 0, 0), out);
-    EXPECT_TRUE(out.empty());
-}
-
-INSTANTIATE_TEST_SUITE_P(ViewDistances, PickCandidates,
-                         ::testing::Values(std::make_tuple(0, 4), std::make_tuple(1, 6), std::make_tuple(2, 8),
-                                           std::make_tuple(4, 8), std::make_tuple(-3, 8)));
 
 TEST(BlockCatalogue, IdsKindsTilesAndItems) {
     for (int id = 0; id < 256; ++id) {

@@ -19,6 +19,7 @@
 #include "render/Mesh.h"  // GLEW first
 #include "app/Platform.h"
 #include "core/Clock.h"
+#include "gameplay/Aim.h"
 #include "render/Atlas.h"
 #include "render/CameraGl.h"
 #include "render/math/Camera.h"
@@ -141,17 +142,15 @@ std::vector<unsigned char> drawScene(const Scene& s, const std::vector<uint8_t>&
             ok = false;
         }
     }
-    std::vector<BlockPos> candidates;
+    Aim aim(terrain, camera, kW / 2, kH / 2);
     for (int frame = 0; frame < 3; ++frame) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         camera.updateView();
         loadCamera(camera);
-        candidates.clear();
-        terrain.collectPickCandidates(camera.position, camera.forward, candidates);
-        renderer.pick(kW / 2, kH / 2, candidates);
+        aim.update();
         renderer.drawWorld();
         renderer.drawExplosions();
-        renderer.drawSelection();
+        renderer.drawSelection(aim.target(), aim.face());
     }
     if (renderer.chunkRenderer()->drawnChunks().empty()) {
         std::printf("%s: no chunk drawn\n", s.name);

@@ -1,5 +1,5 @@
-// The landscape renderer with a GL context: the pick's cell and face from each side, the
-// highlight, fog and sky colour, the lazy section builds and the chunk pass.
+// The landscape renderer with a GL context: the highlight of the aimed-at face, fog and sky
+// colour, the lazy section builds and the chunk pass.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +8,7 @@
 #include "render/Mesh.h"  // GLEW first
 #include "app/Platform.h"
 #include "core/Clock.h"
+#include "gameplay/Aim.h"
 #include "render/CameraGl.h"
 #include "render/math/Camera.h"
 #include "support/GlSuite.h"
@@ -46,100 +47,26 @@ std::unique_ptr<Camera> cameraFor(const View& v) {
     return std::make_unique<Camera>(40.0f, v.eye, v.forward, v.up, 320, 200);
 }
 
-TEST_F(WithGl, PickFindsTheCellAndTheSideLookedAt) {
-    Terrain t(0, 0);
-    t.setBlock(10, 20, 30, 2);
-    t.setBlock(40, 20, 30, 2);
-    t.setBlock(41, 20, 30, 2);  // hides the +x side of (40, 20, 30)
-    struct Case {
-        View view;
-        BlockPos cell;
-        int face;
-    };
-    const Case cases[] = {
-        {{"from -x", {7.5f, 20.5f, 30.5f}, {1, 0, 0}, {0, 1, 0}}, {10, 20, 30}, FaceNegX},
-        {{"from +x", {13.5f, 20.5f, 30.5f}, {-1, 0, 0}, {0, 1, 0}}, {10, 20, 30}, FacePosX},
-        {{"from -z", {10.5f, 20.5f, 27.5f}, {0, 0, 1}, {0, 1, 0}}, {10, 20, 30}, FaceNegZ},
-        {{"from +z", {10.5f, 20.5f, 33.5f}, {0, 0, -1}, {0, 1, 0}}, {10, 20, 30}, FacePosZ},
-        {{"from above", {10.5f, 23.5f, 30.5f}, {0, -1, 0}, {0, 0, 1}}, {10, 20, 30}, FaceTop},
-        {{"from below", {10.5f, 17.5f, 30.5f}, {0, 1, 0}, {0, 0, 1}}, {10, 20, 30}, FaceBottom},
-        // Off-centre on the +z side, near the upper edge: still the +z face of that cell.
-        {{"+z near the top", {10.3f, 20.9f, 33.5f}, {0, 0, -1}, {0, 1, 0}}, {10, 20, 30}, FacePosZ},
-        // Two blocks side by side, seen from +x: the outer one, whose +x side is visible.
-        {{"pair from +x", {44.5f, 20.5f, 30.5f}, {-1, 0, 0}, {0, 1, 0}}, {41, 20, 30}, FacePosX},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.view.name);
-        auto cam = cameraFor(c.view);
-        LandscapeRenderer r(gl(), cam.get(), &t, nullptr, &sky, false);
-        std::vector<BlockPos> candidates;
-        t.collectPickCandidates(cam->position, cam->forward, candidates);
-        r.pick(160, 100, candidates);
-        ASSERT_NE(r.selection(), nullptr);
-        EXPECT_EQ(*r.selection(), c.cell);
-        EXPECT_EQ(r.selectedFace(), c.face);
-
-        // Looking away: no target; the hit point and face keep their last values.
-        const Vec3 hit = r.hitPoint();
-        r.pick(160, 100, {});
-        EXPECT_EQ(r.selection(), nullptr);
-        EXPECT_EQ(r.hitPoint(), hit);
-        EXPECT_EQ(r.selectedFace(), c.face);
-    }
-}
-
-TEST_F(WithGl, PickTrianglesCoverVisibleFacesInPickOrder) {
-    Terrain t(0, 0);
-    t.setBlock(10, 20, 30, 2);
-    auto cam = cameraFor({"", {5, 20, 5}, {0, 0, 1}, {0, 1, 0}});
-    LandscapeRenderer r(gl(), cam.get(), &t, nullptr, &sky, false);
-    std::vector<float> tris;
-    r.pickTriangles(10, 20, 30, tris);
-    ASSERT_EQ(tris.size(), 6u * 18u);
-    // Faces 2, 3, 0, 1, 4, 5: the plane each pair of triangles lies in (box 0 .. 0.99).
-    const int axis[6] = {0, 0, 2, 2, 1, 1};
-    const float plane[6] = {10.0f, 10.99f, 30.99f, 30.0f, 20.0f, 20.99f};
-    for (int f = 0; f < 6; ++f)
-        for (int v = 0; v < 6; ++v) EXPECT_FLOAT_EQ(tris[18 * f + 3 * v + axis[f]], plane[f]) << f;
-    t.setBlock(11, 20, 30, 2);
-    tris.clear();
-    r.pickTriangles(10, 20, 30, tris);
-    ASSERT_EQ(tris.size(), 5u * 18u);  // the hidden +x face is not offered
-    EXPECT_FLOAT_EQ(tris[18 + 2], 30.99f);
-}
-
-TEST_F(WithGl, FaceOfHitOrdersTheTests) {
-    struct Case {
-        Vec3 p;
-        int face;
-    };
-    const Case cases[] = {
-        {{0.05f, 0.95f, 0.5f}, FaceNegX}, {{10.95f, 20.5f, 30.05f}, FacePosX}, {{3.5f, 4.05f, 5.99f}, FaceBottom},
-        {{3.5f, 4.99f, 5.05f}, FaceTop},  {{3.5f, 4.5f, 5.05f}, FaceNegZ},   {{3.5f, 4.5f, 5.99f}, FacePosZ},
-        {{3.5f, 4.5f, 5.5f}, FacePosZ},
-    };
-    for (const Case& c : cases) EXPECT_EQ(LandscapeRenderer::faceOfHit(c.p), c.face) << c.p.x << "," << c.p.y << "," << c.p.z;
-}
-
 TEST_F(WithGl, HighlightTintsTheAimedFaceAndNothingWithoutATarget) {
     Terrain t(0, 0);
     t.setBlock(10, 20, 30, 2);
     auto cam = cameraFor({"", {7.5f, 20.5f, 30.5f}, {1, 0, 0}, {0, 1, 0}});
     LandscapeRenderer r(gl(), cam.get(), &t, nullptr, &sky, false);
+    Aim aim(t, *cam, 160, 100);
     glDisable(GL_FOG);
     // A darker world than the box (built at full daylight), so the tint shows; the cycle held.
     sky.daylight = 0.5f;
     sky.nightOff = true;
     std::vector<BlockPos> candidates;
-    t.collectPickCandidates(cam->position, cam->forward, candidates);
-    auto frame = [&](bool aim, bool highlight) {
+    collectPickCandidates(t, cam->position, cam->forward, candidates);
+    auto frame = [&](bool aiming, bool highlight) {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         cam->updateView();
         loadCamera(*cam);
-        r.pick(160, 100, aim ? candidates : std::vector<BlockPos>{});
+        aim.pickAlong(aim.ray(), aiming ? candidates : std::vector<BlockPos>{});
         r.drawWorld();
-        if (highlight) r.drawSelection();
+        if (highlight) r.drawSelection(aim.target(), aim.face());
         return testgl::readPixel(160, 100);
     };
     for (int i = 0; i < 3; ++i) frame(true, false);  // let the lazy builds reach the block's section

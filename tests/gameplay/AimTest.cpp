@@ -1,21 +1,25 @@
 // The aimed-at block without a GL context, through the chain a frame runs: the candidates of
 // the view (refreshCandidates), the window-centre ray of the camera, the pick among the
-// candidates' faces. Eyes off the middle of their cell, views all round and down to the feet.
+// candidates' faces. Eyes off the middle of their cell, views all round and down to the feet;
+// the candidate cube by view distance, when candidates are rebuilt, the side named from each
+// direction, and the distance an animal strike must beat.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
-#include "core/Settings.h"
-#include "gameplay/BlockActions.h"
+#include "gameplay/Aim.h"
+#include "gameplay/AnimalManager.h"
 #include "render/math/Camera.h"
 #include "render/math/Picking.h"
+#include "world/Face.h"
 #include "world/Terrain.h"
-#include "worldrender/BlockMesh.h"
-#include "worldrender/LandscapeRenderer.h"
 
 namespace tov {
 namespace {
@@ -45,8 +49,7 @@ Target pickOnce(const Terrain& t, const Camera& cam) {
     PickCandidates candidates;
     refreshCandidates(candidates, t, cam.position, cam.forward);
     Target r;
-    r.found = LandscapeRenderer::pickAmong(t, cam.screenRay(400, 240),
-                                           candidates.cells, r.cell, r.face, r.hit);
+    r.found = pickAmong(t, cam.screenRay(400, 240), candidates.cells, r.cell, r.face, r.hit);
     return r;
 }
 
@@ -166,8 +169,8 @@ TEST_F(Pick, TargetIsTheFirstCellTheViewEntersAllRound) {
                             if (!enters || nearEdge) continue;
                             const int ex = static_cast<int>(eye.x), ey = static_cast<int>(eye.y),
                                       ez = static_cast<int>(eye.z);
-                            if (std::abs(truth.x - ex) > t.pickRadius || std::abs(truth.y - ey) > t.pickRadius ||
-                                std::abs(truth.z - ez) > t.pickRadius)
+                            if (std::abs(truth.x - ex) > kDefaultPickRadius || std::abs(truth.y - ey) > kDefaultPickRadius ||
+                                std::abs(truth.z - ez) > kDefaultPickRadius)
                                 continue;  // out of reach
                             const Target r = pickOnce(t, *cam);
                             ASSERT_TRUE(r.found) << eye.x << " " << eye.y << " " << eye.z << " yaw " << yaw
@@ -185,7 +188,7 @@ bool plainPick(const Terrain& t, const Ray& ray, const std::vector<BlockPos>& ca
     for (const BlockPos& c : candidates) {
         const Vec3 e = Vec3(c.x + 0.5f, c.y + 0.5f, c.z + 0.5f) - ray.origin;
         const float h = dot(e, ray.direction);
-        if (dot(e, e) - h * h <= 0.5f) LandscapeRenderer::pickTriangles(t, c.x, c.y, c.z, tris);
+        if (dot(e, e) - h * h <= 0.5f) pickTriangles(t, c.x, c.y, c.z, tris);
     }
     Vec3 hit;
     if (!nearestHit(tris, ray, hit)) return false;
@@ -224,11 +227,11 @@ TEST_F(Pick, NamesTheSideTheRayEntersThrough) {
         SCOPED_TRACE(c.name);
         const Ray ray{c.origin, normalize(c.direction)};
         std::vector<BlockPos> candidates;
-        t.collectPickCandidates(c.origin, ray.direction, candidates);
+        collectPickCandidates(t, c.origin, ray.direction, candidates);
         BlockPos cell;
         int face = -1;
         Vec3 hit;
-        ASSERT_TRUE(LandscapeRenderer::pickAmong(t, ray, candidates, cell, face, hit));
+        ASSERT_TRUE(pickAmong(t, ray, candidates, cell, face, hit));
         EXPECT_EQ(cell, c.cell);
         EXPECT_EQ(face, c.face);
         EXPECT_EQ(BlockPos({static_cast<int>(hit.x), static_cast<int>(hit.y), static_cast<int>(hit.z)}), c.cell);
@@ -273,9 +276,9 @@ TEST_F(Pick, FromAnEyeOnACellCornerTheTargetIsNeverLost) {
                         if (!r.found) continue;
                         ASSERT_NE(t.getBlock(r.cell.x, r.cell.y, r.cell.z), 0) << view;
                         if (!enters || nearEdge) continue;
-                        const bool inReach = std::abs(truth.x - x) <= t.pickRadius &&
-                                             std::abs(truth.y - y) <= t.pickRadius &&
-                                             std::abs(truth.z - z) <= t.pickRadius;
+                        const bool inReach = std::abs(truth.x - x) <= kDefaultPickRadius &&
+                                             std::abs(truth.y - y) <= kDefaultPickRadius &&
+                                             std::abs(truth.z - z) <= kDefaultPickRadius;
                         if (!inReach) continue;
                         ASSERT_EQ(r.cell, truth) << view;
                         if (plainFound) {  // the plain pick's cell lies on the walk at or after it
@@ -286,6 +289,200 @@ TEST_F(Pick, FromAnEyeOnACellCornerTheTargetIsNeverLost) {
                     }
             }
     EXPECT_GT(fromInside, 0) << "no view started inside a block";
+}
+
+// A camera of a 320 x 200 window.
+struct View {
+    const char* name;
+    Vec3 eye, forward, up;
+};
+
+std::unique_ptr<Camera> cameraFor(const View& v) {
+    return std::make_unique<Camera>(40.0f, v.eye, v.forward, v.up, 320, 200);
+}
+
+TEST(AimTest, PickFindsTheCellAndTheSideLookedAt) {
+    Terrain t(0, 0);
+    t.setBlock(10, 20, 30, 2);
+    t.setBlock(40, 20, 30, 2);
+    t.setBlock(41, 20, 30, 2);  // hides the +x side of (40, 20, 30)
+    struct Case {
+        View view;
+        BlockPos cell;
+        int face;
+    };
+    const Case cases[] = {
+        {{"from -x", {7.5f, 20.5f, 30.5f}, {1, 0, 0}, {0, 1, 0}}, {10, 20, 30}, FaceNegX},
+        {{"from +x", {13.5f, 20.5f, 30.5f}, {-1, 0, 0}, {0, 1, 0}}, {10, 20, 30}, FacePosX},
+        {{"from -z", {10.5f, 20.5f, 27.5f}, {0, 0, 1}, {0, 1, 0}}, {10, 20, 30}, FaceNegZ},
+        {{"from +z", {10.5f, 20.5f, 33.5f}, {0, 0, -1}, {0, 1, 0}}, {10, 20, 30}, FacePosZ},
+        {{"from above", {10.5f, 23.5f, 30.5f}, {0, -1, 0}, {0, 0, 1}}, {10, 20, 30}, FaceTop},
+        {{"from below", {10.5f, 17.5f, 30.5f}, {0, 1, 0}, {0, 0, 1}}, {10, 20, 30}, FaceBottom},
+        // Off-centre on the +z side, near the upper edge: still the +z face of that cell.
+        {{"+z near the top", {10.3f, 20.9f, 33.5f}, {0, 0, -1}, {0, 1, 0}}, {10, 20, 30}, FacePosZ},
+        // Two blocks side by side, seen from +x: the outer one, whose +x side is visible.
+        {{"pair from +x", {44.5f, 20.5f, 30.5f}, {-1, 0, 0}, {0, 1, 0}}, {41, 20, 30}, FacePosX},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.view.name);
+        auto cam = cameraFor(c.view);
+        Aim aim(t, *cam, 160, 100);
+        std::vector<BlockPos> candidates;
+        collectPickCandidates(t, cam->position, cam->forward, candidates);
+        aim.pickAlong(aim.ray(), candidates);
+        ASSERT_NE(aim.target(), nullptr);
+        EXPECT_EQ(*aim.target(), c.cell);
+        EXPECT_EQ(aim.face(), c.face);
+
+        // Looking away: no target; the hit point and face keep their last values.
+        const Vec3 hit = aim.hitPoint();
+        aim.pickAlong(aim.ray(), {});
+        EXPECT_EQ(aim.target(), nullptr);
+        EXPECT_EQ(aim.hitPoint(), hit);
+        EXPECT_EQ(aim.face(), c.face);
+    }
+}
+
+TEST(AimTest, PickTrianglesCoverVisibleFacesInPickOrder) {
+    Terrain t(0, 0);
+    t.setBlock(10, 20, 30, 2);
+    std::vector<float> tris;
+    pickTriangles(t, 10, 20, 30, tris);
+    ASSERT_EQ(tris.size(), 6u * 18u);
+    // Faces 2, 3, 0, 1, 4, 5: the plane each pair of triangles lies in (box 0 .. 0.99).
+    const int axis[6] = {0, 0, 2, 2, 1, 1};
+    const float plane[6] = {10.0f, 10.99f, 30.99f, 30.0f, 20.0f, 20.99f};
+    for (int f = 0; f < 6; ++f)
+        for (int v = 0; v < 6; ++v) EXPECT_FLOAT_EQ(tris[18 * f + 3 * v + axis[f]], plane[f]) << f;
+    t.setBlock(11, 20, 30, 2);
+    tris.clear();
+    pickTriangles(t, 10, 20, 30, tris);
+    ASSERT_EQ(tris.size(), 5u * 18u);  // the hidden +x face is not offered
+    EXPECT_FLOAT_EQ(tris[18 + 2], 30.99f);
+}
+
+TEST(AimTest, FaceOfHitOrdersTheTests) {
+    struct Case {
+        Vec3 p;
+        int face;
+    };
+    const Case cases[] = {
+        {{0.05f, 0.95f, 0.5f}, FaceNegX}, {{10.95f, 20.5f, 30.05f}, FacePosX}, {{3.5f, 4.05f, 5.99f}, FaceBottom},
+        {{3.5f, 4.99f, 5.05f}, FaceTop},  {{3.5f, 4.5f, 5.05f}, FaceNegZ},   {{3.5f, 4.5f, 5.99f}, FacePosZ},
+        {{3.5f, 4.5f, 5.5f}, FacePosZ},
+    };
+    for (const Case& c : cases) EXPECT_EQ(faceOfHit(c.p), c.face) << c.p.x << "," << c.p.y << "," << c.p.z;
+}
+
+class PickCandidateCube : public ::testing::TestWithParam<std::tuple<int, int>> {};
+
+TEST_P(PickCandidateCube, CubeSizeFollowsViewDistanceAndCellsComeInAxisOrder) {
+    const int viewDistance = std::get<0>(GetParam());
+    const int radius = std::get<1>(GetParam());
+    Terrain t(0, 0);
+    EXPECT_EQ(pickRadiusFor(viewDistance), radius);
+
+    {
+        Terrain::CellWriter writer = t.writeCells();
+        std::fill(writer.cells(), writer.cells() + Terrain::kCellCount, 1);
+    }
+    std::vector<BlockPos> out;
+    const Vec3 eye(128.5f, 32.5f, 128.5f);
+    collectPickCandidates(t, eye, Vec3(1, 0, 0), out, radius);
+    ASSERT_FALSE(out.empty());
+    EXPECT_TRUE(std::is_sorted(out.begin(), out.end(), [](const BlockPos& a, const BlockPos& b) {
+        return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z);
+    }));
+    auto has = [&](int x, int y, int z) { return std::find(out.begin(), out.end(), BlockPos{x, y, z}) != out.end(); };
+    int maxX = 0, minX = 1000, maxOff = 0;
+    for (const BlockPos& p : out) {
+        maxX = std::max(maxX, p.x);
+        minX = std::min(minX, p.x);
+        maxOff = std::max({maxOff, std::abs(p.y - 32), std::abs(p.z - 128)});
+    }
+    EXPECT_EQ(maxX, 128 + radius);
+    EXPECT_EQ(maxOff, radius);  // the cone reaches the cube's side at full depth
+    EXPECT_EQ(minX, 128);       // only the eye cell itself on its own plane
+    EXPECT_TRUE(has(128, 32, 128));  // centre at the eye: angle 0
+    EXPECT_TRUE(has(129, 32, 129));  // 45 degrees
+    EXPECT_FALSE(has(129, 32, 130)); // 63 degrees, past the 58-degree cone
+    EXPECT_FALSE(has(128, 32, 129)); // 90 degrees
+    out.clear();
+
+    // Clipped to the world at a corner; an eye at -0.5 sits in cell 0.
+    collectPickCandidates(t, Vec3(-0.5f, 0.5f, 0.5f), Vec3(0, 0, 1), out, radius);
+    ASSERT_FALSE(out.empty());
+    for (const BlockPos& p : out) {
+        EXPECT_TRUE(Terrain::inside(p.x, p.y, p.z));
+        EXPECT_LE(p.z, radius);
+        EXPECT_LE(p.x, radius);
+    }
+    EXPECT_TRUE(has(0, 0, radius));
+
+    // Empty cells are never candidates.
+    Terrain empty(0, 0);
+    out.clear();
+    collectPickCandidates(empty, eye, Vec3(1, 0, 0), out, radius);
+    EXPECT_TRUE(out.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(ViewDistances, PickCandidateCube,
+                         ::testing::Values(std::make_tuple(0, 4), std::make_tuple(1, 6), std::make_tuple(2, 8),
+                                           std::make_tuple(4, 8), std::make_tuple(-3, 8)));
+
+TEST(AimTest, CandidatesAreRebuiltOnlyWhenTheViewChangedOrAfterAnAction) {
+    Terrain t(6, 0);  // ground in rows 0 and 1
+    const Terrain* terrain = &t;
+    const Vec3 eye(10.5f, 3.5f, 10.5f);
+    PickCandidates c;
+    const Vec3 forward(0, -0.6f, 0.8f);
+    EXPECT_TRUE(refreshCandidates(c, *terrain, eye, forward));
+    EXPECT_FALSE(c.cells.empty());
+    EXPECT_FALSE(refreshCandidates(c, *terrain, eye, forward));
+    EXPECT_TRUE(refreshCandidates(c, *terrain, eye + Vec3(0.001f, 0, 0), forward));
+    EXPECT_TRUE(refreshCandidates(c, *terrain, c.eye, Vec3(0, -0.8f, 0.6f)));
+    c.dirty = true;
+    EXPECT_TRUE(refreshCandidates(c, *terrain, c.eye, c.forward));
+    EXPECT_FALSE(c.dirty);
+}
+
+TEST(AimTest, FollowsTheWorldAfterAnActionAndItsDistanceBoundsAStrike) {
+    Terrain t(0, 0);
+    t.setBlock(10, 5, 20, 3);  // a block ahead, another behind it
+    t.setBlock(10, 5, 21, 3);
+    Camera cam(40.0f, Vec3(10.5f, 5.5f, 15.5f), Vec3(0, 0, 1), Vec3(0, 1, 0), 800, 480);
+    cam.frustum().extractPlanes();
+    Aim aim(t, cam, 400, 240);
+    EXPECT_EQ(aim.target(), nullptr) << "nothing before the first update";
+    EXPECT_EQ(aim.targetDistance(), std::numeric_limits<float>::max());
+
+    aim.update();
+    ASSERT_NE(aim.target(), nullptr);
+    EXPECT_EQ(*aim.target(), BlockPos({10, 5, 20}));
+    EXPECT_EQ(aim.face(), FaceNegZ);
+    EXPECT_FLOAT_EQ(aim.targetDistance(), length(Vec3(10, 5, 20) - cam.position));
+
+    // The first block goes: after the action the aim finds the one behind it.
+    t.setBlock(10, 5, 20, 0);
+    aim.worldChanged();
+    aim.update();
+    ASSERT_NE(aim.target(), nullptr);
+    EXPECT_EQ(*aim.target(), BlockPos({10, 5, 21}));
+
+    // An animal strike follows the aim's ray and must come nearer than its target.
+    for (const auto& [z, struck] : {std::pair{18.5f, true}, std::pair{23.5f, false}}) {
+        SCOPED_TRACE(z);
+        AnimalManager animals(&cam, &t, false);
+        Animal a;
+        a.x = 10.5f;
+        a.y = 5.75f;  // the hit box is centred 0.25 lower, on the ray
+        a.z = z;
+        animals.animals.push_back(a);
+        animals.markVisibleInColumn(0, 1);
+        ASSERT_TRUE(animals.animals[0].labelVisible);
+        EXPECT_EQ(animals.strike(aim.ray(), aim.targetDistance()), struck);
+        EXPECT_EQ(animals.animals[0].health, struck ? 75 : 100);
+    }
 }
 
 }  // namespace
