@@ -68,6 +68,8 @@ public:
     // The sockets could not be bound ("Network setup failed!"): nothing was ever exchanged.
     bool setupFailed() const { return setupFailed_; }
     bool clientServed() const { return clientServed_; }
+    // Host: the worker waits for the player's connection or sends it the world.
+    bool serving() const { return serving_; }
     // Joining side: the worker is still finding the host or receiving the world.
     bool joining() const { return joining_; }
     // Joining side: the world has begun to arrive.

@@ -48,4 +48,9 @@ void JoinState::updateAndDraw(unsigned) {
     glDisable(GL_BLEND);
 }
 
+void JoinState::report(StateReport& out) const {
+    out.add("screen", "join");
+    out.add("receiving", net_ && net_->receivingWorld());
+}
+
 }  // namespace tov

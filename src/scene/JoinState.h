@@ -28,6 +28,7 @@ public:
     void handleKeys(const InputSnapshot&, unsigned, unsigned) override {}
     void handlePointer(int, int, int, const PointerButtons&, unsigned) override {}
     void updateAndDraw(unsigned dt) override;
+    void report(StateReport& out) const override;
 
 private:
     StateManager* stateManager_;

@@ -373,6 +373,7 @@ void LandscapeScene::report(StateReport& out) const {
         lan.add("role", net->isHost() ? "host" : "join");
         lan.add("connected", net->isHost() ? net->clientServed() : !net->hostNotFound() && !net->setupFailed());
         lan.add("received", net->receivedChanges());
+        lan.add("serving", net->serving());
         out.add("lan", lan);
     } else {
         out.addNull("pending");

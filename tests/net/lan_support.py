@@ -117,3 +117,84 @@ class Player:
         self.place_window()
         self.t.check(shot is not None, "%s %s: a world under the sky" % (self.g.label, name))
         return shot
+
+
+def discovery(text):
+    """A 512-byte discovery datagram naming `text`."""
+    raw = text.encode()
+    return raw + bytes(512 - len(raw))
+
+
+def discovery_text(datagram):
+    return datagram.split(b"\0", 1)[0].decode("ascii", "replace")
+
+
+def join_by_menu(player, came_from_game):
+    """Connect, then Conservative on the memory page: the game starts its join."""
+    g = player.g
+    player.click(mv.main_page(W, H, load_button=came_from_game), "connect")
+    g.wait_state(lambda s: s["screen"] == "menu" and s["page"] == "memory", "the memory page")
+    player.click(mv.memory_page(W, H), "conservative")
+    g.wait_state(lambda s: s["screen"] != "menu", "the join begins")
+
+
+class ScriptedHost:
+    """A host for a joining game: answers each discovery request at once (on a thread of its
+    own), and with `serve(connection)` given, accepts the connections on TCP port 1100 and hands
+    each to it; without it nothing listens there (the connection is refused)."""
+
+    def __init__(self, serve=None):
+        import socket
+        import threading
+        self.requests = 0
+        self.serve = serve
+        self.stopping = threading.Event()
+        self.disc = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.disc.bind(("0.0.0.0", 14242))
+        self.disc.settimeout(0.1)
+        self.listener = None
+        if serve:
+            self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            self.listener.bind(("0.0.0.0", 1100))
+            self.listener.listen(4)
+            self.listener.settimeout(0.1)
+        self.threads = [threading.Thread(target=self._answer, daemon=True)]
+        if serve:
+            self.threads.append(threading.Thread(target=self._accept, daemon=True))
+        for th in self.threads:
+            th.start()
+
+    def _answer(self):
+        import socket
+        reply = discovery(own_address())
+        while not self.stopping.is_set():
+            try:
+                data, _ = self.disc.recvfrom(1024)
+            except socket.timeout:
+                continue
+            if len(data) != 512:
+                continue
+            self.disc.sendto(reply, (discovery_text(data), 14243))  # no delay at all
+            self.requests += 1
+
+    def _accept(self):
+        import socket
+        while not self.stopping.is_set():
+            try:
+                conn, _ = self.listener.accept()
+            except socket.timeout:
+                continue
+            conn.settimeout(None)
+            try:
+                self.serve(conn)
+            finally:
+                conn.close()
+
+    def close(self):
+        self.stopping.set()
+        for th in self.threads:
+            th.join(5)
+        self.disc.close()
+        if self.listener:
+            self.listener.close()
