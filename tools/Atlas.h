@@ -10,7 +10,8 @@
 //                           bottom = -z)
 //   column 11, rows 1-4     dog face, skin, back; post icon
 //   row 10, columns 0-3     the menu button strip (64 x 16 pixels)
-//   x 191-255, y 0-14       the 5 x 5 font: 13 glyphs a row, rows "a-m", "n-z", "0-9"
+//   x 191-255, y 0-14       the 5 x 5 font: 13 glyphs a row, rows "a-m", "n-z", "0-9.:-"
+//   x 196-205, y 15-19      the font's fourth row from its column 1: "/,"
 // Everything else is transparent.
 #pragma once
 
@@ -90,8 +91,8 @@ void addSpriteTiles(std::vector<TileArt>& out);   // columns 8-11
 void drawButtonStrip(const Region& strip);
 void drawFont(Image& atlas);
 
-// The 5 x 5 glyph of a letter (either case) or digit: five rows of five '#'/'.' characters, or
-// nullptr for characters the font lacks.
+// The 5 x 5 glyph of a letter (either case), digit or sign: five rows of five '#'/'.'
+// characters, or nullptr for characters the font lacks.
 const char* const* glyphRows(char c);
 
 std::vector<TileArt> atlasTiles();   // every tile, in drawing order

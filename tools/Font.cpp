@@ -1,5 +1,6 @@
-// The game's 5 x 5 font: capital-style letters (upper and lower case share them) and digits, each
-// using the whole cell; the game draws them 10 x 10 pixels or larger with a 1-pixel gap.
+// The game's 5 x 5 font: capital-style letters (upper and lower case share them), digits and the
+// few signs the message line needs ('.', ':', '-', '/', ','), each letter using the whole cell;
+// the game draws them 10 x 10 pixels or larger with a 1-pixel gap.
 #include <cctype>
 
 #include "Atlas.h"
@@ -47,6 +48,21 @@ const char* const kGlyphs[36][5] = {
     {".###.", "#...#", ".####", "....#", ".###."},  // 9
 };
 
+// The signs, in the cells after the digits (row 2, columns 10-12), then in a fourth row from
+// column 1 (its column 0 would touch the tile beside the font).
+struct Sign {
+    char c;
+    int row, column;
+    const char* rows[5];
+};
+const Sign kSigns[] = {
+    {'.', 2, 10, {".....", ".....", ".....", ".....", "..#.."}},
+    {':', 2, 11, {".....", "..#..", ".....", "..#..", "....."}},
+    {'-', 2, 12, {".....", ".....", ".###.", ".....", "....."}},
+    {'/', 3, 1, {"....#", "...#.", "..#..", ".#...", "#...."}},
+    {',', 3, 2, {".....", ".....", ".....", "..#..", ".#..."}},
+};
+
 int glyphIndex(char c) {
     const int lower = std::tolower(static_cast<unsigned char>(c));
     if (lower >= 'a' && lower <= 'z') return lower - 'a';
@@ -56,20 +72,25 @@ int glyphIndex(char c) {
 }  // namespace
 
 const char* const* glyphRows(char c) {
+    for (const Sign& sign : kSigns)
+        if (sign.c == c) return sign.rows;
     const int i = glyphIndex(c);
     return i < 0 ? nullptr : kGlyphs[i];
 }
 
+// Each glyph's own cell is cleared and drawn, nothing around it: the fourth row shares its
+// pixel rows with the tiles beside the font.
 void drawFont(Image& atlas) {
-    const Region area{&atlas, kFontX, kFontY, kAtlasSize - kFontX, kGlyphSize * kFontRows};
-    area.fill(kClear);
     const Rgba white = rgb(255, 255, 255);
-    for (int i = 0; i < 36; ++i) {
-        const int row = i / kFontColumns, column = i % kFontColumns;
+    const auto draw = [&](int row, int column, const char* const* rows) {
+        const Region cell{&atlas, kFontX + column * kGlyphSize, kFontY + row * kGlyphSize, kGlyphSize, kGlyphSize};
+        cell.fill(kClear);
         for (int y = 0; y < kGlyphSize; ++y)
             for (int x = 0; x < kGlyphSize; ++x)
-                if (kGlyphs[i][y][x] == '#') area.set(column * kGlyphSize + x, row * kGlyphSize + y, white);
-    }
+                if (rows[y][x] == '#') cell.set(x, y, white);
+    };
+    for (int i = 0; i < 36; ++i) draw(i / kFontColumns, i % kFontColumns, kGlyphs[i]);
+    for (const Sign& sign : kSigns) draw(sign.row, sign.column, sign.rows);
 }
 
 }  // namespace tov::assets

@@ -17,6 +17,8 @@
 #include <stb_image_write.h>
 #pragma GCC diagnostic pop
 
+#include "core/MessageLine.h"
+
 namespace tov {
 
 std::string screenshotName(const std::tm& t, const std::function<bool(const std::string&)>& taken) {
@@ -76,9 +78,11 @@ public:
             if (writeScreenshot(job, error)) {
                 std::printf("Saved %s\n", job.name.c_str());
                 std::fflush(stdout);
+                postMessage("Saved " + job.name);
             } else {
                 std::fprintf(stderr, "Error: Saving %s failed: %s\n", job.name.c_str(), error.c_str());
                 std::fflush(stderr);
+                postMessage("Saving " + job.name + " failed: " + error);
             }
             Poco::Mutex::ScopedLock lock(mutex_);
             --pending_;

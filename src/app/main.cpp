@@ -14,6 +14,7 @@
 #include "app/SdlKeyNames.h"
 #include "core/Config.h"
 #include "core/FileHelpers.h"
+#include "core/MessageLine.h"
 #include "core/Settings.h"
 #include "core/State.h"
 #include "menu/SplashState.h"
@@ -38,7 +39,10 @@ int main(int argc, char** argv) {
     // reported and keeps its default.
     std::vector<std::string> warnings;
     const Config config = loadConfig(kConfigFileName, &sdlKeyCode, warnings);
-    for (const std::string& w : warnings) std::printf("%s\n", w.c_str());
+    for (const std::string& w : warnings) {
+        std::printf("%s\n", w.c_str());
+        postMessage(w);  // and on screen, once the first screen draws
+    }
     std::fflush(stdout);
     settings.mouseSensitivity = config.mouseSensitivity;
     settings.mouseInvert = config.mouseInvert;

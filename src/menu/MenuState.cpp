@@ -5,10 +5,13 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/Clock.h"
+#include "core/MessageLine.h"
 #include "core/Settings.h"
 #include "core/Sound.h"
 #include "menu/Labels.h"
 #include "menu/SettingsFiles.h"
+#include "render/MessageText.h"
 #include "render/SpriteCache.h"
 #include "render/math/Camera.h"
 
@@ -32,6 +35,7 @@ MenuState::MenuState(StateManager* stateManager, bool cameFromGame, Settings& se
       gl_(gl),
       buttonCache_(new FontSpriteCache(gl, true)),
       captionCache_(new FontSpriteCache(gl, true)),
+      messageCache_(new FontSpriteCache(gl, false)),
       camera_(new OrthoCamera(gl.width, gl.height)) {
     platform_.setClearColour(0.0f, 0.0f, 0.0f, 1.0f);
     buildMainPage(cameFromGame);
@@ -126,6 +130,13 @@ void MenuState::drawPage() {
                                        scale);
     } else if (page_ == Page::LoadWorld) {
         platform_.drawCache(*captionCache_);
+    }
+    // The message line under the title (a join that failed, ignored lines of tovarine.conf).
+    const std::vector<std::string> messages = messageLine().shown(ticks());
+    if (!messages.empty() || messageCache_->spriteCount() > 0) {
+        messageCache_->clear();
+        addMessageLines(*messageCache_, messages, gl_.width, gl_.height - kMessageLineFromTop);
+        platform_.drawCache(*messageCache_);
     }
 }
 

@@ -120,6 +120,9 @@ private:
     GlContext& gl_;
     std::unique_ptr<FontSpriteCache> buttonCache_;
     std::unique_ptr<FontSpriteCache> captionCache_;
+    std::unique_ptr<FontSpriteCache> messageCache_;  // refilled while messages show
+    // The message line's lowest line stands this far below the window's top edge.
+    static constexpr int kMessageLineFromTop = 68;
     bool armed_ = false;
     Page page_ = Page::Main;
     int selectedSlot_ = 1;

@@ -5,7 +5,8 @@ namespace tov {
 
 namespace {
 
-// The 5 x 5 font: 13 glyphs a row from atlas pixel x 191, rows a-m, n-z, 0-9 from the top.
+// The 5 x 5 font: 13 glyphs a row from atlas pixel x 191, rows a-m, n-z, 0-9 .:- from the top,
+// then / and , in the fourth row's second and third cells.
 constexpr float kFontLeft = 191.0f;
 constexpr float kGlyphPixels = 5.0f;
 
@@ -16,7 +17,15 @@ bool glyphOf(char c, int& column, int& row) {
     if (c >= 'n' && c <= 'z') { column = c - 'n'; row = 1; return true; }
     if (c >= 'N' && c <= 'Z') { column = c - 'N'; row = 1; return true; }
     if (c >= '0' && c <= '9') { column = c - '0'; row = 2; return true; }
-    return false;
+    // The signs after the digits, then in the fourth row from its second cell.
+    switch (c) {
+        case '.': column = 10; row = 2; return true;
+        case ':': column = 11; row = 2; return true;
+        case '-': column = 12; row = 2; return true;
+        case '/': column = 1; row = 3; return true;
+        case ',': column = 2; row = 3; return true;
+        default: return false;
+    }
 }
 
 }  // namespace

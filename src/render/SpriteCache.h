@@ -42,7 +42,7 @@ public:
     // edges included; y is counted from the top of the window. Empty when nothing is hit.
     std::string hitTest(int x, int y) const;
 
-    // One 10k x 10k sprite per letter or digit of the 5 x 5 font (k = scale truncated), the
+    // One 10k x 10k sprite per letter, digit or sign (. : - / ,) of the 5 x 5 font (k = scale truncated), the
     // pen advancing 11k per character; other characters leave a gap. centred puts the line in
     // the middle of the window and ignores x and y.
     void drawText(int x, int y, const std::string& text, float scale, bool centred);

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "core/Clock.h"
+#include "core/FileHelpers.h"
+#include "core/MessageLine.h"
 #include "core/Settings.h"
 #include "render/GlContext.h"
 #include "gameplay/Aim.h"
@@ -201,7 +203,7 @@ WorldSnapshot LandscapeScene::takeSnapshot() {
 bool LandscapeScene::saveWorld() {
     if (autosaver_) autosaver_->finish();  // never two saves of one world at once
     const SaveResult result = saveWorldSnapshot(takeSnapshot());
-    if (!result.ok && hud_) hud_->showMessage("SAVE FAILED");
+    if (!result.ok) showSaveFailure(result);
     return result.ok;
 }
 
@@ -226,6 +228,15 @@ bool LandscapeScene::worldToKeep() const {
 }
 
 void LandscapeScene::leaveToMenu(bool playerAsked) {
+    // A join that ended before it brought a world says why on the menu.
+    if (netManager_ && !netManager_->isHost()) {
+        if (netManager_->hostNotFound())
+            postMessage("No host found");
+        else if (netManager_->setupFailed())
+            postMessage("Network setup failed");
+        else if (!joinedWorldShown_)
+            postMessage("Joining failed");
+    }
     if (worldToKeep()) {
         const bool saved = saveWorld();
         if (!saved && playerAsked && !leaveRefused_) {
@@ -315,6 +326,7 @@ void LandscapeScene::updateAndDraw(unsigned dt) {
         return;  // this scene is gone
     }
     autosave();
+    joinedWorldShown_ = true;
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     camera_->updateView();
     loadCamera(*camera_);
@@ -381,8 +393,16 @@ void LandscapeScene::report(StateReport& out) const {
     }
 }
 
+void LandscapeScene::showSaveFailure(const SaveResult& failure) {
+    if (hud_) hud_->showMessage("SAVE FAILED");
+    postMessage("Saving " + failure.file + " failed: " + failure.reason);  // as standard error says it
+}
+
 void LandscapeScene::autosave() {
-    if (autosaver_->takeFailure()) hud_->showMessage("SAVE FAILED");
+    SaveResult failure;
+    const Autosaver::Outcome outcome = autosaver_->takeOutcome(&failure);
+    if (outcome == Autosaver::Outcome::Saved) postMessage("World saved");
+    if (outcome == Autosaver::Outcome::Failed) showSaveFailure(failure);
     if (autosaver_->update(ticks()) && worldToKeep()) autosaver_->start(takeSnapshot());
 }
 

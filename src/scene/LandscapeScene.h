@@ -126,10 +126,13 @@ private:
     // Every autosave.seconds of play: a snapshot now, written on the autosave thread; a failed
     // autosave shows in the heads-up display like a failed save.
     void autosave();
+    // "SAVE FAILED" in the display and the file and reason in the message line.
+    void showSaveFailure(const SaveResult& failure);
 
     bool savedForLeaving_ = false;  // the leaving save ran; the destructor does not repeat it
     bool leaveRefused_ = false;     // a failed save already held the player once
     bool leaveKeyHeld_ = false;     // the menu key that was refused is still down
+    bool joinedWorldShown_ = false;  // a frame of the world ran (a join that got this far worked)
 
     StateManager* stateManager_;
     WorldSession& session_;

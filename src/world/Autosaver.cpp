@@ -23,14 +23,16 @@ public:
         const SaveResult result = save_(snapshot_);
         snapshot_ = WorldSnapshot();  // the 4 MiB copy is not kept until the next save
         Poco::FastMutex::ScopedLock lock(mutex_);
-        if (!result.ok) failed_ = true;
+        outcome_ = result.ok ? Outcome::Saved : Outcome::Failed;
+        result_ = result;
     }
 
-    bool takeFailure() {
+    Outcome takeOutcome(SaveResult* failure) {
         Poco::FastMutex::ScopedLock lock(mutex_);
-        const bool failed = failed_;
-        failed_ = false;
-        return failed;
+        const Outcome o = outcome_;
+        if (o == Outcome::Failed && failure) *failure = result_;
+        outcome_ = Outcome::None;
+        return o;
     }
 
     WorldSnapshot snapshot_;  // set by the main thread only while the thread is not running
@@ -38,7 +40,8 @@ public:
 private:
     SaveFunction save_;
     Poco::FastMutex mutex_;
-    bool failed_ = false;
+    Outcome outcome_ = Outcome::None;
+    SaveResult result_;
 };
 
 Autosaver::Autosaver(int periodSeconds, SaveFunction save)
@@ -73,6 +76,11 @@ void Autosaver::finish() {
 
 bool Autosaver::running() const { return launched_ && thread_->isRunning(); }
 
-bool Autosaver::takeFailure() { return worker_->takeFailure(); }
+void Autosaver::idle(uint32_t now) {
+    counting_ = true;
+    last_ = now;
+}
+
+Autosaver::Outcome Autosaver::takeOutcome(SaveResult* failure) { return worker_->takeOutcome(failure); }
 
 }  // namespace tov

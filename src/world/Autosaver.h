@@ -36,9 +36,12 @@ public:
     void finish();
     // Whether a save is writing now.
     bool running() const;
-    // The result of a finished autosave not yet collected (main thread): true once per save
-    // that failed, false otherwise.
-    bool takeFailure();
+    // Time up to `now` is no play (a paused world): the count goes on from here.
+    void idle(uint32_t now);
+    // The result of the last finished autosave not yet collected (main thread), once per
+    // save: Saved, or Failed with `failure` set to what failed; None when there is none.
+    enum class Outcome { None, Saved, Failed };
+    Outcome takeOutcome(SaveResult* failure = nullptr);
     // Autosaves started so far.
     int started() const { return started_; }
 

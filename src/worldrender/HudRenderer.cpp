@@ -6,8 +6,10 @@
 #include <cstdio>
 
 #include "core/Clock.h"
+#include "core/MessageLine.h"
 #include "render/CameraGl.h"
 #include "render/Mesh.h"
+#include "render/MessageText.h"
 #include "render/SpriteCache.h"
 #include "render/math/Camera.h"
 #include "world/BlockCatalogue.h"
@@ -188,6 +190,7 @@ void HudRenderer::drawText() {
         for (const AnimalLabel& label : labels_->labels())
             font_->drawText(static_cast<int>(label.x), static_cast<int>(label.y), label.text, 1.0f, false);
     }
+    addMessageLines(*font_, messageLine().shown(ticks()), gl_.width, kMessageLineBottom);
     const std::string message = currentMessage();
     if (!message.empty()) {
         const int width = 22 * static_cast<int>(message.size());  // 11 pixels per letter at scale 2

@@ -65,6 +65,9 @@ public:
     // save says "SAVE FAILED").
     void showMessage(const char* text);
     static constexpr uint32_t kMessageMs = 4000;
+    // The message line's lowest line stands this high (window pixels from the bottom), clear of
+    // the hotbar.
+    static constexpr int kMessageLineBottom = 48;
     // The message on screen at this moment, or empty.
     std::string currentMessage() const;
 

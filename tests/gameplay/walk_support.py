@@ -21,6 +21,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e"), os.path.join(HERE, "..", "menu")]
 from harness import DEADLINE, data_dir, read_png  # noqa: E402
 import menu_views as mv  # noqa: E402
+from menu_views import SIGNS  # noqa: E402  (the font's signs and their cells)
 
 W, H = 800, 480
 WHITE = (255, 255, 255)
@@ -131,8 +132,9 @@ class Font:
         w, h, rgba = read_png(os.path.join(data_dir(), "texmap.png"))
         self.glyphs = {}
         order = "abcdefghijklmnopqrstuvwxyz0123456789"
-        for i, c in enumerate(order):
-            row, column = (0, i) if i < 13 else (1, i - 13) if i < 26 else (2, i - 26)
+        cells = [(c, (0, i) if i < 13 else (1, i - 13) if i < 26 else (2, i - 26)) for i, c in enumerate(order)]
+        cells += [(c, (row, column)) for c, (column, row) in SIGNS.items()]
+        for c, (row, column) in cells:
             bits = []
             for j in range(5):
                 for k in range(5):

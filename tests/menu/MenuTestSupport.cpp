@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "core/FileHelpers.h"
@@ -24,14 +25,16 @@ char glyphChar(const Sprite& s) {
     const int row = static_cast<int>(std::lround(s.vTop * 256.0f / 5.0f));
     if (row == 0) return static_cast<char>('a' + column);
     if (row == 1) return static_cast<char>('n' + column);
-    return static_cast<char>('0' + column);
+    if (row == 2) return column < 10 ? static_cast<char>('0' + column) : ".:-"[column - 10];
+    return column == 1 ? '/' : ',';
 }
 
 }  // namespace
 
 std::string visible(const std::string& text) {
     std::string out;
-    for (char c : text) out += std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(c)) : ' ';
+    for (char c : text)
+        out += std::isalnum(static_cast<unsigned char>(c)) || std::strchr(".:-/,", c) ? static_cast<char>(std::tolower(c)) : ' ';
     while (!out.empty() && out.back() == ' ') out.pop_back();
     return out;
 }

@@ -99,6 +99,10 @@ class Page:
         return x + w // 2, self.h - (y + h // 2)
 
 
+# The signs' cells (column, row): after the digits, then the fourth row from its second cell.
+SIGNS = {".": (10, 2), ":": (11, 2), "-": (12, 2), "/": (1, 3), ",": (2, 3)}
+
+
 def glyph_uv(ch):
     c = ch.lower()
     if "a" <= c <= "m":
@@ -107,6 +111,8 @@ def glyph_uv(ch):
         col, row = ord(c) - ord("n"), 1
     elif "0" <= c <= "9":
         col, row = ord(c) - ord("0"), 2
+    elif c in SIGNS:
+        col, row = SIGNS[c]
     else:
         return None
     u = (5 * col + 191) / 256.0

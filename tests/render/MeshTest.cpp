@@ -7,6 +7,7 @@
 
 #include "render/Atlas.h"
 #include "render/Mesh.h"
+#include "render/MessageText.h"
 #include "render/SpriteCache.h"
 
 using namespace tov;
@@ -137,9 +138,33 @@ TEST_F(ArrayMode, DrawTextGlyphsAndAdvance) {
     }
     // Characters without a glyph leave a gap only.
     FontSpriteCache odd(gl, true);
-    odd.drawText(0, 0, "a.!-\xfc" "b", 1.0f, false);
+    odd.drawText(0, 0, "a!\"\xfc" "b", 1.0f, false);
     ASSERT_EQ(odd.spriteCount(), 2);
-    EXPECT_EQ(odd.sprite(1).x, 55);
+    EXPECT_EQ(odd.sprite(1).x, 44);
+    // The message line's signs have cells of their own: after the digits, then the fourth row.
+    FontSpriteCache signs(gl, true);
+    signs.drawText(0, 0, ".:-/,", 1.0f, false);
+    ASSERT_EQ(signs.spriteCount(), 5);
+    const int cells[5][2] = {{10, 2}, {11, 2}, {12, 2}, {1, 3}, {2, 3}};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_FLOAT_EQ(signs.sprite(i).uLeft, (5.0f * cells[i][0] + 191) / 256) << i;
+        EXPECT_FLOAT_EQ(signs.sprite(i).vTop, 5.0f * cells[i][1] / 256) << i;
+        EXPECT_EQ(signs.sprite(i).x, 11 * i);
+    }
+}
+
+TEST_F(ArrayMode, MessageLinesAreCentredWithTheNewestAtTheBottom) {
+    FontSpriteCache cache(gl, false);
+    addMessageLines(cache, {"abc", "de"}, 800, 48);
+    ASSERT_EQ(cache.spriteCount(), 5);
+    EXPECT_EQ(cache.sprite(0).x, (800 - 32) / 2);  // three glyphs: 3 x 11 - 1 pixels wide
+    EXPECT_EQ(cache.sprite(0).y, 48 + kMessageLinePitch);
+    EXPECT_EQ(cache.sprite(3).x, (800 - 21) / 2);
+    EXPECT_EQ(cache.sprite(3).y, 48);
+    // A line wider than the window starts at its left edge.
+    FontSpriteCache wide(gl, false);
+    addMessageLines(wide, {std::string(80, 'a')}, 800, 10);
+    EXPECT_EQ(wide.sprite(0).x, 0);
 }
 
 TEST_F(ArrayMode, DrawTextScaleAndCentring) {

@@ -167,19 +167,32 @@ TEST_F(AutosaverTest, DestructorWaitsForTheRunningSave) {
     letGo.join();
 }
 
-TEST_F(AutosaverTest, AFailedSaveIsReportedOnce) {
+TEST_F(AutosaverTest, EachSavesOutcomeIsReportedOnce) {
     FakeSave fake;
     Autosaver saver(5, fake.function());
-    EXPECT_FALSE(saver.takeFailure());
+    EXPECT_EQ(saver.takeOutcome(), Autosaver::Outcome::None);
     fake.fail = true;
     saver.start(named("World4.dump"));
     saver.finish();
-    EXPECT_TRUE(saver.takeFailure());
-    EXPECT_FALSE(saver.takeFailure());
+    SaveResult failure;
+    EXPECT_EQ(saver.takeOutcome(&failure), Autosaver::Outcome::Failed);
+    EXPECT_FALSE(failure.ok);
+    EXPECT_EQ(saver.takeOutcome(), Autosaver::Outcome::None);
     fake.fail = false;
     saver.start(named("World4.dump"));
     saver.finish();
-    EXPECT_FALSE(saver.takeFailure());
+    EXPECT_EQ(saver.takeOutcome(), Autosaver::Outcome::Saved);
+    EXPECT_EQ(saver.takeOutcome(), Autosaver::Outcome::None);
+}
+
+TEST_F(AutosaverTest, IdleTimeIsNoPlay) {
+    FakeSave fake;
+    Autosaver saver(5, fake.function());
+    EXPECT_FALSE(saver.update(1000));
+    EXPECT_FALSE(saver.update(4000));  // 3 s of play
+    saver.idle(60000);                 // a minute paused
+    EXPECT_FALSE(saver.update(61000)); // 4 s
+    EXPECT_TRUE(saver.update(62000));  // 5 s
 }
 
 }  // namespace

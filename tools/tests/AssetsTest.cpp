@@ -116,11 +116,13 @@ TEST_F(GeneratedAssets, AtlasIs256SquareRgba) {
 
 TEST_F(GeneratedAssets, FontHasWhiteGlyphsOnTransparency) {
     ASSERT_FALSE(atlas->pixels.empty());
-    for (int y = 0; y < 16; ++y)
+    // The glyph cells: 13 a row in rows 0-2, then the fourth row's second and third cells.
+    const auto inFont = [](int x, int y) { return (x >= 191 && y < 15) || (x >= 196 && x < 206 && y >= 15 && y < 20); };
+    for (int y = 0; y < 20; ++y)
         for (int x = 176; x < 256; ++x) {
+            if (x < 192 && y >= 16) continue;  // the dog's face tile
             const Pixel p = atlas->at(x, y);
-            const bool inFont = x >= 191 && y < 15;
-            if (!inFont) {
+            if (!inFont(x, y)) {
                 EXPECT_EQ(p.a, 0) << "beside the font at " << x << "," << y;
                 continue;
             }
@@ -130,22 +132,33 @@ TEST_F(GeneratedAssets, FontHasWhiteGlyphsOnTransparency) {
             }
         }
     std::set<std::vector<bool>> shapes;
-    for (int glyph = 0; glyph < 39; ++glyph) {
-        const int gx = 191 + (glyph % 13) * 5, gy = (glyph / 13) * 5;
+    const auto shapeAt = [this](int column, int row, int& lit) {
         std::vector<bool> shape;
-        int lit = 0;
+        lit = 0;
         for (int y = 0; y < 5; ++y)
             for (int x = 0; x < 5; ++x) {
-                shape.push_back(atlas->at(gx + x, gy + y).a == 255);
+                shape.push_back(atlas->at(191 + column * 5 + x, row * 5 + y).a == 255);
                 lit += shape.back();
             }
-        if (glyph < 36) {
-            EXPECT_GE(lit, 7) << "glyph " << glyph;
-            EXPECT_TRUE(shapes.insert(shape).second) << "glyph " << glyph << " repeats another";
-        } else {
-            EXPECT_EQ(lit, 0) << "the cells after 9 stay empty";
-        }
+        return shape;
+    };
+    for (int glyph = 0; glyph < 36; ++glyph) {
+        int lit = 0;
+        EXPECT_TRUE(shapes.insert(shapeAt(glyph % 13, glyph / 13, lit)).second) << "glyph " << glyph << " repeats another";
+        EXPECT_GE(lit, 7) << "glyph " << glyph;
     }
+    // The signs are small; each differs from every other glyph. '.' is one dot at the bottom.
+    const struct { char c; int column, row, lit; } signs[] = {
+        {'.', 10, 2, 1}, {':', 11, 2, 2}, {'-', 12, 2, 3}, {'/', 1, 3, 5}, {',', 2, 3, 2}};
+    for (const auto& sign : signs) {
+        int lit = 0;
+        const std::vector<bool> shape = shapeAt(sign.column, sign.row, lit);
+        EXPECT_EQ(lit, sign.lit) << sign.c;
+        EXPECT_TRUE(shapes.insert(shape).second) << sign.c << " repeats another";
+    }
+    int lit = 0;
+    shapeAt(3, 3, lit);
+    EXPECT_EQ(lit, 0) << "the cells after ',' stay empty";
 }
 
 // Pictures the game alpha-tests must have binary alpha and a real background; the others are solid.
