@@ -31,16 +31,16 @@ def main(t):
                 "F2 wrote a screenshot")
         name = next(n for n in os.listdir(g.workdir) if n.startswith("screenshot-"))
         text = "Saved " + name
-        saved = g.wait_state(lambda s: font.find(s, text), "saved-message")
+        saved = g.wait_view(lambda s: font.find(s, text), "saved-message")
         t.check(saved is not None, "the message line says %r" % text)
-        world_saved = g.wait_state(lambda s: font.find(s, "World saved"), "world-saved")
+        world_saved = g.wait_view(lambda s: font.find(s, "World saved"), "world-saved")
         t.check(world_saved is not None, "an autosave shows \"World saved\"")
         if world_saved is not None:
             x, y = font.find(world_saved, "World saved")[0]
             t.check(abs(x + (11 * 11 - 1) // 2 - 400) <= 1 and y == 480 - 48 - 10,
                     "centred on the message line's lowest line (at %d, %d)" % (x, y))
         t.check("Saved %s" % name in g.output(), "the terminal still says Saved <name>")
-        gone = g.wait_state(lambda s: not font.find(s, text) and not font.find(s, "World saved"), "messages-gone")
+        gone = g.wait_view(lambda s: not font.find(s, text) and not font.find(s, "World saved"), "messages-gone")
         t.check(gone is not None, "the messages go after a few seconds")
         t.check(g.close() == 0, "the game exits with 0")
 
