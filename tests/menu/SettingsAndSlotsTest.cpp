@@ -39,6 +39,12 @@ TEST_F(SettingsFiles, BackOnAFirstRunWritesTheInitialValues) {
     menu.performAction("back");
     EXPECT_EQ(inflate("general.settings"), (Bytes{0, 0, 0, 0, 5, 0, 0, 0}));
     EXPECT_EQ(inflate("toggles.settings"), (Bytes{0, 0, 1}));
+
+    // Each toggle has its own byte: night 0, animals 1, sound 2.
+    menu.performAction("settings");
+    menu.performAction("animals");
+    menu.performAction("back");
+    EXPECT_EQ(inflate("toggles.settings"), (Bytes{0, 1, 1}));
 }
 
 TEST_F(SettingsFiles, ANewMenuReadsWhatTheFilesHold) {
@@ -124,6 +130,15 @@ TEST_F(WorldSlots, CountAndFirstFreeSlot) {
     makeWorlds(all);
     EXPECT_EQ(countWorlds(), 64);
     EXPECT_EQ(firstFreeSlot(), 64);  // a new world then overwrites the last slot
+}
+
+// The first and the last slot are reached from their neighbours and end the walk.
+TEST_F(WorldSlots, TheFirstAndTheLastSlotAreReachedAndEndTheWalk) {
+    makeWorlds({1, 64});
+    EXPECT_EQ(selectNextWorld(1), 64);
+    EXPECT_EQ(selectPreviousWorld(64), 1);
+    EXPECT_EQ(selectNextWorld(64), 64);
+    EXPECT_EQ(selectPreviousWorld(1), 1);
 }
 
 }  // namespace
