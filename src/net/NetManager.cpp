@@ -299,30 +299,41 @@ void NetManager::sendTick() {
     }
     sendMessage(packPositionMessage(x, y, z, yaw, isHost_).data());
 
-    // At most one change per exchange: blocks first, then added entities, then removals.
-    // Every queued copy of the change that leaves goes with it.
-    if (!blockQueue_.empty()) {
-        const BlockChange b = blockQueue_.front();
-        sendMessage(packBlockMessage(b.x, b.y, b.z, b.id).data());
-        blockQueue_.erase(std::remove_if(blockQueue_.begin(), blockQueue_.end(),
-                                         [&](const BlockChange& q) {
-                                             return q.x == b.x && q.y == b.y && q.z == b.z && q.id == b.id;
-                                         }),
-                          blockQueue_.end());
-    } else if (!entityAddQueue_.empty()) {
-        const TerrainEntity e = entityAddQueue_.front();
-        sendMessage(packEntityAddMessage(e).data());
-        entityAddQueue_.erase(std::remove_if(entityAddQueue_.begin(), entityAddQueue_.end(),
-                                             [&](const TerrainEntity& q) {
-                                                 return q.x == e.x && q.y == e.y && q.z == e.z && q.face == e.face;
-                                             }),
-                              entityAddQueue_.end());
-    } else if (!entityRemoveQueue_.empty()) {
-        const BlockPos r = entityRemoveQueue_.front();
-        sendMessage(packEntityRemoveMessage(r.x, r.y, r.z).data());
-        entityRemoveQueue_.erase(std::remove(entityRemoveQueue_.begin(), entityRemoveQueue_.end(), r),
-                                 entityRemoveQueue_.end());
+    Message change;
+    if (takeNextChange(blockQueue_, entityAddQueue_, entityRemoveQueue_, change)) sendMessage(change.data());
+}
+
+bool takeNextChange(std::vector<BlockChange>& blocks, std::vector<TerrainEntity>& adds, std::vector<BlockPos>& removes,
+                    Message& out) {
+    // Blocks first, then added entities, then removals; every queued copy of the change that
+    // leaves goes with it.
+    if (!blocks.empty()) {
+        const BlockChange b = blocks.front();
+        out = packBlockMessage(b.x, b.y, b.z, b.id);
+        blocks.erase(std::remove_if(blocks.begin(), blocks.end(),
+                                    [&](const BlockChange& q) {
+                                        return q.x == b.x && q.y == b.y && q.z == b.z && q.id == b.id;
+                                    }),
+                     blocks.end());
+        return true;
     }
+    if (!adds.empty()) {
+        const TerrainEntity e = adds.front();
+        out = packEntityAddMessage(e);
+        adds.erase(std::remove_if(adds.begin(), adds.end(),
+                                  [&](const TerrainEntity& q) {
+                                      return q.x == e.x && q.y == e.y && q.z == e.z && q.face == e.face;
+                                  }),
+                   adds.end());
+        return true;
+    }
+    if (!removes.empty()) {
+        const BlockPos r = removes.front();
+        out = packEntityRemoveMessage(r.x, r.y, r.z);
+        removes.erase(std::remove(removes.begin(), removes.end(), r), removes.end());
+        return true;
+    }
+    return false;
 }
 
 void NetManager::sendMessage(const uint8_t* message) {

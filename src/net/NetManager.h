@@ -34,6 +34,12 @@ bool handleDatagram(const uint8_t* data, int length, const Poco::Net::SocketAddr
                     const Poco::Net::SocketAddress* peer, Terrain& terrain, float remotePosition[3], float& remoteYaw,
                     bool& quit);
 
+// The one change an exchange sends, if any, taken off its queue: the first block change, else
+// the first added entity, else the first removal. Every queued copy of it leaves with it: the
+// same cell and id, the same cell and face, the same cell.
+bool takeNextChange(std::vector<BlockChange>& blocks, std::vector<TerrainEntity>& adds, std::vector<BlockPos>& removes,
+                    Message& out);
+
 class NetManager {
 public:
     // Joining side (isHost false): starts finding the host and receiving the world into

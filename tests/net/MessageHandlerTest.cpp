@@ -46,3 +46,24 @@ TEST(MessageHandler, OnlyAWholeMessageFromTheOtherPlayerIsActedOn) {
         EXPECT_EQ(quit, c.quitMessage && c.acted);
     }
 }
+
+// The changes queued in a burst leave one an exchange: every block change first, then the added
+// entities, then the removals, each in the order made; a copy of a change that leaves (the same
+// cell and id, the same cell and face, the same cell) goes with it, another face of one cell
+// does not.
+TEST(ChangeQueues, OneChangeAnExchangeInPriorityAndCopiesLeaveTogether) {
+    std::vector<BlockChange> blocks = {{1, 2, 3, 5}, {1, 2, 3, 0}, {1, 2, 3, 5}};
+    std::vector<TerrainEntity> adds = {{4, 5, 6, 3, 2}, {4, 5, 6, 1, 2}, {4, 5, 6, 1, 3}};
+    std::vector<BlockPos> removes = {{7, 8, 9}, {7, 8, 9}, {7, 8, 10}};
+    const Message expected[] = {
+        packBlockMessage(1, 2, 3, 5),       packBlockMessage(1, 2, 3, 0),        packEntityAddMessage({4, 5, 6, 3, 2}),
+        packEntityAddMessage({4, 5, 6, 1, 3}), packEntityRemoveMessage(7, 8, 9), packEntityRemoveMessage(7, 8, 10),
+    };
+    for (const Message& e : expected) {
+        Message sent{};
+        ASSERT_TRUE(takeNextChange(blocks, adds, removes, sent));
+        EXPECT_EQ(sent, e) << "type " << int(e[0]);
+    }
+    Message none{};
+    EXPECT_FALSE(takeNextChange(blocks, adds, removes, none));
+}
