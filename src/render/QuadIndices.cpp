@@ -12,9 +12,11 @@ QuadIndices::~QuadIndices() {
 
 const void* QuadIndices::bindFrom(int first, int endVertex) {
     const bool buffer = !gl.useVertexArrays && glGenBuffers && glBindBuffer && glBufferData;
-    if (static_cast<size_t>(endVertex) > indices.size()) {
+    const size_t needed = static_cast<size_t>(indicesFor(endVertex));
+    first = indicesFor(first);
+    if (needed > indices.size()) {
         // Grown by doubling, so a world's sections set it a few times at most.
-        const size_t size = std::max(static_cast<size_t>(endVertex), 2 * indices.size());
+        const size_t size = std::max(needed, 2 * indices.size());
         const size_t from = indices.size();
         indices.resize(size);
         for (size_t k = from; k < size; ++k) indices[k] = indexOf(static_cast<unsigned>(k));

@@ -67,8 +67,8 @@ namespace {
 // Vertices first .. first + count - 1 through the quad indices (arrays set up already).
 void drawIndexedQuads(int first, int count, QuadIndices& indices) {
     const void* at = indices.bindFrom(first, first + count);
-    glDrawRangeElements(GL_TRIANGLES, static_cast<GLuint>(first), static_cast<GLuint>(first + count - 1), count,
-                        GL_UNSIGNED_INT, at);
+    glDrawRangeElements(GL_TRIANGLES, static_cast<GLuint>(first), static_cast<GLuint>(first + count - 1),
+                        QuadIndices::indicesFor(count), GL_UNSIGNED_INT, at);
 }
 
 }  // namespace

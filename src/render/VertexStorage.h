@@ -48,8 +48,8 @@ public:
 
     void drawTriangles(int first, int count) { draw(first, count, GL_TRIANGLES); }
 
-    // The same triangles through `indices`: for vertices written quad by quad, corners
-    // 0 1 2 2 3 0 (render/QuadIndices.h); first and count are multiples of 6.
+    // Vertices kept quad by quad, four corners each, drawn as the triangles 0 1 2 and 2 3 0 of
+    // every quad through `indices` (render/QuadIndices.h); first and count are multiples of 4.
     virtual void drawQuads(int first, int count, QuadIndices& indices) = 0;
 
     // Filling in place, without a copy: map replaces the content with room for floatCount

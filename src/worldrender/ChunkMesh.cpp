@@ -22,7 +22,7 @@ const float faceFactor[6] = {0.6f, 0.6f, 0.8f, 0.8f, 0.5f, 1.0f};
 
 namespace {
 
-constexpr int kScratchInitial = 16 * 16 * 16 * 6 * kFloatsPerFace;  // 1,327,104: every face of every cell
+constexpr int kScratchInitial = 16 * 16 * 16 * 6 * kSectionFloatsPerQuad;  // 884,736: every face of every cell
 constexpr uint32_t kLazyBuildInterval = 1000;  // ms between two lazy builds of a chunk
 
 }  // namespace
@@ -252,10 +252,11 @@ void ChunkMesh::drawSection(int s, const Vec3& eye) {
     VertexRange runs[kMaxFacingRanges];
     const int n = facingRanges(groups[s], minX, minZ, s, eye, runs);
     VertexStorage& storage = *sections[s]->storage;
-    for (int i = 0; i < n; ++i) {
-        if (quadIndices) storage.drawQuads(runs[i].first, runs[i].count, *quadIndices);
-        else storage.drawTriangles(runs[i].first, runs[i].count);
+    if (!quadIndices) {
+        if (!ownIndices) ownIndices = std::make_unique<QuadIndices>(gl);
+        quadIndices = ownIndices.get();
     }
+    for (int i = 0; i < n; ++i) storage.drawQuads(runs[i].first, runs[i].count, *quadIndices);
 }
 
 bool ChunkMesh::mayShow(int s, const Vec3& eye, const Frustum* frustum) const {

@@ -21,6 +21,10 @@ struct Sky;
 
 constexpr int kSectionCount = 4;
 constexpr int kSectionHeight = 16;
+// A section keeps each quad as its four corners (0 1 2 3, the unitCube order) and is drawn
+// through shared indices (render/QuadIndices.h) as the triangles 0 1 2 and 2 3 0.
+constexpr int kQuadVertices = 4;
+constexpr int kSectionFloatsPerQuad = kQuadVertices * 9;
 
 // Brightness factor of each face direction (+z, -z, -x, +x, bottom, top).
 extern const float faceFactor[6];
@@ -28,6 +32,7 @@ extern const float faceFactor[6];
 // Where the quads of each face direction lie in a section's vertices: the quads facing f (a
 // face number) are vertices start[f] .. start[f + 1] - 1, the groups in face number order.
 // Every quad of a section faces one of the six directions, posts and bars too.
+// Counts are of stored vertices, four per quad.
 // Within each group the quads follow the cells in the order x, then y, then z, so the up and
 // down groups come in runs of one layer of one slab: layers[0] (down) and layers[1] (up) hold,
 // for the cells of slab x = minX + i and layer y = 16s + j, where their run starts, counted in
@@ -60,7 +65,7 @@ unsigned facingGroups(int minX, int minZ, int s, const Vec3& eye);
 // its back to leaves the layer out). A gap of fewer than kMinLeftOut vertices is drawn rather
 // than left out: a draw call costs more than those back faces. Writes at most 7 + 2 * 16 runs
 // to out and returns how many.
-constexpr int kMinLeftOut = 96;
+constexpr int kMinLeftOut = 16 * kQuadVertices;
 int facingRanges(const FaceGroups& groups, int minX, int minZ, int s, const Vec3& eye, VertexRange* out);
 constexpr int kMaxFacingRanges = 7 + 2 * 16;
 
@@ -70,8 +75,8 @@ enum class LightQueries { Indexed, Scan };
 
 // Meshes section s (layers 16s .. 16s+15) of the 16 x 16 column starting at (minX, minZ) into
 // out, from out[0]; out grows when a section needs more room (a section packed with connected
-// posts needs up to 1,188 floats a cell). Returns the number of floats written. Full vertex
-// format: position, texture coordinate, colour, with `daylight` baked in.
+// posts needs up to 792 floats a cell). Returns the number of floats written. Full vertex
+// format (position, texture coordinate, colour, with `daylight` baked in), four vertices a quad.
 // `groups`, when given, gets where each face direction's quads lie.
 int meshSection(const Terrain& terrain, int minX, int minZ, int s, std::vector<float>& out, float daylight,
                 LightQueries queries = LightQueries::Indexed, FaceGroups* groups = nullptr);
@@ -113,7 +118,7 @@ std::vector<SectionFloats> meshWorld(const Terrain& terrain, int threads, float 
 int meshingThreads();
 
 // The one scratch array every section build writes into before its upload (initially sized
-// for ordinary cubes, 16 x 16 x 16 cells x 36 vertices x 9 floats; grown on demand).
+// for ordinary cubes, 16 x 16 x 16 cells x 6 faces x 4 vertices x 9 floats; grown on demand).
 std::vector<float>& meshScratch();
 
 class ChunkMesh {
@@ -150,8 +155,8 @@ public:
     void buildMissing(int cameraY);
     bool mayShow(int s, const Vec3& eye, const Frustum* frustum) const;
     void drawSection(int s, const Vec3& eye);
-    // Where drawSection takes its quads' indices from (render/QuadIndices.h); without, it draws
-    // the vertices as they lie.
+    // Where drawSection takes its quads' indices from (render/QuadIndices.h); without, a set of
+    // its own.
     QuadIndices* quadIndices = nullptr;
 
     bool hasSection(int s) const { return s >= 0 && s < kSectionCount && sections[s] != nullptr; }
@@ -173,6 +178,7 @@ private:
     ChunkMesh(GlContext& gl, Terrain* terrain, const Sky* sky, int minX, int maxX, int minZ, int maxZ, Unbuilt);
 
     void ensureSection(int s);
+    std::unique_ptr<QuadIndices> ownIndices;
 };
 
 }  // namespace tov

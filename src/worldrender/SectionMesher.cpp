@@ -135,7 +135,7 @@ const float kPostV[4] = {kPostTile.top, kPostTile.top, kPostTile.bottom, kPostTi
 void writePostQuad(float* o[6], const PostQuad& q, float ox, float oy, float oz, float base) {
     const float b = base * (1.0f - q.shade);
     float*& w = o[q.face];
-    for (int k : kQuadCorners)
+    for (int k = 0; k < kQuadVertices; ++k)
         w = putVertex(w, q.c[k][0] + ox, q.c[k][1] + oy, q.c[k][2] + oz, kPostU[k], kPostV[k], b, 1.0f);
 }
 
@@ -340,8 +340,8 @@ int SectionMesher::countFloats() {
             const uint32_t c = candidates(px, py);
             const int row = (px - 1) * 16 + py - 1;
             rowCandidates_[row] = c;
-            groups_.layers[0][row] = quads[FaceBottom] * 6;
-            groups_.layers[1][row] = quads[FaceTop] * 6;
+            groups_.layers[0][row] = quads[FaceBottom] * kQuadVertices;
+            groups_.layers[1][row] = quads[FaceTop] * kQuadVertices;
             if (!c) continue;
             pxLow = std::min(pxLow, px), pxHigh = std::max(pxHigh, px);
             pyLow = std::min(pyLow, py), pyHigh = std::max(pyHigh, py);
@@ -360,10 +360,10 @@ int SectionMesher::countFloats() {
             quads[FaceBottom] += postCount + barsX + barsZ;
             quads[FaceTop] += postCount + barsX + barsZ;
         }
-    groups_.layers[0][256] = quads[FaceBottom] * 6;
-    groups_.layers[1][256] = quads[FaceTop] * 6;
+    groups_.layers[0][256] = quads[FaceBottom] * kQuadVertices;
+    groups_.layers[1][256] = quads[FaceTop] * kQuadVertices;
     groups_.start[0] = 0;
-    for (int f = 0; f < 6; ++f) groups_.start[f + 1] = groups_.start[f] + quads[f] * 6;
+    for (int f = 0; f < 6; ++f) groups_.start[f + 1] = groups_.start[f] + quads[f] * kQuadVertices;
     // The cells that make quads; bit pz of a row is cell z = minZ - 1 + pz.
     if (zBits) {
         groups_.box[0] = minX_ + pxLow - 1, groups_.box[3] = minX_ + pxHigh;
@@ -436,7 +436,7 @@ void SectionMesher::writeCube(float* o[6], int px, int py, int pz, const uint32_
 template <int F>
 float* SectionMesher::writeFace(float* o, float x, float y, float z, const TileRect& tile, float base, int corner) const {
     // Everything is worked out before the first float is written, then the corners go out in
-    // the order 0 1 2 2 3 0.
+    // the order 0 1 2 3.
     constexpr const float(&c)[4][3] = unitCube[F];
     float b[4] = {base, base, base, base};
     if (glow_ == Glow::Lattice) {
@@ -447,7 +447,7 @@ float* SectionMesher::writeFace(float* o, float x, float y, float z, const TileR
     const float px[4] = {c[0][0] + x, c[1][0] + x, c[2][0] + x, c[3][0] + x};
     const float py[4] = {c[0][1] + y, c[1][1] + y, c[2][1] + y, c[3][1] + y};
     const float pz[4] = {c[0][2] + z, c[1][2] + z, c[2][2] + z, c[3][2] + z};
-    for (int k : kQuadCorners) o = putVertex(o, px[k], py[k], pz[k], tile.u(k), tile.v(k), b[k], 1.0f);
+    for (int k = 0; k < kQuadVertices; ++k) o = putVertex(o, px[k], py[k], pz[k], tile.u(k), tile.v(k), b[k], 1.0f);
     return o;
 }
 

@@ -207,8 +207,8 @@ TEST_F(Chunks, ChangesTakeEffectInTheFrameTheyArrive) {
     ChunkMesh* m = r->chunk(3, 3);
     ASSERT_TRUE(m->hasSection(0));
     ASSERT_TRUE(m->hasSection(2));
-    EXPECT_EQ(m->section(0)->storage->vertexCount, 36);
-    EXPECT_EQ(m->section(2)->storage->vertexCount, 36);
+    EXPECT_EQ(m->section(0)->storage->vertexCount, 24);  // a lone cube: six quads of four vertices
+    EXPECT_EQ(m->section(2)->storage->vertexCount, 24);
     EXPECT_FALSE(m->hasSection(1));
     EXPECT_FALSE(m->hasSection(3));
 
@@ -218,7 +218,7 @@ TEST_F(Chunks, ChangesTakeEffectInTheFrameTheyArrive) {
     r->blockChanged(TerrainChange{low, true});
     r->prepareFrame();
     EXPECT_FALSE(r->batch(3, 3)->empty);
-    EXPECT_EQ(m->section(0)->storage->vertexCount, 36);
+    EXPECT_EQ(m->section(0)->storage->vertexCount, 24);
 }
 
 TEST_F(Chunks, PerformanceModeBuildsTheWholeWorldAndIgnoresTheCamera) {
@@ -233,7 +233,7 @@ TEST_F(Chunks, PerformanceModeBuildsTheWholeWorldAndIgnoresTheCamera) {
         for (int cz = 0; cz < 16; ++cz)
             for (int s = 0; s < 4; ++s) ASSERT_TRUE(r->chunk(cx, cz)->hasSection(s));
     // The flat world's top is meshed: 256 top faces per chunk plus the world's edge walls.
-    EXPECT_GE(r->chunk(5, 5)->section(0)->storage->vertexCount, 256 * 6);
+    EXPECT_GE(r->chunk(5, 5)->section(0)->storage->vertexCount, 256 * 4);
     cam->setPosition(centreOfChunk(1, 1));
     EXPECT_TRUE(r->pendingLoads().empty());
     EXPECT_TRUE(r->pendingUnloads().empty());

@@ -20,6 +20,21 @@ inline std::vector<V> vertices(const float* f, int floatCount) {
     return out;
 }
 
+// A chunk section's floats (four corners a quad) as the triangles they are drawn as: each quad's
+// corners 0 1 2 2 3 0, six vertices a quad as the game wrote them before sections kept four.
+inline std::vector<float> triangleFloats(const float* f, int floatCount) {
+    static constexpr int kCorners[6] = {0, 1, 2, 2, 3, 0};
+    std::vector<float> out;
+    out.reserve(static_cast<size_t>(floatCount) / 2 * 3);
+    for (int q = 0; q + 36 <= floatCount; q += 36)
+        for (int k : kCorners) out.insert(out.end(), f + q + 9 * k, f + q + 9 * k + 9);
+    return out;
+}
+inline std::vector<V> triangles(const float* f, int floatCount) {
+    const std::vector<float> t = triangleFloats(f, floatCount);
+    return vertices(t.data(), static_cast<int>(t.size()));
+}
+
 // Needs a mesh made with a GlContext that uses vertex arrays.
 inline std::vector<V> vertices(const Mesh& mesh) {
     const auto* va = dynamic_cast<const VertexArray*>(mesh.storage.get());

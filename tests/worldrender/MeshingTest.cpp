@@ -29,11 +29,11 @@ using probe::V;
 
 class Meshing : public probe::MeshingFixture {
 protected:
-    // Section s of the chunk holding cell (x, z).
+    // Section s of the chunk holding cell (x, z), as the triangles it is drawn as.
     std::vector<V> section(const Terrain& t, int x, int z, int s) const {
         std::vector<float> out;
         int n = meshSection(t, x / 16 * 16, z / 16 * 16, s, out, sky.daylight);
-        return probe::vertices(out.data(), n);
+        return probe::triangles(out.data(), n);
     }
 };
 
@@ -270,7 +270,7 @@ TEST_F(Meshing, PostsGrowBarsTowardNeighbouringPosts) {
         for (const BlockPos& n : c.neighbours) t.setBlock(n.x, n.y, n.z, kBlockPost);
         std::vector<float> out;
         int count = meshSection(t, 0, 0, 1, out, sky.daylight);
-        auto all = probe::vertices(out.data(), count);
+        auto all = probe::triangles(out.data(), count);
         // Each neighbour touches only the centre (or nothing, when diagonal or above), so its
         // own size is known.
         const size_t each = c.vertices == 36 ? 36 : 60;
@@ -301,7 +301,7 @@ TEST_F(Meshing, PostsGrowBarsTowardNeighbouringPosts) {
     t.setBlock(0, 20, 10, kBlockPost);
     t.setBlock(1, 20, 10, 5);
     std::vector<float> out;
-    auto edge = probe::vertices(out.data(), meshSection(t, 0, 0, 1, out, sky.daylight));
+    auto edge = probe::triangles(out.data(), meshSection(t, 0, 0, 1, out, sky.daylight));
     EXPECT_EQ(edge.size(), size_t(36 + 36));
 }
 
@@ -335,8 +335,9 @@ TEST_F(Meshing, PostShadesPerQuadAndHalvesUnderOverhang) {
                     0.6f);  // the second post is not under it
 }
 
-// A section packed with connected posts needs 1,188 floats a cell, far past the room ordinary
-// cubes need; the scratch array must grow and nothing may be written past it.
+// A section packed with connected posts needs 792 floats a cell (22 quads of four vertices),
+// far past the room ordinary cubes need; the scratch array must grow and nothing may be
+// written past it.
 TEST_F(Meshing, SectionPackedWithConnectedPosts) {
     Terrain t(0, 0);
     for (int x = 15; x <= 32; ++x)
@@ -345,11 +346,11 @@ TEST_F(Meshing, SectionPackedWithConnectedPosts) {
     ChunkMesh mesh(gl, &t, &sky, 16, 32, 16, 32, true);  // performanceMode: every section at once
     ASSERT_TRUE(mesh.hasSection(1));
     EXPECT_EQ(mesh.scratchCount, 0);  // section 3 built last: empty
-    EXPECT_EQ(mesh.section(1)->storage->vertexCount, 16 * 16 * 16 * 132);
+    EXPECT_EQ(mesh.section(1)->storage->vertexCount, 16 * 16 * 16 * 88);
     EXPECT_EQ(mesh.section(0)->storage->vertexCount, 0);
     mesh.buildSection(1);
-    EXPECT_EQ(mesh.scratchCount, 16 * 16 * 16 * 1188);
-    EXPECT_GE(meshScratch().size(), size_t(16 * 16 * 16 * 1188));
+    EXPECT_EQ(mesh.scratchCount, 16 * 16 * 16 * 792);
+    EXPECT_GE(meshScratch().size(), size_t(16 * 16 * 16 * 792));
     // The uploaded copy matches a fresh mesh of the same section.
     std::vector<float> fresh;
     int n = meshSection(t, 16, 16, 1, fresh, sky.daylight);
@@ -436,24 +437,25 @@ std::unique_ptr<Terrain> bordersWorld() {
     return t;
 }
 
-// FNV-1a over the floats of every section of the world at full daylight, chunk by chunk.
+// FNV-1a over the floats of every section of the world at full daylight, chunk by chunk, in the order written,
+// each quad as the two triangles it is drawn as (the pins were taken when sections held them so).
 uint64_t worldMeshFingerprint(const Terrain& t) {
     uint64_t h = 1469598103934665603ull;
     std::vector<float> out;
     for (int cx = 0; cx < 16; ++cx)
         for (int cz = 0; cz < 16; ++cz)
             for (int s = 0; s < 4; ++s) {
-                const int n = meshSection(t, cx * 16, cz * 16, s, out, 1.0f);
-                const auto* bytes = reinterpret_cast<const unsigned char*>(out.data());
-                for (size_t i = 0; i < n * sizeof(float); ++i) h = (h ^ bytes[i]) * 1099511628211ull;
-                h = (h ^ static_cast<uint64_t>(n)) * 1099511628211ull;
+                const std::vector<float> tri = probe::triangleFloats(out.data(), meshSection(t, cx * 16, cz * 16, s, out, 1.0f));
+                const auto* bytes = reinterpret_cast<const unsigned char*>(tri.data());
+                for (size_t i = 0; i < tri.size() * sizeof(float); ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+                h = (h ^ static_cast<uint64_t>(tri.size())) * 1099511628211ull;
             }
     return h;
 }
 
 // FNV-1a over the faces of every section of the world, chunk by chunk, each section's faces
-// (six vertices each) sorted by their bytes: what the world looks like, whatever the order the
-// faces are written in.
+// (as the six vertices of their two triangles) sorted by their bytes: what the world looks
+// like, whatever the order the faces are written in.
 uint64_t worldFaceSetFingerprint(const Terrain& t) {
     constexpr int kFace = 6 * 9;
     uint64_t h = 1469598103934665603ull;
@@ -462,9 +464,10 @@ uint64_t worldFaceSetFingerprint(const Terrain& t) {
     for (int cx = 0; cx < 16; ++cx)
         for (int cz = 0; cz < 16; ++cz)
             for (int s = 0; s < 4; ++s) {
-                const int n = meshSection(t, cx * 16, cz * 16, s, out, 1.0f);
+                const std::vector<float> tri = probe::triangleFloats(out.data(), meshSection(t, cx * 16, cz * 16, s, out, 1.0f));
+                const int n = static_cast<int>(tri.size());
                 faces.clear();
-                for (int i = 0; i + kFace <= n; i += kFace) faces.push_back(out.data() + i);
+                for (int i = 0; i + kFace <= n; i += kFace) faces.push_back(tri.data() + i);
                 std::sort(faces.begin(), faces.end(), [](const float* a, const float* b) {
                     return std::memcmp(a, b, kFace * sizeof(float)) < 0;
                 });
@@ -512,11 +515,15 @@ TEST_F(Meshing, SectionsMatchThePlainReference) {
                     const std::vector<float> expected = reference.section(cx * 16, cz * 16, s);
                     FaceGroups groups;
                     const int n = meshSection(*t, cx * 16, cz * 16, s, out, sky.daylight, LightQueries::Indexed, &groups);
-                    ASSERT_EQ(n, static_cast<int>(expected.size())) << cx << "," << cz << " section " << s;
+                    const std::vector<float> drawn = probe::triangleFloats(out.data(), n);
+                    ASSERT_EQ(n % 36, 0);
+                    ASSERT_EQ(drawn.size(), expected.size()) << cx << "," << cz << " section " << s;
+                    // The groups count stored vertices, four a quad; the reference's six a quad.
                     for (int f = 0; f <= 6; ++f)
-                        ASSERT_EQ(groups.start[f], reference.groups().start[f]) << cx << "," << cz << " section " << s;
+                        ASSERT_EQ(groups.start[f] / kQuadVertices * 6, reference.groups().start[f])
+                            << cx << "," << cz << " section " << s;
                     if (n == 0) continue;
-                    ASSERT_EQ(std::memcmp(out.data(), expected.data(), n * sizeof(float)), 0)
+                    ASSERT_EQ(std::memcmp(drawn.data(), expected.data(), drawn.size() * sizeof(float)), 0)
                         << cx << "," << cz << " section " << s;
                     // Every vertex lies in the box of the cells that make quads, which lies in
                     // the section (the occlusion test asks about that box).
@@ -611,7 +618,7 @@ TEST_F(Meshing, GroupsTurnedAwayHoldOnlyBackFaces) {
                     const unsigned facing = facingGroups(cx * 16, cz * 16, s, eye);
                     for (int f = 0; f < 6; ++f) {
                         if ((facing >> f) & 1u) continue;
-                        for (int v = g.start[f]; v < g.start[f + 1]; v += 3) {
+                        for (int v = g.start[f]; v < g.start[f + 1]; v += kQuadVertices) {  // a quad's first triangle
                             const float toEye = towardEye(&out[v * 9], eye);
                             ASSERT_LT(toEye, 0.0f) << "eye " << eye.x << "," << eye.y << "," << eye.z << " chunk "
                                                    << cx << "," << cz << " section " << s << " group " << f;
@@ -659,15 +666,15 @@ TEST_F(Meshing, RunsDrawnLeaveOutOnlyBackFaces) {
                     }
                     const unsigned facing = facingGroups(cx * 16, cz * 16, s, eye);
                     for (int f = 4; f < 6; ++f) keptGroups += (facing >> f) & 1u ? g.count(f) : 0;
-                    for (int v = 0; v < g.start[6]; v += 3) {
+                    for (int v = 0; v < g.start[6]; v += kQuadVertices) {  // by quads, judged by their first triangle
                         if (drawn[v]) continue;
-                        ASSERT_FALSE(drawn[v + 1] || drawn[v + 2]) << "a triangle cut in two";
+                        ASSERT_FALSE(drawn[v + 1] || drawn[v + 2] || drawn[v + 3]) << "a quad cut in two";
                         const float toEye = towardEye(&out[v * 9], eye);
                         ASSERT_LT(toEye, 0.0f) << "eye " << eye.x << "," << eye.y << "," << eye.z << " chunk "
                                                << cx << "," << cz << " section " << s << " vertex " << v;
                         int f = 0;
                         while (v >= g.start[f + 1]) ++f;
-                        if ((facing >> f) & 1u) layersLeftOut += 3;
+                        if ((facing >> f) & 1u) layersLeftOut += kQuadVertices;
                     }
                 }
     }
@@ -690,7 +697,7 @@ TEST_F(Meshing, RebuildAtTouchesTheChangedSectionAndItsEdgeNeighbour) {
         for (int s = 0; s < 4; ++s) t.setBlock(40, 16 * s + 8, 40, 2);
         mesh.rebuildAt(c.height);
         for (int s = 0; s < 4; ++s)
-            EXPECT_EQ(mesh.section(s)->storage->vertexCount, c.rebuilt.count(s) ? 36 : 0) << "section " << s;
+            EXPECT_EQ(mesh.section(s)->storage->vertexCount, c.rebuilt.count(s) ? 24 : 0) << "section " << s;
 
         // Without performanceMode nothing is built up front; a change creates what it rebuilds
         // and -1 creates nothing.

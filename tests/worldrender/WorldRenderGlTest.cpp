@@ -20,6 +20,7 @@
 #include "worldrender/ChunkMeshRenderer.h"
 #include "worldrender/Daylight.h"
 #include "worldrender/LandscapeRenderer.h"
+#include "worldrender/MeshProbe.h"
 
 namespace tov {
 namespace {
@@ -257,6 +258,19 @@ TEST_F(WithGl, LeftOutFacesAndSectionsChangeNoPixel) {
         auto cam = cameraFor({"", shots[0].eye, shots[0].forward, shots[0].up});
         ChunkMeshRenderer chunks(path, &t, nullptr, cam.get(), &sky, 4, true);  // performanceMode
         chunks.skyUpdate = [](Sky&) { return false; };
+        // What every section holds, drawn whole as plain triangles (six vertices a quad, no
+        // indices): the picture the pass must give.
+        std::vector<std::unique_ptr<Mesh>> plain(16 * 16 * 4);
+        std::vector<float> floats;
+        for (int cx = 0; cx < 16; ++cx)
+            for (int cz = 0; cz < 16; ++cz)
+                for (int s = 0; s < 4; ++s) {
+                    const std::vector<float> tri =
+                        probe::triangleFloats(floats.data(), meshSection(t, cx * 16, cz * 16, s, floats, sky.daylight));
+                    auto& mesh = plain[worldSectionIndex(cx, cz, s)];
+                    mesh = std::make_unique<Mesh>(path);
+                    mesh->storage->setData(tri.data(), static_cast<int>(tri.size()));
+                }
         glDisable(GL_TEXTURE_2D);  // the faces' own shades tell them apart
         std::vector<unsigned char> left(320 * 200 * 4), whole(320 * 200 * 4);
         long sectionsOutInAll = 0, hiddenInAll = 0, revealedInAll = 0;
@@ -285,7 +299,7 @@ TEST_F(WithGl, LeftOutFacesAndSectionsChangeNoPixel) {
                     const int ex = static_cast<int>(shot.eye.x) / 16, ez = static_cast<int>(shot.eye.z) / 16;
                     if (std::abs(cx - ex) > chunks.radius() || std::abs(cz - ez) > chunks.radius()) continue;
                     for (int s = 0; s < 4; ++s) {
-                        mesh.sections[s]->draw();
+                        plain[worldSectionIndex(cx, cz, s)]->draw();
                         all += mesh.sections[s]->storage->vertexCount;
                         if (!cam->frustum().mayShowBox(mesh.minX, s * 16, mesh.minZ, mesh.maxX, s * 16 + 16, mesh.maxZ)) {
                             for (const ChunkCoord& c : chunks.drawnChunks()) sectionsOut += c.cx == cx && c.cz == cz;
