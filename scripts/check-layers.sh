@@ -2,9 +2,10 @@
 # Checks that the libraries under src/ depend one way. From the bottom: core, world, render/math
 # (matrices, cameras, picking: no OpenGL), gameplay (the rules), render, worldrender, net, then
 # scene and menu side by side, then app. The world tool stands beside render/math: it may use
-# core and world only. render/math counts as a folder of its own. A file includes
-# headers of its own folder and of lower layers only (scene and menu never each other), a
-# library links only libraries of its own folder or of lower layers, and the links hold no
+# core and world only. render/math counts as a folder of its own. OpenGL and SDL headers are
+# included only in render (not render/math), worldrender, app and the menu's platform file. A
+# file includes headers of its own folder and of lower layers only (scene and menu never each
+# other), a library links only libraries of its own folder or of lower layers, and the links hold no
 # cycle; the suffixes of a world's files are spelled in world/WorldFiles only. Prints each
 # violation; exits 1 if there is any.
 set -uo pipefail
@@ -35,6 +36,19 @@ while IFS=: read -r file line text; do
     status=1
   fi
 done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include "[A-Za-z0-9_]+/' "$root/src" --include='*.h' --include='*.cpp')
+
+# OpenGL and SDL headers (<GL/...>, <SDL...>) belong to the drawing and the platform: render
+# (not render/math), worldrender, app and the menu's platform file only.
+while IFS=: read -r file line text; do
+  rel=${file#"$root"/src/}
+  case $rel in
+    render/math/*) ;;
+    render/* | worldrender/* | app/* | menu/MenuGame.cpp) continue ;;
+  esac
+  header=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*(<[^>]*>).*/\1/' <<<"$text")
+  echo "layers: src/$rel:$line includes $header outside render, worldrender, app and the menu's platform"
+  status=1
+done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<(GL/|SDL)' "$root/src" --include='*.h' --include='*.cpp')
 
 # Which folder defines each library or program, then every link between two of the project's libraries.
 declare -A home

@@ -1,11 +1,12 @@
 #include "app/GameScreens.h"
 
+#include "app/SceneWindow.h"
 #include "menu/MenuState.h"
 #include "scene/JoinState.h"
 
 namespace tov {
 
-GameScreens::GameScreens(Settings& settings, GlContext& gl) : settings_(settings), gl_(gl), session_(settings, gl) {}
+GameScreens::GameScreens(Settings& settings, GlContext& gl) : settings_(settings), gl_(gl), session_(settings, gl, gameScenePlatform()) {}
 
 std::unique_ptr<State> GameScreens::menu(StateManager* manager, bool cameFromGame) {
     return std::make_unique<MenuState>(manager, cameFromGame, settings_, gl_);

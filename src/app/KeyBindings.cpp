@@ -23,6 +23,7 @@ const FlagAction kFlagActions[] = {
     {Action::Palette, {&InputSnapshot::keyReturn, &InputSnapshot::keyBackspace}},
     {Action::Hud, {&InputSnapshot::keyP, nullptr}},
     {Action::Menu, {&InputSnapshot::keyO, nullptr}},
+    {Action::Sneak, {&InputSnapshot::sneak, nullptr}},
 };
 
 bool anyHeld(const std::vector<int>& codes, const std::function<bool(int)>& held) {
@@ -30,12 +31,6 @@ bool anyHeld(const std::vector<int>& codes, const std::function<bool(int)>& held
 }
 
 }  // namespace
-
-unsigned sneakModifiers(unsigned platformMask, bool sneakIsShift, bool sneakHeld) {
-    if (sneakIsShift) return platformMask;
-    const unsigned rest = platformMask & ~(kLeftShiftBit | kRightShiftBit);
-    return sneakHeld ? rest | kLeftShiftBit : rest;
-}
 
 KeyBindings::KeyBindings(const Config& config, const KeyLookup& lookup) {
     const Config defaults = defaultConfig(lookup);
@@ -51,12 +46,6 @@ KeyBindings::KeyBindings(const Config& config, const KeyLookup& lookup) {
     release_ = config.keysOf(Action::Release);
     grab_ = config.keysOf(Action::Grab);
     screenshot_ = config.keysOf(Action::Screenshot);
-    sneak_ = config.keysOf(Action::Sneak);
-    std::vector<int> a = sneak_, b = defaults.keysOf(Action::Sneak);
-    std::sort(a.begin(), a.end());
-    std::sort(b.begin(), b.end());
-    a.erase(std::unique(a.begin(), a.end()), a.end());
-    sneakIsShift_ = a == b;
 }
 
 void KeyBindings::read(const std::function<bool(int)>& held, HeldKeys& out) const {
@@ -66,7 +55,6 @@ void KeyBindings::read(const std::function<bool(int)>& held, HeldKeys& out) cons
     out.releaseGrab = anyHeld(release_, held);
     out.grab = anyHeld(grab_, held);
     out.screenshot = anyHeld(screenshot_, held);
-    out.sneak = anyHeld(sneak_, held);
 }
 
 }  // namespace tov

@@ -13,15 +13,6 @@ namespace tov {
 // One snapshot flag of InputSnapshot.
 using SnapshotFlag = uint8_t InputSnapshot::*;
 
-// The Shift bits of the SDL 1.2 modifier mask (KMOD_LSHIFT, KMOD_RSHIFT).
-constexpr unsigned kLeftShiftBit = 0x0001;
-constexpr unsigned kRightShiftBit = 0x0002;
-
-// The modifier mask the game's screens see: the platform's own while the sneak keys are the two
-// Shift keys; otherwise its Shift bits replaced by whether a sneak key is held (the scene sneaks
-// while a Shift bit is set).
-unsigned sneakModifiers(unsigned platformMask, bool sneakIsShift, bool sneakHeld);
-
 class KeyBindings {
 public:
     // The bindings of a configuration. An action that drives two snapshot flags (forward: W and
@@ -30,18 +21,13 @@ public:
     // `lookup` resolves the default key names.
     KeyBindings(const Config& config, const KeyLookup& lookup);
 
-    // Fills the snapshot, the grab keys, the screenshot key and the sneak level of `out` from
-    // the key state (`held(code)` is true while that key is down). Escape stays fixed.
+    // Fills the snapshot (its sneak flag too), the grab keys and the screenshot key of `out`
+    // from the key state (`held(code)` is true while that key is down). Escape stays fixed.
     void read(const std::function<bool(int code)>& held, HeldKeys& out) const;
-
-    // True when the sneak keys are the default two Shift keys: the loop then passes the
-    // platform's modifier mask on untouched.
-    bool sneakIsShift() const { return sneakIsShift_; }
 
 private:
     std::vector<std::pair<int, SnapshotFlag>> flags_;  // key code -> flag it sets
-    std::vector<int> release_, grab_, screenshot_, sneak_;
-    bool sneakIsShift_ = true;
+    std::vector<int> release_, grab_, screenshot_;
 };
 
 }  // namespace tov

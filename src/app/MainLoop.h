@@ -73,8 +73,7 @@ struct HeldKeys {
     bool releaseGrab = false;  // G
     bool grab = false;         // H
     bool screenshot = false;   // F2
-    bool sneak = false;        // either Shift key (the scene reads sneaking from the modifiers)
-    InputSnapshot snapshot;    // the fourteen game keys
+    InputSnapshot snapshot;    // the game keys and the sneak level
 };
 
 class LoopBackend {

@@ -14,8 +14,6 @@
 namespace tov {
 namespace {
 
-static_assert(kLeftShiftBit == KMOD_LSHIFT && kRightShiftBit == KMOD_RSHIFT, "SDL's Shift bits");
-
 class SdlLoopBackend : public LoopBackend {
 public:
     bool nextEvent(LoopEvent& event) override {
@@ -42,12 +40,11 @@ public:
         HeldKeys held;
         held.escape = down(SDLK_ESCAPE);
         bindings().read(down, held);
-        sneak_ = held.sneak;
         return held;
     }
 
     unsigned modifiers() override {
-        return sneakModifiers(static_cast<unsigned>(SDL_GetModState()), bindings().sneakIsShift(), sneak_);
+        return static_cast<unsigned>(SDL_GetModState());
     }
 
     void setInputGrab(bool grabbed) override { SDL_WM_GrabInput(grabbed ? SDL_GRAB_ON : SDL_GRAB_OFF); }
@@ -93,7 +90,6 @@ private:
 
     std::unique_ptr<KeyBindings> bindings_;
     std::unique_ptr<ScreenshotWriter> writer_;
-    bool sneak_ = false;
 };
 
 SdlLoopBackend& backend() {

@@ -26,8 +26,9 @@ struct InputSnapshot {
     uint8_t keyBackspace = 0;
     uint8_t keyReturn = 0;
     uint8_t keySpace = 0;
+    uint8_t sneak = 0;  // a sneak key (Shift unless the player chose others)
 };
-static_assert(sizeof(InputSnapshot) == 14, "fourteen one-byte flags");
+static_assert(sizeof(InputSnapshot) == 15, "fifteen one-byte flags");
 
 // Mouse buttons held now.
 struct PointerButtons {

@@ -1,15 +1,10 @@
 #include "scene/JoinState.h"
 
-#include <GL/glew.h>
-
 #include "core/Settings.h"
 #include "net/NetManager.h"
-#include "render/CameraGl.h"
-#include "render/GlContext.h"
-#include "render/SpriteCache.h"
-#include "render/math/Camera.h"
 #include "scene/LandscapeScene.h"
 #include "world/Terrain.h"
+#include "worldrender/WaitScreen.h"
 
 namespace tov {
 
@@ -17,8 +12,7 @@ JoinState::JoinState(StateManager* stateManager, WorldSession& session)
     : stateManager_(stateManager),
       session_(session),
       terrain_(std::make_unique<Terrain>(0, 0, &session.detailSeed)),
-      camera_(std::make_unique<OrthoCamera>(session.gl.width, session.gl.height)),
-      text_(std::make_unique<FontSpriteCache>(session.gl, false)) {
+      screen_(std::make_unique<WaitScreen>(session.gl)) {
     net_ = std::make_unique<NetManager>(terrain_.get(), false, nullptr);
 }
 
@@ -38,14 +32,7 @@ void JoinState::updateAndDraw(unsigned) {
         manager->setState(std::make_unique<LandscapeScene>(std::move(terrain_), std::move(net_), manager, session_));
         return;
     }
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_BLEND);
-    loadCamera(*camera_);
-    text_->clear();
-    text_->drawText(0, 0, net_->receivingWorld() ? "Loading world" : "Connecting to server", 1.0f, true);
-    text_->draw();
-    glDisable(GL_BLEND);
+    screen_->draw(net_->receivingWorld() ? "Loading world" : "Connecting to server");
 }
 
 void JoinState::report(StateReport& out) const {

@@ -10,10 +10,9 @@
 
 namespace tov {
 
-class FontSpriteCache;
 class NetManager;
-class OrthoCamera;
 class Terrain;
+class WaitScreen;
 struct WorldSession;
 
 class JoinState : public State {
@@ -35,8 +34,7 @@ private:
     WorldSession& session_;
     std::unique_ptr<Terrain> terrain_;   // the worker's until the join has ended
     std::unique_ptr<NetManager> net_;
-    std::unique_ptr<OrthoCamera> camera_;
-    std::unique_ptr<FontSpriteCache> text_;
+    std::unique_ptr<WaitScreen> screen_;
 };
 
 }  // namespace tov

@@ -1,8 +1,5 @@
 #include "scene/LandscapeScene.h"
 
-#include <GL/glew.h>
-#include <SDL.h>
-
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -18,16 +15,15 @@
 #include "gameplay/Movement.h"
 #include "gameplay/RailManager.h"
 #include "net/NetManager.h"
-#include "render/CameraGl.h"
 #include "render/math/Camera.h"
 #include "scene/InputMethod.h"
+#include "scene/ScenePlatform.h"
 #include "world/Autosaver.h"
 #include "world/Terrain.h"
 #include "world/WorldFiles.h"
 #include "world/WorldSlots.h"
 #include "worldrender/AnimalRenderer.h"
 #include "worldrender/CartRenderer.h"
-#include "worldrender/ChunkMeshRenderer.h"
 #include "worldrender/Daylight.h"
 #include "worldrender/EffectsOnScreen.h"
 #include "worldrender/HudRenderer.h"
@@ -56,16 +52,6 @@ int32_t cellCoordinate(float v) {
     if (!(v > -1.0e9f)) return -1000000000;
     if (v > 1.0e9f) return 1000000000;
     return static_cast<int32_t>(v);
-}
-
-void showPointer() {
-    SDL_ShowCursor(SDL_ENABLE);
-    SDL_WM_GrabInput(SDL_GRAB_OFF);
-}
-
-void capturePointer() {
-    SDL_ShowCursor(SDL_DISABLE);
-    SDL_WM_GrabInput(SDL_GRAB_ON);
 }
 
 }  // namespace
@@ -97,7 +83,6 @@ void LandscapeScene::setUp(bool newWorld, int seed, int terrainSource, const cha
     GlContext& gl = session_.gl;
     camera_ = std::make_unique<Camera>(40.0f, kStartPosition, Vec3(0.0f, 0.0f, 1.0f), Vec3(0.0f, 1.0f, 0.0f), gl.width,
                                        gl.height);
-    loadCamera(*camera_);
     // The terrain: generated for a new world, read with its spawn point for a stored one.
     WorldSnapshot stored;
     if (newWorld) {
@@ -145,7 +130,7 @@ void LandscapeScene::setUp(bool newWorld, int seed, int terrainSource, const cha
     aim_ = std::make_unique<Aim>(*terrain_, *camera_, gl.width / 2, gl.height / 2, settings.viewDistance);
     effects_ = std::make_unique<EffectsOnScreen>(renderer_->explosions(), hud_.get());
     explosives_ = std::make_unique<ExplosiveList>(effects_.get(), terrain_.get());
-    glClearColor(0.6289f, 0.6953f, 0.9f, 1.0f);
+    LandscapeRenderer::setSkyColour(1.0f);
     inputMethod_ = createInputMethod(settings.inputMethod, this, movement_.get(), hud_.get());
     hud_->setup();
     hud_->selectItem(selectedItem);
@@ -258,7 +243,7 @@ void LandscapeScene::save() {
 
 void LandscapeScene::handleKeys(const InputSnapshot& keys, unsigned modifiers, unsigned dt) {
     const unsigned amount = 15 * dt;
-    sneak = (modifiers & (KMOD_LSHIFT | KMOD_RSHIFT)) != 0;
+    sneak = keys.sneak != 0;
     hudKey_.see(keys.keyP != 0);
     flyKey_.see(keys.keyF != 0);
     const bool held = movement_->onLadder || movement_->inCart;
@@ -278,7 +263,7 @@ void LandscapeScene::handleKeys(const InputSnapshot& keys, unsigned modifiers, u
     if (keys.keyReturn || keys.keyBackspace) {
         paletteOpen = true;
         paletteChosen = false;
-        showPointer();
+        session_.platform.releasePointer();
         return;
     }
     if (keys.keySpace) movement_->jump(false);
@@ -292,12 +277,12 @@ void LandscapeScene::handlePointer(int dx, int dy, int wheel, const PointerButto
     if (paletteOpen && !paletteChosen) {
         if (buttons.left) {
             int x = 0, y = 0;
-            SDL_GetMouseState(&x, &y);
+            session_.platform.pointerPosition(x, y);
             const int item = hud_->pickPalette(x, y);
             if (item >= 0) {
                 selectedItem = static_cast<uint8_t>(item);
                 paletteChosen = true;
-                capturePointer();
+                session_.platform.capturePointer();
             }
             session_.pressArmed = false;
         } else {
@@ -327,22 +312,25 @@ void LandscapeScene::updateAndDraw(unsigned dt) {
     }
     autosave();
     joinedWorldShown_ = true;
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    camera_->updateView();
-    loadCamera(*camera_);
+    camera_->updateView();  // the frame shows the view from before this frame's moves
     movement_->update(dt, sneak);
     explosives_->update();
     animals_->update(static_cast<float>(dt));
     aim_->update();
-    drawWorld();
-    renderer_->drawExplosions();
-    renderer_->drawSelection(aim_->target(), aim_->face());
-    cartRenderer_->draw();
+    WorldFrame frame;
+    frame.animals = animalRenderer_.get();
+    frame.cart = cartRenderer_.get();
+    frame.hud = hud_.get();
+    frame.paletteOpen = paletteOpen;
+    frame.aimed = aim_->target();
+    frame.aimedFace = aim_->face();
     if (netManager_) {
         const float* p = netManager_->remotePosition();
-        animalRenderer_->drawAvatar(p[0], p[1], p[2], netManager_->remoteYaw());
+        frame.avatarShown = true;
+        frame.avatar = Vec3(p[0], p[1], p[2]);
+        frame.avatarYaw = netManager_->remoteYaw();
     }
-    if (!hud_->hidden) hud_->draw(paletteOpen);
+    renderer_->drawFrame(frame);
 }
 
 void LandscapeScene::report(StateReport& out) const {
@@ -404,15 +392,6 @@ void LandscapeScene::autosave() {
     if (outcome == Autosaver::Outcome::Saved) postMessage("World saved");
     if (outcome == Autosaver::Outcome::Failed) showSaveFailure(failure);
     if (autosaver_->update(ticks()) && worldToKeep()) autosaver_->start(takeSnapshot());
-}
-
-void LandscapeScene::drawWorld() {
-    if (renderer_->drawChunks()) {
-        hud_->selectItem(-1);
-        animalRenderer_->buildModels(sky_.daylight);
-    }
-    for (const ChunkCoord& c : renderer_->chunkRenderer()->drawnChunks()) animalRenderer_->drawInColumn(c.cx, c.cz);
-    renderer_->drawEntities();
 }
 
 }  // namespace tov

@@ -30,6 +30,7 @@ class LandscapeRenderer;
 class Movement;
 class NetManager;
 class RailManager;
+class ScenePlatform;
 class Terrain;
 class WorldEffects;
 struct Settings;
@@ -37,10 +38,12 @@ struct Settings;
 // What one run of the game carries from world to world; the screen factory holds it for the
 // whole process and hands it to every scene it makes.
 struct WorldSession {
-    WorldSession(const Settings& settings, GlContext& gl) : settings(settings), gl(gl) {}
+    WorldSession(const Settings& settings, GlContext& gl, ScenePlatform& platform)
+        : settings(settings), gl(gl), platform(platform) {}
 
     const Settings& settings;  // the run's settings, read when a world starts
     GlContext& gl;             // the window every world draws into
+    ScenePlatform& platform;   // the window's pointer
     // Makes a mouse press act once: set on the first frame with both buttons up, cleared by the
     // action. Initially false, so a button still held from the menu does nothing.
     bool pressArmed = false;
@@ -120,9 +123,6 @@ private:
     // Whether this scene holds a world worth saving (a joining player whose host search
     // failed has none).
     bool worldToKeep() const;
-    // The world pass: chunks, the animals standing in the drawn chunks, entity batches; after a
-    // daylight step the held item and the animal models take the new light first.
-    void drawWorld();
     // Every autosave.seconds of play: a snapshot now, written on the autosave thread; a failed
     // autosave shows in the heads-up display like a failed save.
     void autosave();

@@ -1,12 +1,16 @@
 #include "worldrender/LandscapeRenderer.h"
 
 #include "render/VertexStorage.h"  // GLEW before GL
+#include "render/CameraGl.h"
 #include "render/math/Camera.h"
 #include "world/Terrain.h"
+#include "worldrender/AnimalRenderer.h"
 #include "worldrender/BlockExplAnim.h"
+#include "worldrender/CartRenderer.h"
 #include "worldrender/BlockMesh.h"
 #include "worldrender/ChunkMeshRenderer.h"
 #include "worldrender/Daylight.h"
+#include "worldrender/HudRenderer.h"
 
 namespace tov {
 
@@ -29,7 +33,7 @@ FogRange fogRangeFor(int viewDistance) {
 
 LandscapeRenderer::LandscapeRenderer(GlContext& gl, Camera* camera, Terrain* terrain, const RailNetwork* rails,
                                      Sky* sky, bool performanceMode)
-    : terrain_(terrain), camera_(camera) {
+    : camera_(camera), sky_(sky) {
     chunkRenderer_ =
         std::make_unique<ChunkMeshRenderer>(gl, terrain, rails, camera, sky, sky->viewDistance, performanceMode);
     selectionBox_ = std::make_unique<BlockMesh>(gl, *sky, 0.25f);
@@ -44,6 +48,24 @@ LandscapeRenderer::~LandscapeRenderer() {
 }
 
 void LandscapeRenderer::update(const TerrainChange* change) { chunkRenderer_->blockChanged(*change); }
+
+void LandscapeRenderer::drawFrame(const WorldFrame& frame) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    loadCamera(*camera_);
+    if (drawChunks()) {
+        if (frame.hud) frame.hud->selectItem(-1);
+        if (frame.animals) frame.animals->buildModels(sky_->daylight);
+    }
+    if (frame.animals)
+        for (const ChunkCoord& c : chunkRenderer_->drawnChunks()) frame.animals->drawInColumn(c.cx, c.cz);
+    drawEntities();
+    drawExplosions();
+    drawSelection(frame.aimed, frame.aimedFace);
+    if (frame.cart) frame.cart->draw();
+    if (frame.avatarShown && frame.animals)
+        frame.animals->drawAvatar(frame.avatar.x, frame.avatar.y, frame.avatar.z, frame.avatarYaw);
+    if (frame.hud && !frame.hud->hidden) frame.hud->draw(frame.paletteOpen);
+}
 
 void LandscapeRenderer::drawWorld() { chunkRenderer_->draw(); }
 
@@ -78,10 +100,12 @@ void LandscapeRenderer::setFog(float b, int viewDistance) {
     glEnable(GL_FOG);
 }
 
+void LandscapeRenderer::setSkyColour(float b) { glClearColor(kSkyR * b, kSkyG * b, kSkyB * b, 1.0f); }
+
 bool LandscapeRenderer::updateSky(Sky& sky) {
     if (!advanceDaylight(sky)) return false;
     const float d = sky.daylight;
-    glClearColor(kSkyR * d, kSkyG * d, kSkyB * d, 1.0f);
+    setSkyColour(d);
     setFog(d, sky.viewDistance);
     return true;
 }

@@ -12,11 +12,14 @@
 
 namespace tov {
 
+class AnimalRenderer;
 class BlockExplAnimManager;
 class BlockMesh;
 class Camera;
+class CartRenderer;
 class GlContext;
 class ChunkMeshRenderer;
+class HudRenderer;
 class RailNetwork;
 class Terrain;
 struct Sky;
@@ -27,6 +30,19 @@ struct FogRange {
     float end;
 };
 FogRange fogRangeFor(int viewDistance);
+
+// What a frame of a running world shows besides the landscape. Any part may be null (absent).
+struct WorldFrame {
+    AnimalRenderer* animals = nullptr;  // the animals standing in the drawn chunk columns
+    const CartRenderer* cart = nullptr;
+    HudRenderer* hud = nullptr;         // drawn last, unless it is hidden
+    bool paletteOpen = false;           // the display shows the palette
+    const BlockPos* aimed = nullptr;    // the aimed-at cell, highlighted on face aimedFace
+    int aimedFace = 0;
+    bool avatarShown = false;           // the other LAN player, at avatar turned by avatarYaw
+    Vec3 avatar;
+    float avatarYaw = 0.0f;             // radians
+};
 
 class LandscapeRenderer : public Observer<TerrainChange> {
 public:
@@ -43,6 +59,13 @@ public:
     // Terrain notification: passed on to the chunk renderer.
     void update(const TerrainChange* change) override;
 
+    // One frame of a running world, in this order: clears the window, loads the camera as its
+    // view was last updated, the chunks (after a daylight step the held item and the animal
+    // models take the new light first), the animals in the drawn chunk columns, the entity
+    // batches, the explosion clouds, the aimed-at face, the cart, the other player, and the
+    // heads-up display.
+    void drawFrame(const WorldFrame& frame);
+
     // The chunks, then the entity batches (ChunkMeshRenderer::draw).
     void drawWorld();
     // The two halves of drawWorld, for a caller that draws between them (the scene's animals):
@@ -57,6 +80,8 @@ public:
 
     // Fog colour (0.6289, 0.6953, 0.8633) x brightness, linear, range by viewDistance.
     static void setFog(float brightness, int viewDistance);
+    // The clear colour: the sky (0.6289, 0.6953, 0.9) x brightness.
+    static void setSkyColour(float brightness);
     // The day/night cycle: on a daylight step also sets the clear colour and the fog (by the
     // sky's view distance). True when daylight stepped.
     static bool updateSky(Sky& sky);
@@ -68,8 +93,8 @@ public:
 
 private:
     std::unique_ptr<ChunkMeshRenderer> chunkRenderer_;
-    Terrain* terrain_;
     Camera* camera_;
+    const Sky* sky_;
     std::unique_ptr<BlockMesh> selectionBox_;
     std::unique_ptr<BlockExplAnimManager> explosions_;
 };

@@ -63,19 +63,19 @@ TEST(KeyBindings, WithoutAConfigurationEveryKeyIsTheGamesOwn) {
     for (const Case& c : cases) {
         const HeldKeys h = press(b, {c.key});
         EXPECT_EQ(bytes(h.snapshot), bytes(only(c.flag))) << SDL_GetKeyName(SDLKey(c.key));
-        EXPECT_FALSE(h.releaseGrab || h.grab || h.screenshot || h.sneak) << SDL_GetKeyName(SDLKey(c.key));
+        EXPECT_FALSE(h.releaseGrab || h.grab || h.screenshot) << SDL_GetKeyName(SDLKey(c.key));
     }
     EXPECT_TRUE(press(b, {SDLK_g}).releaseGrab);
     EXPECT_TRUE(press(b, {SDLK_h}).grab);
     EXPECT_TRUE(press(b, {SDLK_F2}).screenshot);
-    EXPECT_TRUE(press(b, {SDLK_LSHIFT}).sneak);
-    EXPECT_TRUE(press(b, {SDLK_RSHIFT}).sneak);
-    EXPECT_TRUE(b.sneakIsShift());
+    // The sneak keys set the snapshot's own sneak flag, and nothing else.
+    EXPECT_EQ(bytes(press(b, {SDLK_LSHIFT}).snapshot), bytes(only(&InputSnapshot::sneak)));
+    EXPECT_EQ(bytes(press(b, {SDLK_RSHIFT}).snapshot), bytes(only(&InputSnapshot::sneak)));
     // Keys the game never read set nothing.
     for (int key : {SDLK_i, SDLK_e, SDLK_F1, SDLK_LCTRL, SDLK_ESCAPE}) {
         const HeldKeys h = press(b, {key});
         EXPECT_EQ(bytes(h.snapshot), bytes(InputSnapshot())) << key;
-        EXPECT_FALSE(h.releaseGrab || h.grab || h.screenshot || h.sneak) << key;
+        EXPECT_FALSE(h.releaseGrab || h.grab || h.screenshot) << key;
     }
 }
 
@@ -94,36 +94,12 @@ TEST(KeyBindings, PlayersKeysReplaceTheDefaults) {
     EXPECT_EQ(bytes(press(b, {SDLK_e}).snapshot), bytes(only(&InputSnapshot::keyReturn)));
     EXPECT_EQ(bytes(press(b, {SDLK_RETURN}).snapshot), bytes(InputSnapshot()));
     EXPECT_EQ(bytes(press(b, {SDLK_j}).snapshot), bytes(only(&InputSnapshot::keySpace)));
-    EXPECT_FALSE(b.sneakIsShift());
-    EXPECT_TRUE(press(b, {SDLK_LCTRL}).sneak);
-    EXPECT_FALSE(press(b, {SDLK_LSHIFT}).sneak);
+    EXPECT_EQ(bytes(press(b, {SDLK_LCTRL}).snapshot), bytes(only(&InputSnapshot::sneak)));
+    EXPECT_EQ(bytes(press(b, {SDLK_LSHIFT}).snapshot), bytes(InputSnapshot()));
     EXPECT_TRUE(press(b, {SDLK_PRINT}).screenshot);
     EXPECT_FALSE(press(b, {SDLK_F2}).screenshot);
     // Unnamed actions keep theirs.
     EXPECT_EQ(bytes(press(b, {SDLK_s}).snapshot), bytes(only(&InputSnapshot::keyS)));
-}
-
-TEST(KeyBindings, TheShiftKeysInAnyOrderStayTheModifierMask) {
-    EXPECT_TRUE(bindingsFrom("key.sneak = right shift, left shift\n").sneakIsShift());
-    EXPECT_FALSE(bindingsFrom("key.sneak = left shift\n").sneakIsShift());
-}
-
-TEST(KeyBindings, SneakKeysDriveTheShiftBits) {
-    struct Case {
-        unsigned mask;
-        bool sneakIsShift, held;
-        unsigned seen;
-    };
-    const unsigned ctrl = KMOD_LCTRL;
-    const Case cases[] = {
-        {KMOD_RSHIFT | ctrl, true, false, KMOD_RSHIFT | ctrl},  // the game's own: untouched
-        {ctrl, true, true, ctrl},
-        {KMOD_LSHIFT | ctrl, false, false, ctrl},  // Shift is no longer a sneak key
-        {ctrl, false, true, KMOD_LSHIFT | ctrl},
-        {KMOD_RSHIFT, false, true, KMOD_LSHIFT},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(sneakModifiers(c.mask, c.sneakIsShift, c.held), c.seen) << c.mask << " " << c.held;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/GameScreens.h"
+#include "app/SceneWindow.h"
 #include "core/Clock.h"
 #include "core/FileHelpers.h"
 #include "core/Settings.h"
@@ -123,7 +124,7 @@ protected:
     }
 
     Settings settings = withoutAnimals();
-    WorldSession session{settings, context->gl()};  // a fresh run of the game for every test
+    WorldSession session{settings, context->gl(), gameScenePlatform()};  // a fresh run of the game for every test
     std::unique_ptr<LandscapeScene> scene;
 };
 
@@ -158,7 +159,7 @@ TEST_F(SceneTest, ANewFlatWorldStartsFiveAboveTheGroundInTheFirstFreeSlotAndSave
 // light up to date in that frame: the held item and the animal models.
 TEST_F(SceneTest, ADaylightStepRebuildsTheHeldItemAndTheAnimalModels) {
     GlContext arrays(true, 800, 480);  // the models' colours stay readable
-    WorldSession inMemory(settings, arrays);
+    WorldSession inMemory(settings, arrays, gameScenePlatform());
     testclock::install(100000);
     newFlatWorld(inMemory);
     frames(1);
@@ -370,7 +371,9 @@ TEST_F(SceneTest, PAndFToggleOncePerPressOtherKeysAreLevelsAndStrafingWaitsOffTh
     k = InputSnapshot();
     k.keyA = 1;
     const Vec3 before = scene->camera().position;
-    keys(k, KMOD_RSHIFT);
+    InputSnapshot sneaking = k;
+    sneaking.sneak = 1;
+    keys(sneaking);
     EXPECT_TRUE(scene->sneak);
     EXPECT_NE(scene->camera().position.x, before.x);  // on foot, A strafes
     scene->movement().onLadder = true;
