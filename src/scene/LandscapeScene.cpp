@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 #include "core/Clock.h"
@@ -19,6 +20,7 @@
 #include "scene/InputMethod.h"
 #include "scene/ScenePlatform.h"
 #include "world/Autosaver.h"
+#include "world/DamagedWorlds.h"
 #include "world/Terrain.h"
 #include "world/WorldFiles.h"
 #include "world/WorldSlots.h"
@@ -91,13 +93,14 @@ void LandscapeScene::setUp(bool newWorld, int seed, int terrainSource, const cha
         worldNumber = firstFreeSlot();
     } else {
         terrain_ = std::make_unique<Terrain>(0, 0, nullptr);
-        stored = loadWorldSnapshot(worldName);
-        placeWorldSnapshot(stored, *terrain_);
         int number = -1;
         if (std::sscanf(worldName, "World%d.dump", &number) == 1) worldNumber = number;
+        stored = openWorld(worldName);
+        placeWorldSnapshot(stored, *terrain_);
         int32_t x = stored.spawn[0], y = stored.spawn[1], z = stored.spawn[2];
         if (x != -1 && y != -1 && z != -1) {
             clampSpawn(x, y, z);  // nothing from a file leaves the world
+            y = freeSpawnHeight(*terrain_, x, y, z);  // nor stands the eye in rock
             camera_->position = Vec3(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
         }
         spawn[0] = x;
@@ -134,6 +137,7 @@ void LandscapeScene::setUp(bool newWorld, int seed, int terrainSource, const cha
     inputMethod_ = createInputMethod(settings.inputMethod, this, movement_.get(), hud_.get());
     hud_->setup();
     hud_->selectItem(selectedItem);
+    if (damaged_) hud_->showMessage(("WORLD" + std::to_string(worldNumber) + " WAS DAMAGED").c_str());
 
     actions_ = std::make_unique<BlockActions>(terrain_.get(), camera_.get(), &selectedItem);
     actions_->rails = rails_.get();
@@ -206,7 +210,20 @@ void LandscapeScene::useTarget() {
 
 // A joining player who found no host, or whose sockets could not even be set up, has no world
 // to keep: nothing is written into the slot.
+WorldSnapshot LandscapeScene::openWorld(const char* worldName) {
+    if (worldNumber < kFirstWorldSlot || worldNumber > kLastWorldSlot) return loadWorldSnapshot(worldName);
+    OpenedWorld opened = openStoredWorld(worldNumber, std::time(nullptr));
+    if (!opened.warning.empty()) {
+        std::printf("%s\n", opened.warning.c_str());
+        std::fflush(stdout);
+        damaged_ = true;
+    }
+    mayOverwrite_ = opened.mayOverwrite;
+    return std::move(opened.snapshot);
+}
+
 bool LandscapeScene::worldToKeep() const {
+    if (!mayOverwrite_) return false;  // a damaged world whose originals could not be kept
     const bool noWorld = netManager_ && !netManager_->isHost() &&
                          (netManager_->hostNotFound() || netManager_->setupFailed());
     return !noWorld;
@@ -351,6 +368,7 @@ void LandscapeScene::report(StateReport& out) const {
     out.add("item", selectedItem);
     out.add("palette", paletteOpen);
     out.add("hudHidden", hud_->hidden);
+    out.add("message", hud_->currentMessage());
     out.add("flying", movement_->flying);
     out.add("falling", movement_->falling);
     out.add("rising", movement_->rising);

@@ -120,6 +120,8 @@ private:
     // Back to the menu; the world is saved first. When the menu key asked for it and the save
     // fails, the player stays once (the display says so) and the next request leaves.
     void leaveToMenu(bool playerAsked);
+    // A stored world checked, its originals kept when damaged (the warning printed), loaded.
+    WorldSnapshot openWorld(const char* worldName);
     // Whether this scene holds a world worth saving (a joining player whose host search
     // failed has none).
     bool worldToKeep() const;
@@ -129,6 +131,8 @@ private:
     // "SAVE FAILED" in the display and the file and reason in the message line.
     void showSaveFailure(const SaveResult& failure);
 
+    bool damaged_ = false;          // the stored world did not load as stored
+    bool mayOverwrite_ = true;      // false: damaged, and its originals could not be kept
     bool savedForLeaving_ = false;  // the leaving save ran; the destructor does not repeat it
     bool leaveRefused_ = false;     // a failed save already held the player once
     bool leaveKeyHeld_ = false;     // the menu key that was refused is still down

@@ -123,6 +123,14 @@ void clampSpawn(int32_t& x, int32_t& y, int32_t& z) {
     z = std::clamp<int32_t>(z, 0, 255);
 }
 
+int32_t freeSpawnHeight(const Terrain& terrain, int32_t x, int32_t y, int32_t z) {
+    const auto free = [&](int32_t eye) { return terrain.isPassable(x, eye, z) && terrain.isPassable(x, eye - 1, z); };
+    if (free(y)) return y;
+    int32_t eye = y + 1;
+    while (!free(eye)) ++eye;  // ends: every cell above the world is passable
+    return eye;
+}
+
 WorldSnapshot loadWorldSnapshot(const char* name) {
     WorldSnapshot s;
     s.name = name;

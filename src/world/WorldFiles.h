@@ -79,6 +79,11 @@ bool readSpawn(const char* name, int32_t& x, int32_t& y, int32_t& z);
 constexpr int32_t kMaxSpawnHeight = 1024;
 void clampSpawn(int32_t& x, int32_t& y, int32_t& z);
 
+// The eye height for a spawn cell inside the world (clamped): y itself when the eye cell and
+// the feet cell below it are passable, otherwise the lowest height above y whose cell and the
+// one below it both are, so that a spawn inside rock stands on it instead of in it.
+int32_t freeSpawnHeight(const Terrain& terrain, int32_t x, int32_t y, int32_t z);
+
 // Everything a save writes, copied from the running world at one moment, so that compressing
 // and writing can happen later and elsewhere (a worker thread) while play goes on.
 struct WorldSnapshot {

@@ -11,6 +11,7 @@
 
 #include "core/FileHelpers.h"
 #include "world/AnimalRecord.h"
+#include "world/DamagedWorlds.h"
 #include "world/Terrain.h"
 #include "world/DeletedWorlds.h"
 #include "world/WorldFiles.h"
@@ -30,6 +31,7 @@ struct Arguments {
     std::vector<std::string> positional;
     bool force = false;
     bool deleted = false;
+    bool damaged = false;
     int scale = 1;
     std::string atlas;
     std::string error;
@@ -43,6 +45,8 @@ Arguments parse(const std::vector<std::string>& args) {
             a.force = true;
         } else if (s == "--deleted") {
             a.deleted = true;
+        } else if (s == "--damaged") {
+            a.damaged = true;
         } else if (s == "--help") {
             a.positional.insert(a.positional.begin(), "help");
         } else if (s == "--scale" || s == "--atlas") {
@@ -141,6 +145,20 @@ int listCommand(const Arguments& a, std::ostream& out, std::ostream& err) {
             if (!WorldSet(parent + "/" + name, slot).occupied()) continue;
             const std::string line = listLine(parent + "/" + name, slot);
             out << name << line.substr(std::to_string(slot).size()) << "\n";
+        }
+        return 0;
+    }
+    if (a.damaged) {
+        // The originals of damaged worlds: the folder's name (under damaged/) and what it holds.
+        const std::string parent = (folder.empty() ? std::string() : folder + "/") + kDamagedFolder;
+        for (const std::string& name : listDamagedWorlds(folder)) {
+            const int slot = deletedWorldSlot(name);
+            if (WorldSet(parent + "/" + name, slot).occupied()) {
+                const std::string line = listLine(parent + "/" + name, slot);
+                out << kDamagedFolder << "/" << name << line.substr(std::to_string(slot).size()) << "\n";
+            } else {
+                out << kDamagedFolder << "/" << name << "  no world image\n";
+            }
         }
         return 0;
     }
@@ -323,6 +341,7 @@ const char* worldToolUsage() {
            "                                       a top-down picture, one pixel (n x n) a column\n"
            "  copy <from> <to> [folder] [--force]  copies a world to another slot\n"
            "  list --deleted [folder]              the deleted worlds kept under deleted/\n"
+           "  list --damaged [folder]              the originals of damaged worlds kept under damaged/\n"
            "  restore <deleted name> [slot] [folder] [--force]\n"
            "                                       brings a deleted world back (into its own slot\n"
            "                                       unless one is given)\n"

@@ -8,6 +8,7 @@
 //   map <world> <out.png> [folder] [--scale n] [--atlas texmap.png]
 //   copy <from> <to> [folder] [--force]    through the game's atomic writes
 //   list --deleted [folder]                the deleted worlds kept under deleted/
+//   list --damaged [folder]                the originals of damaged worlds kept under damaged/
 //   restore <deleted name> [slot] [folder] [--force]   a deleted world back into a slot
 //
 // <world> is a slot number (1 to 64) or a world name such as "World3".

@@ -192,14 +192,14 @@ TEST_F(SceneTest, TheRunsFirstLandscapeDrawsTheDetailSeedAndLaterWorldsKeepIt) {
 
 TEST_F(SceneTest, AStoredWorldKeepsItsCellsAndPutsTheEyeAtTheSavedCell) {
     newFlatWorld();
-    scene->terrain().setBlock(100, 9, 50, 7);
+    scene->terrain().setBlock(101, 9, 50, 7);
     scene->camera().position = Vec3(100.7f, 10.2f, 50.9f);
     scene.reset();  // leaving saves
 
     scene = std::make_unique<LandscapeScene>("World1.dump", StateManager::instance(), false, false, session);
     EXPECT_EQ(scene->worldNumber, 1);
     EXPECT_EQ(scene->camera().position, Vec3(100.0f, 10.0f, 50.0f));
-    EXPECT_EQ(scene->terrain().getBlock(100, 9, 50), 7);
+    EXPECT_EQ(scene->terrain().getBlock(101, 9, 50), 7);
     EXPECT_EQ(scene->terrain().getBlock(5, 1, 5), 1);
     scene.reset();
 
@@ -210,11 +210,22 @@ TEST_F(SceneTest, AStoredWorldKeepsItsCellsAndPutsTheEyeAtTheSavedCell) {
     scene.reset();
 
     // Far-off coordinates are brought inside the world before the eye goes there, and the
-    // first frames (chunks around the eye, the ground below it) run on the clamped values.
+    // first frames (chunks around the eye, the ground below it) run on the clamped values. The
+    // clamped cell lies in the flat world's two layers of ground: the eye stands on them.
     writeSpawn("World1.dump", 2147483647, -2147483647 - 1, -70000);
     scene = std::make_unique<LandscapeScene>("World1.dump", StateManager::instance(), false, false, session);
-    EXPECT_EQ(scene->camera().position, Vec3(255.0f, 0.0f, 0.0f));
+    EXPECT_EQ(scene->camera().position, Vec3(255.0f, 3.0f, 0.0f));
     frames(3);
+    scene.reset();
+
+    // A stored eye inside a wall goes up to the first two free cells above it.
+    newFlatWorld();
+    const std::string walled = worldBaseName(scene->worldNumber);
+    for (int y = 2; y <= 20; ++y) scene->terrain().setBlock(60, y, 60, 5);
+    scene->camera().position = Vec3(60.5f, 8.5f, 60.5f);
+    scene.reset();
+    scene = std::make_unique<LandscapeScene>(walled.c_str(), StateManager::instance(), false, false, session);
+    EXPECT_EQ(scene->camera().position, Vec3(60.0f, 22.0f, 60.0f));
 }
 
 TEST_F(SceneTest, APressActsOnceAndNotUntilTheButtonsWereUp) {

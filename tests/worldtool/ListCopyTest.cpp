@@ -7,6 +7,7 @@
 
 #include "ToolTestSupport.h"
 #include "world/BlockCatalogue.h"
+#include "world/DamagedWorlds.h"
 #include "world/DeletedWorlds.h"
 #include "world/TerrainGenerator.h"
 #include "worldtool/WorldSet.h"
@@ -233,6 +234,29 @@ TEST_F(ListCopyTest, ADeletedWorldIsListedAndRestoredExactlyIntoAFreeSlotOrWhenF
     const auto forced = runTool({"restore", again.folder.substr(8), "World3", folder, "--force"});
     ASSERT_EQ(forced.code, 0) << forced.err;
     expectSameLoad(original, loadSlot(base(3)));
+}
+
+// The kept originals of damaged worlds are listed with the folder they are in; the slot's own
+// damaged world keeps its line in the plain list.
+TEST_F(ListCopyTest, ListDamagedNamesTheFoldersOfKeptOriginals) {
+    saveBusyWorld(2);
+    test::writeRaw(base(2) + ".spawnpos.gz", "not gzip");
+    const KeptFiles kept = keepDamagedWorld(folder, 2, 1800000000);
+    ASSERT_TRUE(kept.ok) << kept.reason;
+    ASSERT_EQ(::unlink((base(2) + ".gz").c_str()), 0);
+    ASSERT_EQ(::mkfifo((base(2) + ".gz").c_str(), 0644), 0);  // the image a FIFO: nothing to keep
+    const KeptFiles second = keepDamagedWorld(folder, 2, 1800000000);
+    ASSERT_TRUE(second.ok) << second.reason;
+
+    const auto listed = runTool({"list", "--damaged", folder});
+    ASSERT_EQ(listed.code, 0) << listed.err;
+    const std::vector<std::string> got = lines(listed.out);
+    ASSERT_EQ(got.size(), 2u) << listed.out;
+    EXPECT_TRUE(std::regex_match(got[0], std::regex(kept.folder + "  image 4194304 bytes  entities 13  animals 4  "
+                                                                  "spawn none  modified .* UTC")))
+        << got[0];
+    EXPECT_EQ(got[1], second.folder + "  no world image");
+    EXPECT_EQ(runTool({"list", "--damaged", path("nowhere")}).code, 1);
 }
 
 TEST_F(ListCopyTest, AFolderUnderAWorldsNameTakesTheSlot) {
