@@ -137,7 +137,6 @@ void LandscapeScene::setUp(bool newWorld, int seed, int terrainSource, const cha
     inputMethod_ = createInputMethod(settings.inputMethod, this, movement_.get(), hud_.get());
     hud_->setup();
     hud_->selectItem(selectedItem);
-    if (damaged_) hud_->showMessage(("WORLD" + std::to_string(worldNumber) + " WAS DAMAGED").c_str());
 
     actions_ = std::make_unique<BlockActions>(terrain_.get(), camera_.get(), &selectedItem);
     actions_->rails = rails_.get();
@@ -216,7 +215,10 @@ WorldSnapshot LandscapeScene::openWorld(const char* worldName) {
     if (!opened.warning.empty()) {
         std::printf("%s\n", opened.warning.c_str());
         std::fflush(stdout);
-        damaged_ = true;
+        // On screen in two lines, each short enough for the message line.
+        postMessage("World" + std::to_string(worldNumber) + " was damaged: " + damageSummary(opened.problems));
+        postMessage(opened.kept.ok ? "the original files are kept in " + opened.kept.folder
+                                   : "its files could not be kept, so it is not saved");
     }
     mayOverwrite_ = opened.mayOverwrite;
     return std::move(opened.snapshot);

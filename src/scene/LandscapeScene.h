@@ -131,7 +131,6 @@ private:
     // "SAVE FAILED" in the display and the file and reason in the message line.
     void showSaveFailure(const SaveResult& failure);
 
-    bool damaged_ = false;          // the stored world did not load as stored
     bool mayOverwrite_ = true;      // false: damaged, and its originals could not be kept
     bool savedForLeaving_ = false;  // the leaving save ran; the destructor does not repeat it
     bool leaveRefused_ = false;     // a failed save already held the player once
