@@ -59,6 +59,13 @@ TEST_F(CheckTest, SetsTheGameSavesPass) {
         {"a generated landscape without entities or animals",
          [](CheckTest& c) { c.saveWorld(1, Terrain(kSourceLandscape, 77), 100, 30, 90, {}); }},
         {"no spawn position (-1)", [](CheckTest& c) { c.saveWorld(1, Terrain(kSourceFlat, 0), -1, -1, -1, {}); }},
+        {"exactly as many entities as a world holds and as many animals as it loads",
+         [](CheckTest& c) {
+             Terrain t(kSourceFlat, 0);
+             for (int i = 0; i < kMaxEntities; ++i) ASSERT_TRUE(t.addEntity({i % 256, 2, i / 256, kKindPlantA, 5}));
+             c.saveWorld(1, t, 1, 2, 3,
+                         std::vector<Animal>(kMaxStoredAnimals, test::animal(1, "Laika", 31.5f, 2.5f, 41.5f, 10)));
+         }},
         {"the image alone, as a world saved with animals off and nothing else",
          [](CheckTest& c) { ASSERT_TRUE(writeWorldImage(c.base(1).c_str(), Terrain(kSourcePyramid, 0))); }},
     };
@@ -185,6 +192,13 @@ TEST_F(CheckTest, EachDamagedSetFailsNamingTheFile) {
         // The animal pair.
         {"animal count larger than the records", [](CheckTest& c) { c.store(1, ".adescr", le32({4})); },
          "World1.dump.adescr.gz", "count 4 disagrees with the 3 records"},
+        {"more animals than a world loads",
+         [](CheckTest& c) {
+             const std::vector<Animal> many(kMaxStoredAnimals + 1, test::animal(0, "Piggy", 1, 2, 3, 0));
+             c.store(1, ".adescr", le32({static_cast<int32_t>(many.size())}));
+             c.store(1, ".animals", test::packedAnimals(many));
+         },
+         "World1.dump.adescr.gz", "count 1025 is more than the 1024 animals a world loads"},
         {"negative animal count", [](CheckTest& c) { c.store(1, ".adescr", le32({-5})); }, "World1.dump.adescr.gz",
          "negative count -5"},
         {"animal records missing", [](CheckTest& c) { std::remove(c.path("World1.dump.animals.gz").c_str()); },
