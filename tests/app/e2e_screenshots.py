@@ -18,6 +18,11 @@ import menu_views as mv  # noqa: E402
 
 W, H = 803, 480
 FPS_LINE = (80, 8, 200, 22)  # the frame-rate read-out changes from frame to frame
+# The message line says "Saved <name>" from the frame after the shot on, so the look from
+# outside may show it where the shot cannot: up to three lines of it are left out of the
+# comparison, under the menu's title and above the display's bottom edge.
+MENU_MESSAGES = (0, 68 - 3 * 14 - 2, W, 68 + 2)
+WORLD_MESSAGES = (0, H - 48 - 3 * 14 - 2, W, H - 48 + 2)
 
 
 def png_shot(g, name):
@@ -85,7 +90,7 @@ def main(t):
         main_page = mv.main_page(W, H, load_button=False)
         wr.expect_page(t, g, atlas, main_page, "main-page")
         # The main page's joke line moves: the comparison leaves its box out.
-        first = shoot_and_compare(t, g, 1, "menu", skip=main_page.skip)
+        first = shoot_and_compare(t, g, 1, "menu", skip=list(main_page.skip) + [MENU_MESSAGES])
         if first:
             t.check(re.fullmatch(r"screenshot-\d{8}-\d{6}\.png", first) is not None,
                     "the first shot is named screenshot-<date>-<time>.png, got %s" % first)
@@ -93,7 +98,7 @@ def main(t):
         g.click_at(*main_page.centre_of("newWorld"))
         new_world = mv.new_world_page(W, H)
         wr.expect_page(t, g, atlas, new_world, "new-world-page")
-        shoot_and_compare(t, g, 2, "new-world-page")
+        shoot_and_compare(t, g, 2, "new-world-page", skip=[MENU_MESSAGES])
 
         g.click_at(*new_world.centre_of("flat"))
         memory = mv.memory_page(W, H)
@@ -102,7 +107,7 @@ def main(t):
         t.check(wr.wait_position(g, font, "world", timeout=60) is not None, "the flat world shows its read-out")
         # The eye lands and the chunks are built: a few looks in a row show the same view.
         t.check(wait_still(g), "the world comes to rest")
-        shoot_and_compare(t, g, 3, "world", skip=[FPS_LINE])
+        shoot_and_compare(t, g, 3, "world", skip=[FPS_LINE, WORLD_MESSAGES])
 
         # One press, one shot: F2 held while the view turns over many frames.
         g.key_down("F2")
