@@ -9,6 +9,7 @@
 #include "gameplay/WorldEffects.h"
 #include "render/math/Camera.h"
 #include "world/BlockCatalogue.h"
+#include "world/EntityKinds.h"
 #include "world/Terrain.h"
 
 namespace tov {
@@ -54,22 +55,6 @@ void BlockActions::useTarget(const BlockPos* target, int face, bool removeMode) 
 
 namespace {
 
-// Ladders hang on walls; plants, rails and new doors stand on a top face; a light is never put
-// against a bottom face.
-bool faceAllows(int kind, int face, bool newDoor) {
-    if (kind == kKindLadder && (face == FaceBottom || face == FaceTop)) return false;
-    if ((kind == kKindPlantA || kind == kKindPlantB || kind == kKindRail || newDoor) && face != FaceTop) return false;
-    if (kind == kKindLight && face == FaceBottom) return false;
-    return true;
-}
-
-// Cubes, plants, new doors and lights stood on a top face fill the neighbour cell, and their
-// record sits there; the other entities lie on the face of the clicked cell.
-bool fillsNeighbour(int kind, int face, bool newDoor) {
-    return kind == kKindCube || kind == kKindPlantA || kind == kKindPlantB ||
-           (kind == kKindLight && face == FaceTop) || newDoor;
-}
-
 TerrainEntity record(const BlockPos& cell, int kind, int face) {
     TerrainEntity e;
     e.x = cell.x;
@@ -85,7 +70,7 @@ TerrainEntity record(const BlockPos& cell, int kind, int face) {
 bool BlockActions::makeRoomForBody(int item, int x, int y, int z) {
     const Vec3 eye = camera->position;
     const int ex = trunc(eye.x), ey = trunc(eye.y), ez = trunc(eye.z);
-    const bool bodyItem = item < kItemFirstEntity || (item >= 65 && item <= 68) || item == kItemPost;
+    const bool bodyItem = item < kItemFirstEntity || stopsBody(itemEntityKind(item)) || item == kItemPost;
     if (!bodyItem || ex != x || ez != z) return true;
     if (y == ey - 1) {
         if (!terrain->isPassable(ex, trunc(eye.y + 1.0f), ez)) return false;
@@ -125,9 +110,9 @@ bool BlockActions::placeEntity(const BlockPos& target, int item, int x, int y, i
         const Vec3 eye = camera->position;
         kind = std::abs(trunc(eye.x) - x) <= std::abs(trunc(eye.z) - z) ? kKindDoorClosedB : kKindDoorClosed;
     }
-    if (!faceAllows(kind, face, newDoor)) return false;
+    if (!mayPlaceAgainst(kind, face)) return false;
 
-    const bool neighbour = fillsNeighbour(kind, face, newDoor);
+    const bool neighbour = fillsNeighbour(kind, face);
     const BlockPos cell = neighbour ? BlockPos{x, y, z} : target;
     if (kind == kKindRail && rails) rails->addRail(cell.x, cell.y, cell.z);
     const TerrainEntity e = record(cell, kind, face);

@@ -7,6 +7,7 @@
 #include "gameplay/RailManager.h"
 #include "render/math/Camera.h"
 #include "world/BlockCatalogue.h"
+#include "world/EntityKinds.h"
 #include "world/Terrain.h"
 
 namespace tov {
@@ -73,8 +74,8 @@ void Movement::walkStep(const Vec3& direction, int sign, bool sneak, unsigned am
     const int cz = trunc(camera->position.z);
     // The player must stand in the cell in front of the ladder's face; climbing then faces
     // into the wall, against the face's normal.
-    for (const TerrainEntity& e : terrain->findEntities(b.x, b.y, b.z, kKindLadder)) {
-        if (!isSideFace(e.face)) continue;
+    for (const TerrainEntity& e : terrain->findEntities(b.x, b.y, b.z, kAnyEntity)) {
+        if (!isClimbable(e.kind) || !isSideFace(e.face)) continue;
         const BlockPos front = neighbour(b, e.face);
         if (front.x != cx || front.z != cz) continue;
         onLadder = true;
@@ -124,8 +125,8 @@ void Movement::moveBackward(unsigned amount, bool sneak) {
 }
 
 bool Movement::ladderAt(int x, int y, int z) const {
-    for (const TerrainEntity& e : terrain->findEntities(x, y, z, kKindLadder))
-        if (e.face == ladderFace) return true;
+    for (const TerrainEntity& e : terrain->findEntities(x, y, z, kAnyEntity))
+        if (isClimbable(e.kind) && e.face == ladderFace) return true;
     return false;
 }
 

@@ -36,6 +36,7 @@ struct BlockTile {
 constexpr BlockTile blockTile(int id) { return BlockTile{(id - 1) % 8, (id - 1) / 8}; }
 
 // --- entity kinds (TerrainEntity::kind) ------------------------------------------------------
+// What each kind is (faces, filling, drawing, the body) is a row of world/EntityKinds.h.
 constexpr int32_t kKindLadder = 0;       // flat picture on a side face; climbable
 constexpr int32_t kKindLight = 1;        // on a side: picture; on top (face 5): crossed pictures in a 254 cell
 constexpr int32_t kKindCube = 2;         // small cube in the 254 cell next to the clicked face
@@ -49,7 +50,6 @@ constexpr int32_t kKindDoorOpenB = 9;    // ... open
 constexpr int32_t kKindCount = 10;       // valid kinds are 0 .. kKindCount - 1
 
 constexpr bool isDoorKind(int kind) { return kind >= kKindDoorClosed && kind <= kKindDoorOpenB; }
-constexpr bool isOpenDoorKind(int kind) { return kind == kKindDoorOpen || kind == kKindDoorOpenB; }
 // 6 <-> 7 and 8 <-> 9; any other kind comes back unchanged.
 constexpr int toggledDoorKind(int kind) {
     return kind == kKindDoorClosed ? kKindDoorOpen

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "world/BlockCatalogue.h"
+#include "world/EntityKinds.h"
 #include "world/TerrainGenerator.h"
 #include "world/TerrainIndex.h"
 
@@ -183,12 +184,14 @@ std::vector<TerrainEntity> Terrain::entitiesInColumns(int minX, int maxX, int mi
     for (const TerrainEntity& e : entities_) {
         if (e.x < minX || e.x > maxX || e.z < minZ || e.z > maxZ) continue;
         out.push_back(e);
-        if (e.kind == kKindCube)
-            ++cubeCount;
-        else if (e.kind == kKindPlantA || e.kind == kKindPlantB || (e.kind == kKindLight && e.face == FaceTop))
-            ++crossCount;
-        else if (isDoorKind(e.kind))
-            ++doorCount;
+        if (!isEntityKind(e.kind)) continue;
+        switch (shapeOf(e.kind, e.face)) {
+            case EntityShape::SmallCube: ++cubeCount; break;
+            case EntityShape::CrossedPictures: ++crossCount; break;
+            case EntityShape::DoorAcrossX:
+            case EntityShape::DoorAcrossZ: ++doorCount; break;
+            default: break;
+        }
     }
     return out;
 }
@@ -197,7 +200,7 @@ bool Terrain::hasOpenDoor(int x, int y, int z) const {
     for (int below = 0; below <= 1 && !(below == 1 && y == INT32_MIN); ++below)
         if (const std::vector<Indexed>* here = recordsAt(x, y - below, z))
             for (const Indexed& r : *here)
-                if (isOpenDoorKind(r.e.kind)) return true;
+                if (bodyPasses(r.e.kind)) return true;
     return false;
 }
 

@@ -4,6 +4,7 @@
 
 #include "render/Mesh.h"
 #include "world/BlockCatalogue.h"
+#include "world/EntityKinds.h"
 #include "world/RailShapes.h"
 #include "world/Terrain.h"
 #include "worldrender/BlockMesh.h"
@@ -55,59 +56,49 @@ void EntityBatch::rebuild(float daylight) {
     for (const TerrainEntity& e : list) {
         // Records come from files and from the other player: a face or kind out of range is
         // skipped rather than read past the face tables.
-        if (!isFace(e.face) || e.kind < 0 || e.kind >= kKindCount) continue;
+        if (!isFace(e.face) || !isEntityKind(e.kind)) continue;
         const BlockPos front = frontCell(e);
-        const float shade = e.kind == kKindLight ? 1.0f
-                                                 : daylight * (terrain->isShaded(front.x, front.y, front.z) ? 0.5f : 1.0f);
+        const float shade = entityKind(e.kind).glows
+                                ? 1.0f
+                                : daylight * (terrain->isShaded(front.x, front.y, front.z) ? 0.5f : 1.0f);
         const int row = e.kind + 2;
         const int col = kEntityTileColumn;
-        switch (e.kind) {
-            case kKindLadder:
+        switch (shapeOf(e.kind, e.face)) {
+            case EntityShape::FacePicture:
                 pos = emitFace(b, pos, e.x, e.y, e.z, e.face, row, col, shade, 0, 0, 0);
                 break;
-            case kKindLight:
-                if (e.face != FaceTop) {
-                    pos = emitFace(b, pos, e.x, e.y, e.z, e.face, row, col, shade, 0, 0, 0);
-                    break;
-                }
-                [[fallthrough]];
-            case kKindPlantA:
-            case kKindPlantB:
+            case EntityShape::CrossedPictures:
                 // Two double-sided panels crossing at the cell's centre.
                 pos = emitFace(b, pos, e.x, e.y, e.z, FaceNegX, row, col, shade, 0.5f, 0, 0);
                 pos = emitFace(b, pos, e.x, e.y, e.z, FacePosX, row, col, shade, -0.5f, 0, 0);
                 pos = emitFace(b, pos, e.x, e.y, e.z, FacePosZ, row, col, shade, 0, 0, -0.5f);
                 pos = emitFace(b, pos, e.x, e.y, e.z, FaceNegZ, row, col, shade, 0, 0, 0.5f);
                 break;
-            case kKindCube: {
+            case EntityShape::SmallCube: {
                 const float cubeShade = daylight * (terrain->isShaded(e.x, e.y, e.z) ? 0.5f : 1.0f);
                 for (int f : {FaceNegX, FacePosX, FaceTop, FaceBottom, FacePosZ, FaceNegZ})
                     pos = emitFace(b, pos, e.x, e.y, e.z, f, kCubeItemRow, col, cubeShade, 0, 0, 0);
                 break;
             }
-            case kKindRail: {
+            case EntityShape::RailPiece: {
                 // Without a rail network every rail shows the straight piece along x.
                 const int railRow = rails ? rails->railTile(e.x, e.y, e.z).row : 3;
                 pos = emitFace(b, pos, e.x, e.y, e.z, FaceTop, railRow, kRailTileColumn, shade, 0, 0.1f, 0);
                 break;
             }
-            case kKindDoorClosed:
-            case kKindDoorOpenB:
+            case EntityShape::DoorAcrossX:
                 // In the plane x = record x: each half one face seen from either side.
                 pos = emitFace(b, pos, e.x, e.y, e.z, FaceNegX, kDoorLowerRow, col, shade, 0, 0, 0);
                 pos = emitFace(b, pos, e.x, e.y, e.z, FacePosX, kDoorLowerRow, col, shade, -1, 0, 0);
                 pos = emitFace(b, pos, e.x, e.y, e.z, FaceNegX, kDoorUpperRow, col, shade, 0, 1, 0);
                 pos = emitFace(b, pos, e.x, e.y, e.z, FacePosX, kDoorUpperRow, col, shade, -1, 1, 0);
                 break;
-            case kKindDoorOpen:
-            case kKindDoorClosedB:
+            case EntityShape::DoorAcrossZ:
                 // In the plane z = record z.
                 pos = emitFace(b, pos, e.x, e.y, e.z, FacePosZ, kDoorLowerRow, col, shade, 0, 0, -1);
                 pos = emitFace(b, pos, e.x, e.y, e.z, FaceNegZ, kDoorLowerRow, col, shade, 0, 0, 0);
                 pos = emitFace(b, pos, e.x, e.y, e.z, FacePosZ, kDoorUpperRow, col, shade, 0, 1, -1);
                 pos = emitFace(b, pos, e.x, e.y, e.z, FaceNegZ, kDoorUpperRow, col, shade, 0, 1, 0);
-                break;
-            default:
                 break;
         }
     }

@@ -143,6 +143,32 @@ TEST_F(BlockActionsTest, ABlockInTheFeetLiftsThePlayerByOneAndTheHeadIsRefused) 
     EXPECT_EQ(entitiesAt(11, 2, 10), 1u);
 }
 
+TEST_F(BlockActionsTest, OnlyEntitiesThatHoldTheBodyAreRefusedInTheHead) {
+    // Eye at (10.5, 3.5, 10.5): the head in cell (10, 3, 10), reached from the block under it
+    // (its top) and from the block beside it (its -x side). Lights, cubes and plants would
+    // hold the body there; ladders, rails and doors do not.
+    terrain->setBlock(10, 2, 10, 3);
+    terrain->setBlock(11, 3, 10, 3);
+    struct Case {
+        int item;
+        BlockPos target;
+        int face;
+        bool placed;
+    };
+    const Case cases[] = {
+        {65, {11, 3, 10}, FaceNegX, false}, {65, {10, 2, 10}, FaceTop, false}, {66, {10, 2, 10}, FaceTop, false},
+        {67, {10, 2, 10}, FaceTop, false},  {68, {10, 2, 10}, FaceTop, false}, {64, {11, 3, 10}, FaceNegX, true},
+        {69, {10, 2, 10}, FaceTop, true},   {70, {10, 2, 10}, FaceTop, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "item " << c.item << " face " << c.face);
+        const size_t before = terrain->entityCount();
+        place(c.item, c.target, c.face);
+        EXPECT_EQ(terrain->entityCount() > before, c.placed);
+        EXPECT_FLOAT_EQ(eye().y, 3.5f);
+    }
+}
+
 // Entity items on a floating block (air on every side): the face rules and the cell each
 // record belongs to.
 TEST_F(BlockActionsTest, EntityFaceRulesAndCells) {
