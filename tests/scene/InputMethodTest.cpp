@@ -1,6 +1,6 @@
 #include "scene/InputMethod.h"
 
-#include "SceneTestSupport.h"
+#include "support/SmallWorlds.h"
 #include "gameplay/Movement.h"
 
 #include <vector>

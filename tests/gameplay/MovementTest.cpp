@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "SceneTestSupport.h"
+#include "support/SmallWorlds.h"
 #include "gameplay/RailManager.h"
 #include "world/BlockCatalogue.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // Small hand-built worlds, a recording sound player and a driven clock for the movement,
-// block action and heads-up display tests.
+// block action, heads-up display and input method tests.
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "SceneTestSupport.h"
+#include "support/SmallWorlds.h"
 #include "render/Mesh.h"
 #include "render/VertexStorage.h"
 #include "worldrender/BlockMesh.h"

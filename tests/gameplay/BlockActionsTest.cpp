@@ -2,7 +2,7 @@
 
 #include <tuple>
 
-#include "SceneTestSupport.h"
+#include "support/SmallWorlds.h"
 #include "gameplay/AnimalManager.h"
 #include "gameplay/Explosives.h"
 #include "gameplay/RailManager.h"
