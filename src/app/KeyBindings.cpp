@@ -46,6 +46,8 @@ KeyBindings::KeyBindings(const Config& config, const KeyLookup& lookup) {
     release_ = config.keysOf(Action::Release);
     grab_ = config.keysOf(Action::Grab);
     screenshot_ = config.keysOf(Action::Screenshot);
+    help_ = config.keysOf(Action::Help);
+    for (int i = 0; i < 9; ++i) slots_[i] = config.keysOf(static_cast<Action>(static_cast<int>(Action::Slot1) + i));
 }
 
 void KeyBindings::read(const std::function<bool(int)>& held, HeldKeys& out) const {
@@ -55,6 +57,9 @@ void KeyBindings::read(const std::function<bool(int)>& held, HeldKeys& out) cons
     out.releaseGrab = anyHeld(release_, held);
     out.grab = anyHeld(grab_, held);
     out.screenshot = anyHeld(screenshot_, held);
+    out.extra = ExtraKeys();
+    for (int i = 0; i < 9; ++i) out.extra.slot[i] = anyHeld(slots_[i], held) ? 1 : 0;
+    out.extra.help = anyHeld(help_, held) ? 1 : 0;
 }
 
 }  // namespace tov

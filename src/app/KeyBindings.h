@@ -27,7 +27,8 @@ public:
 
 private:
     std::vector<std::pair<int, SnapshotFlag>> flags_;  // key code -> flag it sets
-    std::vector<int> release_, grab_, screenshot_;
+    std::vector<int> release_, grab_, screenshot_, help_;
+    std::vector<int> slots_[9];
 };
 
 }  // namespace tov

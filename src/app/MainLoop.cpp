@@ -81,13 +81,19 @@ bool pollInput(LoopBackend& backend, unsigned dt) {
 
     backend.keyLatch.beginFrame();
     HeldKeys keys = backend.readKeys();
-    if (keys.escape) manager->requestQuit();
+    // A state may take Escape for itself (the help over a world closes); otherwise it quits.
+    State* first = manager->current();
+    const bool escapeTaken = first && first->takeEscape(keys.escape);
+    if (keys.escape && !escapeTaken) manager->requestQuit();
     // Release first, then grab: holding both leaves the pointer grabbed.
     if (keys.releaseGrab) backend.setInputGrab(false);
     if (keys.grab) backend.setInputGrab(true);
 
-    if (State* state = manager->current())
+    if (State* state = manager->current()) {
         state->handleKeys(keys.snapshot, backend.modifiers(), dt);
+        // handleKeys may have replaced the state: only the one that read the keys gets these.
+        if (manager->current() == state) state->handleExtraKeys(keys.extra);
+    }
 
     int dx = 0, dy = 0;
     const unsigned mask = backend.buttonLatch.frame(backend.relativeMouse(dx, dy));

@@ -74,6 +74,7 @@ struct HeldKeys {
     bool grab = false;         // H
     bool screenshot = false;   // F2
     InputSnapshot snapshot;    // the game keys and the sneak level
+    ExtraKeys extra;           // hotbar slots and help
 };
 
 class LoopBackend {

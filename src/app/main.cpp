@@ -47,6 +47,9 @@ int main(int argc, char** argv) {
     settings.mouseSensitivity = config.mouseSensitivity;
     settings.mouseInvert = config.mouseInvert;
     settings.autosaveSeconds = config.autosaveSeconds;
+    settings.controlsHelp = controlsHelp(config, [](int code) {
+        return std::string(SDL_GetKeyName(static_cast<SDLKey>(code)));
+    });
     setSdlKeyBindings(KeyBindings(config, &sdlKeyCode));
 
     applyDefaultGlState(gl);

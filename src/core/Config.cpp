@@ -42,6 +42,24 @@ constexpr ActionEntry kActions[kActionCount] = {
     {"key.release", "g"},
     {"key.grab", "h"},
     {"key.screenshot", "f2"},
+    {"key.slot1", "1"},
+    {"key.slot2", "2"},
+    {"key.slot3", "3"},
+    {"key.slot4", "4"},
+    {"key.slot5", "5"},
+    {"key.slot6", "6"},
+    {"key.slot7", "7"},
+    {"key.slot8", "8"},
+    {"key.slot9", "9"},
+    {"key.help", "f1"},
+};
+
+// What each action does, as the help shows it (indexed by Action; the nine slots share a line).
+constexpr const char* kActionHelp[kActionCount] = {
+    "walk forward", "walk back", "step left", "step right", "turn left", "turn right",
+    "jump, fly up", "fly on or off", "sneak, fly down", "block palette", "hide the display",
+    "save, to the menu", "free the pointer", "grab the pointer", "screenshot",
+    "", "", "", "", "", "", "", "", "", "this help",
 };
 
 std::string trimmed(const std::string& s) {
@@ -233,6 +251,30 @@ Config readConfig(std::istream& stream, const KeyLookup& lookup, std::vector<std
         }
     }
     return config;
+}
+
+std::vector<std::string> controlsHelp(const Config& config, const KeyName& keyName) {
+    const auto keys = [&](int action, const char* between) {
+        std::string text;
+        for (int code : config.keys[action]) text += (text.empty() ? "" : between) + keyName(code);
+        return text;
+    };
+    std::vector<std::string> lines;
+    for (int i = 0; i < kActionCount; ++i) {
+        if (i == static_cast<int>(Action::Slot1)) {
+            std::string slots;
+            for (int k = 0; k < 9; ++k) slots += (k ? "  " : "") + keys(i + k, ",");
+            lines.push_back("hotbar slots 1 to 9: " + slots);
+            i += 8;
+            continue;
+        }
+        lines.push_back(std::string(kActionHelp[i]) + ": " + keys(i, ", "));
+    }
+    lines.push_back("left button: remove a block, strike an animal");
+    lines.push_back("right button: place the held item, use a door or the igniter");
+    lines.push_back("wheel: the next or previous hotbar slot");
+    lines.push_back("escape: close this help; elsewhere quit");
+    return lines;
 }
 
 Config loadConfig(const std::string& path, const KeyLookup& lookup, std::vector<std::string>& warnings) {

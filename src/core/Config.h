@@ -1,7 +1,7 @@
 #pragma once
 // The player's own controls: the optional "tovarine.conf" in the working folder, in property-
 // file syntax ("name = value" lines, "#" or "!" comment lines). Names it knows:
-//   key.forward ... key.screenshot  one or more key names, comma-separated ("w, up")
+//   key.forward ... key.help        one or more key names, comma-separated ("w, up")
 //   mouse.sensitivity               a factor on the mouse look, 0.1 to 10 (default 1)
 //   mouse.invert                    true flips the vertical look (default false)
 //   autosave.seconds                seconds of play between saves, a whole number >= 0 (300)
@@ -37,8 +37,18 @@ enum class Action {
     Release,
     Grab,
     Screenshot,
+    Slot1,  // the hotbar's slots 1 to 9, in order
+    Slot2,
+    Slot3,
+    Slot4,
+    Slot5,
+    Slot6,
+    Slot7,
+    Slot8,
+    Slot9,
+    Help,
 };
-constexpr int kActionCount = 15;
+constexpr int kActionCount = 25;
 
 // The setting's name ("key.forward") and its default key names ("w, up").
 const char* actionSettingName(Action action);
@@ -65,6 +75,11 @@ Config defaultConfig(const KeyLookup& lookup);
 
 // Reads a configuration from `text`; each unusable line adds its full warning text to `warnings`.
 Config readConfig(std::istream& text, const KeyLookup& lookup, std::vector<std::string>& warnings);
+
+// The lines of the in-game help: every action with the keys bound to it (named by `keyName`,
+// joined by ", "), then the mouse buttons, the wheel and Escape.
+using KeyName = std::function<std::string(int code)>;
+std::vector<std::string> controlsHelp(const Config& config, const KeyName& keyName);
 
 // Reads the file at `path`; no file means every default and no warning.
 Config loadConfig(const std::string& path, const KeyLookup& lookup, std::vector<std::string>& warnings);

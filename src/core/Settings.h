@@ -3,6 +3,9 @@
 // of a run and hands it (or the single value a reader needs) to those who read it; the menu's
 // settings files load and store the persistent ones.
 
+#include <string>
+#include <vector>
+
 namespace tov {
 
 struct Settings {
@@ -26,6 +29,8 @@ struct Settings {
     float mouseSensitivity = 1.0f;  // factor on the mouse look
     bool mouseInvert = false;       // true: moving the mouse up looks down
     int autosaveSeconds = 300;      // seconds of play between saves of a running world; 0 = never
+    // The in-game help's lines: every action with the keys bound to it (controlsHelp).
+    std::vector<std::string> controlsHelp;
 };
 
 }  // namespace tov

@@ -30,6 +30,12 @@ struct InputSnapshot {
 };
 static_assert(sizeof(InputSnapshot) == 15, "fifteen one-byte flags");
 
+// The keys beyond the fourteen (1 = held now): the hotbar's slot keys and the help key.
+struct ExtraKeys {
+    uint8_t slot[9] = {};
+    uint8_t help = 0;
+};
+
 // Mouse buttons held now.
 struct PointerButtons {
     uint8_t left = 0;
@@ -43,6 +49,14 @@ public:
     // modifiers: the SDL 1.2 modifier mask (KMOD_*)
     virtual void handleKeys(const InputSnapshot& keys, unsigned modifiers, unsigned dt) = 0;
     virtual void handlePointer(int dx, int dy, int wheel, const PointerButtons& buttons, unsigned dt) = 0;
+    // The slot and help keys, every frame after handleKeys; only the landscape scene uses them.
+    virtual void handleExtraKeys(const ExtraKeys& keys) { (void)keys; }
+    // Escape, held or not, every frame before anything else: true when the state takes it
+    // (closes something of its own) instead of ending the program.
+    virtual bool takeEscape(bool held) {
+        (void)held;
+        return false;
+    }
     virtual void updateAndDraw(unsigned dt) = 0;
     // Adds what this screen shows and holds to the frame's report (only made when a test
     // asked for one): the screen's name and whatever a walk needs to know when to look.

@@ -219,4 +219,8 @@ void AnimalManager::load(const WorldSnapshot& snapshot) {
     for (const Animal& a : unpackAnimals(snapshot.animalRecords)) animals.push_back(calmed(a));
 }
 
+void AnimalManager::delay(uint32_t ms) {
+    for (Animal& a : animals) a.lastTurnTime += ms;
+}
+
 }  // namespace tov

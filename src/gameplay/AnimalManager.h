@@ -31,6 +31,8 @@ public:
     void spawnAt(float x, float y, float z);
     // Toppling, stepping and mutual avoidance of every animal; dt in ms.
     void update(float dt);
+    // Time that did not pass for the world (a pause): each animal's next turn waits it out.
+    void delay(uint32_t ms);
 
     // The animals standing in chunk column (cx, cz), seen as the chunk pass draws that column:
     // each one's labelVisible is set while its box passes the frustum test and it is within 10

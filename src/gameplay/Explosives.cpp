@@ -82,4 +82,9 @@ void ExplosiveList::blast(int cx, int cy, int cz) {
     }
 }
 
+void ExplosiveList::delay(uint32_t ms) {
+    for (PrimedExplosive& e : primed_) e.primedAt += ms;
+    lastExplosionAt += ms;
+}
+
 }  // namespace tov

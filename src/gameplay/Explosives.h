@@ -29,6 +29,9 @@ public:
     // Destroys and primes around a detonated cell (one rand() per visited cell).
     void blast(int cx, int cy, int cz);
 
+    // Time that did not pass for the world (a pause): every fuse and the spacing wait it out.
+    void delay(uint32_t ms);
+
     const std::vector<PrimedExplosive>& primed() const { return primed_; }
     uint32_t lastExplosionAt = 0;
 

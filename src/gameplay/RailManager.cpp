@@ -34,6 +34,31 @@ bool RailManager::cartNear(const Vec3& point) const {
     return cartPlaced && length(point - cartPosition) <= 1.0f;
 }
 
+CartRecord RailManager::cartRecord() const {
+    CartRecord r;
+    r.placed = cartPlaced;
+    r.x = cartPosition.x;
+    r.y = cartPosition.y;
+    r.z = cartPosition.z;
+    r.yaw = cartYaw;
+    r.dirX = dirX;
+    r.dirZ = dirZ;
+    r.axis = axis;
+    return r;
+}
+
+void RailManager::restoreCart(const CartRecord& record) {
+    cartPlaced = record.placed;
+    cartPosition = Vec3(record.x, record.y, record.z);
+    lastPosition = cartPosition;
+    cartYaw = record.yaw;
+    dirX = record.dirX;
+    dirZ = record.dirZ;
+    axis = record.axis;
+    cartSpeed = 0.0f;
+    turning = false;
+}
+
 Vec3 RailManager::advanceCart(float dt) {
     const float sign = cartSpeed > 0.0f ? 1.0f : -1.0f;
     float distance = dt * 0.005f * std::fabs(cartSpeed);

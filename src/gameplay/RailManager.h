@@ -3,6 +3,7 @@
 // follows straight rails, takes corners on its own and stops at the end of the line. Drawing
 // it is worldrender's CartRenderer.
 #include "core/Vec3.h"
+#include "world/PlayerRecords.h"
 #include "world/RailShapes.h"
 
 namespace tov {
@@ -27,6 +28,10 @@ public:
     bool cartNear(const Vec3& point) const;
     // Moves the cart by dt ms at cartSpeed, applies friction, returns cartPosition.
     Vec3 advanceCart(float dt);
+    // The cart as a world keeps it (placed or not, position, direction), and back: a restored
+    // cart stands still, not turning.
+    CartRecord cartRecord() const;
+    void restoreCart(const CartRecord& record);
 
     // --- cart state (movement reads cartPosition and cartPlaced and changes cartSpeed) ---
     Vec3 cartPosition;  // x, z of the cart cell's corner; y = the cart cell's floor + 0.2

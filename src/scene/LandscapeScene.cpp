@@ -136,6 +136,11 @@ void LandscapeScene::setUp(bool newWorld, int seed, int terrainSource, const cha
     LandscapeRenderer::setSkyColour(1.0f);
     inputMethod_ = createInputMethod(settings.inputMethod, this, movement_.get(), hud_.get());
     hud_->setup();
+    // A stored world's hotbar and cart, when it has them; the defaults hold the item 0 as before.
+    if (stored.withHotbar) hotbar_ = Hotbar(stored.hotbar);
+    if (stored.withCart) rails_->restoreCart(stored.cart);
+    selectedItem = static_cast<uint8_t>(hotbar_.currentItem());
+    hud_->setHotbar(hotbar_.record().items.data(), hotbar_.current());
     hud_->selectItem(selectedItem);
 
     actions_ = std::make_unique<BlockActions>(terrain_.get(), camera_.get(), &selectedItem);
@@ -185,6 +190,10 @@ WorldSnapshot LandscapeScene::takeSnapshot() {
     spawn[2] = cellCoordinate(p.z);
     WorldSnapshot snapshot = takeWorldSnapshot(name.c_str(), *terrain_, spawn[0], spawn[1], spawn[2]);
     animals_->addToSnapshot(snapshot);
+    snapshot.withHotbar = true;
+    snapshot.hotbar = hotbar_.record();
+    snapshot.withCart = true;
+    snapshot.cart = rails_->cartRecord();
     return snapshot;
 }
 
@@ -202,7 +211,7 @@ void LandscapeScene::useTarget() {
     actions_->useTarget(&cell, aim_->face(), removeMode);
     // A door toggle makes the door the selected item: the display must show what the next
     // click will place.
-    if (selectedItem != hud_->currentItem) hud_->selectItem(selectedItem);
+    if (selectedItem != hud_->currentItem) holdItem(selectedItem);
     lastActionTime = ticks();
     aim_->worldChanged();
 }
@@ -265,6 +274,16 @@ void LandscapeScene::handleKeys(const InputSnapshot& keys, unsigned modifiers, u
     sneak = keys.sneak != 0;
     hudKey_.see(keys.keyP != 0);
     flyKey_.see(keys.keyF != 0);
+    if (paused()) {
+        // The world stands still under the help: only leaving and hiding the display work.
+        if (keys.keyO && !leaveKeyHeld_) {
+            leaveToMenu(true);
+            return;
+        }
+        if (!keys.keyO) leaveKeyHeld_ = false;
+        if (hudKey_.fires(keys.keyP != 0)) hud_->hidden = !hud_->hidden;
+        return;
+    }
     const bool held = movement_->onLadder || movement_->inCart;
     if (keys.keyA && !held) movement_->walk(camera_->right, -1, sneak, amount);
     if (keys.keyD && !held) movement_->walk(camera_->right, +1, sneak, amount);
@@ -293,6 +312,13 @@ void LandscapeScene::handleKeys(const InputSnapshot& keys, unsigned modifiers, u
 }
 
 void LandscapeScene::handlePointer(int dx, int dy, int wheel, const PointerButtons& buttons, unsigned dt) {
+    // Under the help the pointer is free and acts on nothing; a press held when it closes
+    // does nothing until it is let go.
+    if (helpShown_) {
+        session_.pressArmed = false;
+        return;
+    }
+    if (wheel != 0 && !paletteOpen) holdItem(hotbar_.step(wheel));
     if (paletteOpen && !paletteChosen) {
         if (buttons.left) {
             int x = 0, y = 0;
@@ -300,6 +326,8 @@ void LandscapeScene::handlePointer(int dx, int dy, int wheel, const PointerButto
             const int item = hud_->pickPalette(x, y);
             if (item >= 0) {
                 selectedItem = static_cast<uint8_t>(item);
+                hotbar_.hold(item);
+                hud_->setHotbar(hotbar_.record().items.data(), hotbar_.current());
                 paletteChosen = true;
                 session_.platform.capturePointer();
             }
@@ -329,12 +357,17 @@ void LandscapeScene::updateAndDraw(unsigned dt) {
         leaveToMenu(false);
         return;  // this scene is gone
     }
-    autosave();
+    if (paused())
+        autosaver_->idle(ticks());  // no play while the help shows
+    else
+        autosave();
     joinedWorldShown_ = true;
     camera_->updateView();  // the frame shows the view from before this frame's moves
-    movement_->update(dt, sneak);
-    explosives_->update();
-    animals_->update(static_cast<float>(dt));
+    if (!paused()) {
+        movement_->update(dt, sneak);
+        explosives_->update();
+        animals_->update(static_cast<float>(dt));
+    }
     aim_->update();
     WorldFrame frame;
     frame.animals = animalRenderer_.get();
@@ -349,7 +382,56 @@ void LandscapeScene::updateAndDraw(unsigned dt) {
         frame.avatar = Vec3(p[0], p[1], p[2]);
         frame.avatarYaw = netManager_->remoteYaw();
     }
+    if (helpShown_) frame.help = &session_.settings.controlsHelp;
     renderer_->drawFrame(frame);
+}
+
+void LandscapeScene::holdItem(int item) {
+    selectedItem = static_cast<uint8_t>(item);
+    hotbar_.hold(item);
+    hud_->setHotbar(hotbar_.record().items.data(), hotbar_.current());
+    hud_->selectItem(item);
+}
+
+void LandscapeScene::handleExtraKeys(const ExtraKeys& keys) {
+    helpKey_.see(keys.help != 0);
+    if (helpKey_.fires(keys.help != 0)) showHelp(!helpShown_);
+    if (helpShown_ || paletteOpen) return;
+    for (int i = 0; i < kHotbarSlots; ++i)
+        if (keys.slot[i] && (hotbar_.current() != i || selectedItem != hotbar_.item(i))) holdItem(hotbar_.choose(i));
+}
+
+bool LandscapeScene::takeEscape(bool held) {
+    if (!held) {
+        escapeHeld_ = false;
+        return false;
+    }
+    if (helpShown_) {
+        showHelp(false);
+        escapeHeld_ = true;  // the press that closed the help does not quit when held on
+    }
+    return escapeHeld_;
+}
+
+void LandscapeScene::showHelp(bool shown) {
+    if (shown == helpShown_) return;
+    const bool ownWorld = !netManager_;
+    if (shown) {
+        helpShown_ = true;
+        pausedSince_ = ticks();
+        session_.platform.releasePointer();
+        return;
+    }
+    helpShown_ = false;
+    session_.platform.capturePointer();
+    // The world's clocks skip the pause: the day, the fuses, the animals' turns.
+    if (ownWorld) {
+        const uint32_t pause = ticks() - pausedSince_;
+        sky_.skyStart += pause;
+        sky_.lastSkyUpdate += pause;
+        explosives_->delay(pause);
+        animals_->delay(pause);
+    }
 }
 
 void LandscapeScene::report(StateReport& out) const {
@@ -368,6 +450,19 @@ void LandscapeScene::report(StateReport& out) const {
         out.addNull("aim");
     }
     out.add("item", selectedItem);
+    out.add("slot", hotbar_.current() + 1);
+    std::string slots;
+    for (int i = 0; i < kHotbarSlots; ++i) slots += (i ? " " : "") + std::to_string(hotbar_.item(i));
+    out.add("hotbar", slots);
+    out.add("help", helpShown_);
+    out.add("paused", paused());
+    out.add("primed", static_cast<int>(explosives_->primed().size()));
+    if (rails_->cartPlaced) {
+        const Vec3& c = rails_->cartPosition;
+        out.add("cart", {c.x, c.y, c.z});
+    } else {
+        out.addNull("cart");
+    }
     out.add("palette", paletteOpen);
     out.add("hudHidden", hud_->hidden);
     out.add("message", hud_->currentMessage());

@@ -9,6 +9,7 @@
 
 #include "core/State.h"
 #include "gameplay/BlockActions.h"
+#include "gameplay/Hotbar.h"
 #include "scene/InputMethod.h"
 #include "world/BlockPos.h"
 #include "world/TerrainGenerator.h"
@@ -88,6 +89,10 @@ public:
     void handleKeys(const InputSnapshot& keys, unsigned modifiers, unsigned dt) override;
     void handlePointer(int dx, int dy, int wheel, const PointerButtons& buttons, unsigned dt) override;
     void updateAndDraw(unsigned dt) override;
+    // F1 shows and hides the help; the slot keys choose a hotbar slot.
+    void handleExtraKeys(const ExtraKeys& keys) override;
+    // Escape closes the help (and quits nothing while that press is held).
+    bool takeEscape(bool held) override;
     void report(StateReport& out) const override;
 
     // Accessors (tests, input methods).
@@ -95,6 +100,8 @@ public:
     Terrain& terrain() { return *terrain_; }
     Movement& movement() { return *movement_; }
     HudRenderer& hud() { return *hud_; }
+    const Hotbar& hotbar() const { return hotbar_; }
+    bool helpShown() const { return helpShown_; }
     LandscapeRenderer& renderer() { return *renderer_; }
     AnimalManager& animals() { return *animals_; }
     AnimalRenderer& animalRenderer() { return *animalRenderer_; }
@@ -128,6 +135,11 @@ private:
     // Every autosave.seconds of play: a snapshot now, written on the autosave thread; a failed
     // autosave shows in the heads-up display like a failed save.
     void autosave();
+    // The item becomes the selection (held item, display) and goes into the current slot.
+    void holdItem(int item);
+    // Shows or hides the help; in a world of one's own the world stands still meanwhile.
+    void showHelp(bool shown);
+    bool paused() const { return helpShown_ && !netManager_; }
     // "SAVE FAILED" in the display and the file and reason in the message line.
     void showSaveFailure(const SaveResult& failure);
 
@@ -161,6 +173,11 @@ private:
     std::unique_ptr<Aim> aim_;
     KeyToggle hudKey_;  // P
     KeyToggle flyKey_;  // F
+    KeyToggle helpKey_;  // F1
+    Hotbar hotbar_;
+    bool helpShown_ = false;
+    bool escapeHeld_ = false;   // the Escape press that closed the help is still down
+    uint32_t pausedSince_ = 0;  // ticks when the help paused the world
     std::unique_ptr<Autosaver> autosaver_;
 };
 

@@ -289,6 +289,23 @@ void checkAnimals(Report& report, const std::string& base) {
                                    std::to_string(known) + " animals");
 }
 
+// The hotbar and the cart: one record of a fixed size each, whose values the game takes.
+template <size_t Size, typename Record>
+void checkSmallRecord(Report& report, const std::string& base, WorldFile file, const char* what,
+                      bool (*unpack)(const uint8_t*, Record&, std::string*)) {
+    const std::string name = worldFileName(base, file);
+    if (!fileExists(name.c_str())) return;  // the defaults apply
+    const StoredStream s = probeStored(name, Size);
+    if (!checkStream(report, name, s)) return;
+    checkFixedSize(report, name, s, Size, what);
+    if (s.size != Size) return;
+    uint8_t bytes[Size];
+    readCompressed(name.c_str(), bytes, Size);
+    Record record;
+    std::string why;
+    if (!unpack(bytes, record, &why)) report.add(name, why + "; the game uses the defaults");
+}
+
 // Anything under one of the set's names that the game cannot read as a file: a folder, a
 // FIFO, a socket, a device or a link to nothing. The game reads none of them and cannot save
 // over them.
@@ -311,6 +328,8 @@ std::vector<Problem> checkWorldFiles(const std::string& base) {
     checkEntities(report, base, terrain);
     checkSpawn(report, base);
     checkAnimals(report, base);
+    checkSmallRecord<kHotbarRecordSize, HotbarRecord>(report, base, WorldFile::Hotbar, "a hotbar", unpackHotbar);
+    checkSmallRecord<kCartRecordSize, CartRecord>(report, base, WorldFile::Cart, "a cart", unpackCart);
     return problems;
 }
 

@@ -25,7 +25,7 @@ constexpr int kRecordProblemsShown = 20;
 
 // Every problem of the set whose base name is `base` ("World3.dump", with a folder part when
 // the set is not in the working folder), in file order (image, entity files, spawn, animal
-// files). Anything under one of the set's names that is not a regular file the game can read
+// files, hotbar, cart). Anything under one of the set's names that is not a regular file the game can read
 // is a problem of its own. Empty when the set would load in the game exactly as it is stored.
 std::vector<Problem> checkWorldFiles(const std::string& base);
 

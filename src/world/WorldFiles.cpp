@@ -131,6 +131,18 @@ int32_t freeSpawnHeight(const Terrain& terrain, int32_t x, int32_t y, int32_t z)
     return eye;
 }
 
+bool readHotbar(const char* name, HotbarRecord& record) {
+    uint8_t bytes[kHotbarRecordSize + 1];
+    const size_t n = readCompressed(fileOf(name, WorldFile::Hotbar).c_str(), bytes, sizeof bytes);
+    return n == kHotbarRecordSize && unpackHotbar(bytes, record);
+}
+
+bool readCart(const char* name, CartRecord& record) {
+    uint8_t bytes[kCartRecordSize + 1];
+    const size_t n = readCompressed(fileOf(name, WorldFile::Cart).c_str(), bytes, sizeof bytes);
+    return n == kCartRecordSize && unpackCart(bytes, record);
+}
+
 WorldSnapshot loadWorldSnapshot(const char* name) {
     WorldSnapshot s;
     s.name = name;
@@ -148,6 +160,8 @@ WorldSnapshot loadWorldSnapshot(const char* name) {
         s.animalCount = animals.count;
         s.animalRecords = animals.records;
     }
+    s.withHotbar = readHotbar(name, s.hotbar);
+    s.withCart = readCart(name, s.cart);
     return s;
 }
 
@@ -193,6 +207,10 @@ SaveResult saveWorldSnapshot(const WorldSnapshot& snapshot) {
     for (int i = 0; i < 3; ++i) putInt32(spawnBytes + 4 * i, snapshot.spawn[i]);
     uint8_t animalCount[4];
     putInt32(animalCount, snapshot.animalCount);
+    uint8_t hotbarBytes[kHotbarRecordSize];
+    packHotbar(snapshot.hotbar, hotbarBytes);
+    uint8_t cartBytes[kCartRecordSize];
+    packCart(snapshot.cart, cartBytes);
 
     StoredSetWriter set(name);
     bool ok = true;
@@ -209,6 +227,12 @@ SaveResult saveWorldSnapshot(const WorldSnapshot& snapshot) {
             case WorldFile::Animals:
                 if (snapshot.withAnimals)
                     ok = ok && set.add(file.c_str(), snapshot.animalRecords.data(), snapshot.animalRecords.size());
+                break;
+            case WorldFile::Hotbar:
+                if (snapshot.withHotbar) ok = ok && set.add(file.c_str(), hotbarBytes, sizeof hotbarBytes);
+                break;
+            case WorldFile::Cart:
+                if (snapshot.withCart) ok = ok && set.add(file.c_str(), cartBytes, sizeof cartBytes);
                 break;
         }
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "world/PlayerRecords.h"
 #include "world/TerrainEntity.h"
 
 namespace tov {
@@ -28,6 +29,8 @@ enum class WorldFile {
     Spawn,        // the player's eye cell
     AnimalCount,  // the number of animals (only when the animals setting is on)
     Animals,      // the animal records
+    Hotbar,       // the player's nine hotbar slots (world/PlayerRecords.h)
+    Cart,         // the rail cart: placed or not, where, which way
 };
 
 struct WorldFileEntry {
@@ -44,6 +47,8 @@ inline constexpr WorldFileEntry kWorldFiles[] = {
     {WorldFile::Spawn, ".spawnpos"},
     {WorldFile::AnimalCount, ".adescr"},
     {WorldFile::Animals, ".animals"},
+    {WorldFile::Hotbar, ".hotbar"},
+    {WorldFile::Cart, ".cart"},
 };
 
 // The stored name (without ".gz") of one file of the set whose base name is `base`.
@@ -95,6 +100,12 @@ struct WorldSnapshot {
     bool withAnimals = false;
     int32_t animalCount = 0;
     std::vector<uint8_t> animalRecords;  // animalCount records, packed as they are stored
+    // The hotbar and the cart: written when set (the scene always sets them); a loaded set
+    // without a whole valid record leaves them unset (the defaults apply).
+    bool withHotbar = false;
+    HotbarRecord hotbar;
+    bool withCart = false;
+    CartRecord cart;
 };
 
 // Copies the cells, the entity list and the spawn cell; the animals are the animal manager's
@@ -125,6 +136,11 @@ SaveResult saveWorldSnapshot(const WorldSnapshot& snapshot);
 // files were read, with the stored count and the whole records they hold (at most the count,
 // every record up to kMaxStoredAnimals for a negative count), kinds not yet checked.
 WorldSnapshot loadWorldSnapshot(const char* name);
+
+// The hotbar and cart files of set `name`: true with the record set when the file holds exactly
+// one valid record, false (record untouched) otherwise.
+bool readHotbar(const char* name, HotbarRecord& record);
+bool readCart(const char* name, CartRecord& record);
 
 // Puts a loaded snapshot into the terrain: every cell through its CellWriter (nobody is
 // notified), then the entity list replaced through addEntity (a repeated cell and face loads

@@ -65,6 +65,35 @@ ItemTile itemTile(int item) {
     return t;
 }
 
+HotbarLayout hotbarLayout(int w, int h) {
+    HotbarLayout l;
+    l.size = static_cast<int>(16.0f * hudScale(h));
+    l.frame = 2;
+    l.pitch = l.size + 4;
+    l.x0 = (w - (9 * l.pitch - 4)) / 2;
+    l.y0 = 4;
+    return l;
+}
+
+namespace {
+
+// An untextured rectangle in the current colour (overlay coordinates); the colour is white
+// again afterwards, as the sprites and quads expect.
+void fillRect(int x, int y, int w, int h, float r, float g, float b, float a) {
+    glDisable(GL_TEXTURE_2D);
+    glColor4f(r, g, b, a);
+    glBegin(GL_QUADS);
+    glVertex2i(x, y);
+    glVertex2i(x + w, y);
+    glVertex2i(x + w, y + h);
+    glVertex2i(x, y + h);
+    glEnd();
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glEnable(GL_TEXTURE_2D);
+}
+
+}  // namespace
+
 long fpsValue(uint32_t elapsedMs) { return elapsedMs == 0 ? 99999L : 1000L / static_cast<long>(elapsedMs); }
 
 HudRenderer::HudRenderer(GlContext& gl, Terrain* terrain, const LabelSource* labels, Camera* camera, const Sky* sky)
@@ -209,6 +238,46 @@ std::string HudRenderer::currentMessage() const {
     return message_;
 }
 
+void HudRenderer::setHotbar(const int* items, int current) {
+    const HotbarLayout l = hotbarLayout(gl_.width, gl_.height);
+    hotbarCurrent_ = current;
+    for (int i = 0; i < 9; ++i) {
+        if (items[i] == hotbarItems_[i] && hotbarIcons_[i]) continue;
+        hotbarItems_[i] = items[i];
+        const ItemTile t = itemTile(items[i]);
+        hotbarIcons_[i] = std::make_unique<QuadMesh>(gl_, t.row, t.column, l.x0 + i * l.pitch, l.y0, l.size, l.size);
+    }
+}
+
+void HudRenderer::drawHotbar() {
+    const HotbarLayout l = hotbarLayout(gl_.width, gl_.height);
+    for (int i = 0; i < 9; ++i) fillRect(l.x0 + i * l.pitch - 1, l.y0 - 1, l.size + 2, l.size + 2, 0, 0, 0, 0.45f);
+    const int x = l.x0 + hotbarCurrent_ * l.pitch - l.frame, y = l.y0 - l.frame, side = l.size + 2 * l.frame;
+    fillRect(x, y, side, side, 1, 1, 1, 1);
+    fillRect(x + l.frame, y + l.frame, l.size, l.size, 0, 0, 0, 1);
+    for (const auto& icon : hotbarIcons_)
+        if (icon) icon->draw();
+}
+
+void HudRenderer::drawHelp(const std::vector<std::string>& lines) {
+    glDisable(GL_FOG);
+    glDisable(GL_DEPTH_TEST);
+    loadCamera(*overlayCamera_);
+    glEnable(GL_BLEND);
+    fillRect(0, 0, gl_.width, gl_.height, 0.0f, 0.0f, 0.05f, 0.75f);
+    if (!helpFont_) {
+        helpFont_ = std::make_unique<FontSpriteCache>(gl_, true);
+        const int top = gl_.height - 12;
+        helpFont_->drawText(24, top - 20, "Help", 2.0f, false);
+        for (size_t i = 0; i < lines.size(); ++i)
+            helpFont_->drawText(24, top - 44 - 14 * static_cast<int>(i), lines[i], 1.0f, false);
+    }
+    helpFont_->draw();
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_FOG);
+}
+
 void HudRenderer::draw(bool paletteOpen) {
     glDisable(GL_FOG);
     drawHeldItem();
@@ -217,6 +286,7 @@ void HudRenderer::draw(bool paletteOpen) {
     if (font_) drawText();
     if (selectionIcon_) selectionIcon_->draw();
     if (crosshair_) crosshair_->draw();
+    drawHotbar();
     if (paletteOpen) {
         if (paletteGrid_) paletteGrid_->draw();
         if (paletteColumn_) paletteColumn_->draw();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "worldrender/Animation.h"
 #include "worldrender/HudLabels.h"
@@ -34,6 +35,14 @@ struct ItemTile {
 };
 ItemTile itemTile(int item);
 
+// Where the hotbar's nine slots stand in a window of height h and width w: slot i's bottom-left
+// corner is (x0 + i * pitch, y0), each `size` pixels square; the current slot's frame reaches
+// `frame` pixels beyond it on every side.
+struct HotbarLayout {
+    int size, pitch, x0, y0, frame;
+};
+HotbarLayout hotbarLayout(int w, int h);
+
 // The frame-rate read-out: 1000 / elapsed ms, or 99999 when no time has passed.
 long fpsValue(uint32_t elapsedMs);
 
@@ -61,6 +70,14 @@ public:
     // The palette item at the mouse position (window pixels, y from the top), or -1. On a hit
     // the held item is rebuilt for it; the caller records the choice and grabs the pointer.
     int pickPalette(int x, int y);
+    // The hotbar's items (palette items, slot 1 first) and its current slot; the pictures are
+    // rebuilt only when an item changed.
+    void setHotbar(const int* items, int current);
+    int hotbarCurrent() const { return hotbarCurrent_; }
+    // The help over the view: a dark veil and `lines` under a title. Drawn even while the
+    // display is hidden; the scene calls it last.
+    void drawHelp(const std::vector<std::string>& lines);
+
     // Shows `text` large in the upper middle of the view for kMessageMs from now (a failed
     // save says "SAVE FAILED").
     void showMessage(const char* text);
@@ -91,6 +108,7 @@ public:
 private:
     void drawHeldItem();
     void drawText();
+    void drawHotbar();
 
     Camera* camera_;
     Terrain* terrain_;
@@ -110,6 +128,10 @@ private:
     uint32_t lastFrameTime_ = 0;
     std::string message_;
     uint32_t messageSince_ = 0;
+    int hotbarItems_[9] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
+    int hotbarCurrent_ = 0;
+    std::unique_ptr<QuadMesh> hotbarIcons_[9];
+    std::unique_ptr<FontSpriteCache> helpFont_;  // filled once, on the first help
 };
 
 }  // namespace tov

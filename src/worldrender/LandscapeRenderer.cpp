@@ -65,6 +65,7 @@ void LandscapeRenderer::drawFrame(const WorldFrame& frame) {
     if (frame.avatarShown && frame.animals)
         frame.animals->drawAvatar(frame.avatar.x, frame.avatar.y, frame.avatar.z, frame.avatarYaw);
     if (frame.hud && !frame.hud->hidden) frame.hud->draw(frame.paletteOpen);
+    if (frame.hud && frame.help) frame.hud->drawHelp(*frame.help);
 }
 
 void LandscapeRenderer::drawWorld() { chunkRenderer_->draw(); }

@@ -4,6 +4,8 @@
 // forwards terrain changes to the chunk renderer; and keeps the atmosphere (fog by view
 // distance, sky colour, the day/night cycle).
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/Observable.h"
 #include "core/Vec3.h"
@@ -42,6 +44,8 @@ struct WorldFrame {
     bool avatarShown = false;           // the other LAN player, at avatar turned by avatarYaw
     Vec3 avatar;
     float avatarYaw = 0.0f;             // radians
+    // The help's lines over everything, even a hidden display; none while it is closed.
+    const std::vector<std::string>* help = nullptr;
 };
 
 class LandscapeRenderer : public Observer<TerrainChange> {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <algorithm>
 #include <map>
 #include <random>
 #include <sstream>
@@ -21,7 +22,8 @@ int fakeKey(const std::string& name) {
         {"left", 7}, {"right", 8}, {"space", 9},      {"f", 10},           {"left shift", 11},
         {"right shift", 12},      {"return", 13},     {"backspace", 14},   {"p", 15},      {"o", 16},
         {"g", 17}, {"h", 18},     {"f2", 19},         {"i", 20},           {"k", 21},      {"left ctrl", 22},
-        {"e", 23},
+        {"e", 23}, {"1", 31},     {"2", 32},          {"3", 33},           {"4", 34},      {"5", 35},
+        {"6", 36}, {"7", 37},     {"8", 38},          {"9", 39},           {"f1", 40},     {"j", 41},
     };
     auto it = keys.find(name);
     return it == keys.end() ? -1 : it->second;
@@ -30,6 +32,31 @@ int fakeKey(const std::string& name) {
 Config read(const std::string& text, std::vector<std::string>& warnings) {
     std::istringstream in(text);
     return readConfig(in, &fakeKey, warnings);
+}
+
+// The help lists every action with the keys of the configuration, rebound ones included.
+TEST(ConfigHelp, EveryActionWithItsBoundKeys) {
+    std::vector<std::string> warnings;
+    const Config c = read("key.jump = j, space\nkey.slot3 = e, 3\n", warnings);
+    ASSERT_TRUE(warnings.empty());
+    const auto name = [](int code) {
+        for (const char* n : {"w", "up", "s", "down", "a", "d", "left", "right", "space", "f", "left shift",
+                              "right shift", "return", "backspace", "p", "o", "g", "h", "f2", "e", "1", "2", "3",
+                              "4", "5", "6", "7", "8", "9", "f1", "j"})
+            if (fakeKey(n) == code) return std::string(n);
+        return std::string("?");
+    };
+    const std::vector<std::string> lines = controlsHelp(c, name);
+    const auto has = [&lines](const std::string& l) { return std::find(lines.begin(), lines.end(), l) != lines.end(); };
+    EXPECT_TRUE(has("walk forward: w, up"));
+    EXPECT_TRUE(has("jump, fly up: j, space"));
+    EXPECT_TRUE(has("sneak, fly down: left shift, right shift"));
+    EXPECT_TRUE(has("screenshot: f2"));
+    EXPECT_TRUE(has("this help: f1"));
+    EXPECT_TRUE(has("hotbar slots 1 to 9: 1  2  e,3  4  5  6  7  8  9"));
+    EXPECT_TRUE(has("wheel: the next or previous hotbar slot"));
+    EXPECT_EQ(lines.size(), 21u);  // the 15 other actions, the slots, help, three for the mouse, Escape
+    for (const std::string& l : lines) EXPECT_EQ(l.find('?'), std::string::npos) << l;
 }
 
 using Keys = std::vector<int>;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -17,6 +18,7 @@
 #include "world/CountedRecords.h"
 #include "world/Terrain.h"
 #include "world/TerrainGenerator.h"
+#include "world/WorldCheck.h"
 #include "world/WorldFiles.h"
 #include "world/WorldTestSupport.h"
 
@@ -404,6 +406,11 @@ TEST(WorldFiles, TheLoadMirrorsTheSaveOverTheWholeTable) {
     saved.animalRecords.assign(2 * 76, 0);
     for (size_t i = 0; i < saved.animalRecords.size(); ++i) saved.animalRecords[i] = static_cast<uint8_t>(i * 7);
     saved.animalRecords[32] = saved.animalRecords[76 + 32] = 1;  // kind 1, as a record must be
+    saved.withHotbar = true;
+    saved.hotbar.current = 4;
+    saved.hotbar.items = {70, 1, 2, 200, 201, 5, 63, 64, 0};
+    saved.withCart = true;
+    saved.cart = CartRecord{true, 12.0f, 3.2f, 40.0f, 90.0f, -1.0f, 1.0f, 1};
     ASSERT_TRUE(saveWorldSnapshot(saved).ok);
 
     std::vector<std::string> onDisk, named;
@@ -426,6 +433,11 @@ TEST(WorldFiles, TheLoadMirrorsTheSaveOverTheWholeTable) {
     EXPECT_TRUE(loaded.withAnimals);
     EXPECT_EQ(loaded.animalCount, 2);
     EXPECT_EQ(loaded.animalRecords, saved.animalRecords);
+    ASSERT_TRUE(loaded.withHotbar);
+    EXPECT_EQ(loaded.hotbar.current, 4);
+    EXPECT_EQ(loaded.hotbar.items, saved.hotbar.items);
+    ASSERT_TRUE(loaded.withCart);
+    EXPECT_EQ(std::memcmp(&loaded.cart, &saved.cart, sizeof(CartRecord)), 0);
 
     // Placed into a terrain, it is the world that was saved.
     Terrain placed(kSourceEmpty, 0);
@@ -442,7 +454,18 @@ TEST(WorldFiles, TheLoadMirrorsTheSaveOverTheWholeTable) {
     saved.withAnimals = false;
     ASSERT_TRUE(saveWorldSnapshot(saved).ok);
     removeFile(worldFileName("mirror/World4.dump", WorldFile::Spawn).c_str());
+    removeFile(worldFileName("mirror/World4.dump", WorldFile::Hotbar).c_str());
+    // A cart record the game cannot use (axis 2) loads as no cart, and the check names it.
+    uint8_t cart[kCartRecordSize];
+    packCart(CartRecord{true, 12.0f, 3.2f, 40.0f, 0.0f, 1.0f, 1.0f, 2}, cart);
+    ASSERT_TRUE(writeCompressed(worldFileName("mirror/World4.dump", WorldFile::Cart).c_str(), cart, sizeof cart));
+    const std::vector<Problem> problems = checkWorldFiles("mirror/World4.dump");
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].file, "World4.dump.cart.gz");
+    EXPECT_NE(problems[0].message.find("axis 2"), std::string::npos) << problems[0].message;
     const WorldSnapshot bare = loadWorldSnapshot("mirror/World4.dump");
+    EXPECT_FALSE(bare.withHotbar);
+    EXPECT_FALSE(bare.withCart);
     EXPECT_FALSE(bare.withAnimals);
     EXPECT_TRUE(bare.animalRecords.empty());
     EXPECT_EQ(std::vector<int32_t>(bare.spawn, bare.spawn + 3), std::vector<int32_t>({-1, -1, -1}));
