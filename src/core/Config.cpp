@@ -273,7 +273,7 @@ std::vector<std::string> controlsHelp(const Config& config, const KeyName& keyNa
     lines.push_back("left button: remove a block, strike an animal");
     lines.push_back("right button: place the held item, use a door or the igniter");
     lines.push_back("wheel: the next or previous hotbar slot");
-    lines.push_back("escape: close this help; elsewhere quit");
+    lines.push_back("escape: close this help, elsewhere quit");
     return lines;
 }
 
