@@ -24,7 +24,8 @@
 #                               [build folder, default build/] [starts per mode, default 12;
 #                               0 skips the click-to-first-frame figure]
 #                               [seconds of the autosave runs, default 20; 0 skips them]
-#                               [1: the worlds at their worst and the daylight step (default), 0: not]
+#                               [1: the worlds at their worst and the daylight step (default), 0: not,
+#                               2: only they (after one landscape run at veryHigh, performance mode)]
 #
 # Every world is the same one (its seed comes from the wall clock, which the preloaded library
 # holds at $FRAME_BENCH_CLOCK seconds, default 1700000000), so that runs and builds compare
@@ -86,7 +87,7 @@ cc -O2 -o "$work/minimal" "$work/minimal.c" $(sdl-config --cflags --libs) -lGL
 cat > "$work/bench.py" <<'EOF'
 import os, statistics, sys, time
 root, work, seconds, starts = sys.argv[1], sys.argv[2], float(sys.argv[3]), int(sys.argv[4])
-autosave_seconds, worst, build = float(sys.argv[5]), sys.argv[6] != "0", sys.argv[7]
+autosave_seconds, worst, build = float(sys.argv[5]), int(sys.argv[6]), sys.argv[7]
 sys.path.insert(0, os.path.join(root, "tests", "e2e"))
 sys.path.insert(0, os.path.join(root, "tests", "menu"))
 from harness import Display, Game, TestRun  # noqa: E402
@@ -223,7 +224,7 @@ def frame_run(mode, vd, files=None, label=None):
 
 runs = []
 stored_landscape = None  # the files of the performance-mode veryHigh world, for the worlds below
-for mode in ("conservative", "performance") if seconds > 0 else ():  # 0 s: first frames only
+for mode in ("conservative", "performance") if seconds > 0 and worst != 2 else ():  # 0 s: first frames only
     baselines = [frame_run(mode, 0)]
     measured = []
     for vd in range(1, 5):
@@ -253,6 +254,9 @@ for r in rows:
 if rows:
     print("goal: every ratio <= 2.00 (worst %.2f), no frame over 50 ms after 5 s (%d in all)"
           % (max(r[5] for r in rows), sum(r[9] for r in rows)))
+
+if seconds > 0 and worst == 2:  # the worlds at their worst only: their landscape from one run
+    stored_landscape = frame_run("performance", 4)
 
 # --- a minimal SDL + OpenGL program ---------------------------------------------------------------
 # The same window on the same driver, cleared and swapped at the game's pace: the memory floor of

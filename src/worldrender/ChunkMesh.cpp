@@ -220,15 +220,23 @@ void ChunkMesh::ensureSection(int s) {
 
 void ChunkMesh::buildSection(int s) {
     if (!hasSection(s)) return;
+    pending[s] = false;
     std::vector<float>& scratch = meshScratch();
     scratchCount = meshSection(*terrain, minX, minZ, s, scratch, sky->daylight, LightQueries::Indexed, &groups[s]);
     sections[s]->storage->setData(scratch.data(), scratchCount);
 }
 
+void ChunkMesh::leavePending(int s, const FaceGroups& g) {
+    if (s < 0 || s >= kSectionCount) return;
+    ensureSection(s);
+    pending[s] = true;
+    groups[s] = g;
+}
+
 void ChunkMesh::rebuildAt(int height) {
     if (height == -1) {
         for (int s = 0; s < kSectionCount; ++s)
-            if (sections[s]) buildSection(s);
+            if (isBuilt(s)) buildSection(s);
         return;
     }
     if (height < 0) return;
@@ -249,6 +257,7 @@ void ChunkMesh::rebuildAt(int height) {
 }
 
 void ChunkMesh::drawSection(int s, const Vec3& eye) {
+    if (pending[s]) buildSection(s);
     VertexRange runs[kMaxFacingRanges];
     const int n = facingRanges(groups[s], minX, minZ, s, eye, runs);
     VertexStorage& storage = *sections[s]->storage;

@@ -144,6 +144,13 @@ public:
     // the neighbouring one. -1 rebuilds every built section and creates none.
     void rebuildAt(int height);
 
+    // A section that exists but is left to be meshed when it is first drawn (performance mode's
+    // far sections, most of which never show): `groups` are those its meshing will give (their
+    // counts and box, from SectionMesher::prepare); drawSection meshes it first.
+    void leavePending(int s, const FaceGroups& groups);
+    bool isPending(int s) const { return hasSection(s) && pending[s]; }
+    bool isBuilt(int s) const { return hasSection(s) && !pending[s]; }
+
     // Draws the built sections, each without the runs turned away from `eye` (facingRanges); a
     // missing one is built when more than 1000 ms passed since the last such build, the
     // section at the eye's height (cameraY / 16) first.
@@ -179,6 +186,7 @@ private:
 
     void ensureSection(int s);
     std::unique_ptr<QuadIndices> ownIndices;
+    bool pending[kSectionCount] = {false, false, false, false};
 };
 
 }  // namespace tov

@@ -78,18 +78,39 @@ ChunkMeshRenderer::ChunkMeshRenderer(GlContext& gl_, Terrain* terrain_, const Ra
     camera->attach(this);
     update(&camera->position);
     if (performanceMode) {
-        // The whole world at once: every chunk with its sections, meshed on several cores
-        // straight into the sections' storage.
+        // The whole world at once: every chunk with its sections; those near the eye meshed on
+        // several cores straight into their storage, the far ones when they first show.
         for (int cx = 0; cx < kChunksPerSide; ++cx)
             for (int cz = 0; cz < kChunksPerSide; ++cz) createChunk(cx, cz, true);
-        buildWholeWorld();
+        buildAroundEye();
     }
 }
 
-void ChunkMeshRenderer::buildWholeWorld() {
-    std::vector<int> all(kChunkCount * kSectionCount);
-    for (int i = 0; i < static_cast<int>(all.size()); ++i) all[i] = i;
-    fillSections(all);
+void ChunkMeshRenderer::buildAroundEye() {
+    struct NearOnly : SectionSink {
+        ChunkMeshRenderer* renderer;
+        int ex, ez;
+        std::vector<int> mapped;
+        float* room(int section, int floats, const FaceGroups& groups) override {
+            const int c = section / kSectionCount, s = section % kSectionCount;
+            ChunkMesh& chunk = *renderer->chunks[c];
+            if (std::abs(c / 16 - ex) > kMeshedAtOnce || std::abs(c % 16 - ez) > kMeshedAtOnce) {
+                chunk.leavePending(s, groups);
+                return nullptr;  // prepared only
+            }
+            chunk.groups[s] = groups;
+            mapped.push_back(section);
+            return chunk.sections[s]->storage->map(floats);
+        }
+    } sink;
+    sink.renderer = this;
+    sink.ex = static_cast<int>(camera->position.x) / 16;
+    sink.ez = static_cast<int>(camera->position.z) / 16;
+    meshWorld(*terrain, meshingThreads(), sink, sky->daylight);
+    for (int section : sink.mapped) {
+        ChunkMesh& chunk = *chunks[section / kSectionCount];
+        if (!chunk.sections[section % kSectionCount]->storage->unmap()) chunk.buildSection(section % kSectionCount);
+    }
 }
 
 void ChunkMeshRenderer::fillSections(const std::vector<int>& sections) {
@@ -211,7 +232,7 @@ void ChunkMeshRenderer::relightAll() {
     for (int c = 0; c < kChunkCount; ++c) {
         if (!chunks[c]) continue;
         for (int s = 0; s < kSectionCount; ++s)
-            if (chunks[c]->hasSection(s)) built.push_back(c * kSectionCount + s);
+            if (chunks[c]->isBuilt(s)) built.push_back(c * kSectionCount + s);
         batches[c]->rebuild(sky->daylight);
     }
     fillSections(built);

@@ -4,7 +4,9 @@
 // unloaded beyond it, one per load period (every frame during the first 5 s of a world);
 // block and entity changes are applied in the frame they arrive; a daylight step relights every
 // loaded chunk in the frame it comes in (meshed on several cores), so that no chunk is ever
-// drawn beside one lit for another daylight. In performanceMode the whole world is built
+// drawn beside one lit for another daylight. In performanceMode every chunk exists from the
+// start and is never unloaded; the sections near the eye are meshed at once, on several cores,
+// the others the first time they are drawn (a section that never shows costs no memory). In performanceMode the whole world is built
 // up front and nothing is ever unloaded. Of the chunks in view, sections wholly hidden behind
 // nearer ones are left out (asked of the depth buffer with occlusion queries where the driver
 // has them), which changes no pixel.
@@ -121,8 +123,11 @@ public:
 private:
     // sectionsFollow: all four sections created empty, for buildWholeWorld to fill.
     void createChunk(int cx, int cz, bool sectionsFollow = false);
-    // Meshes every section of the world on several cores straight into its storage.
-    void buildWholeWorld();
+    // Performance mode's start: every section prepared on several cores (its size and box),
+    // those of the chunks within kMeshedAtOnce of the eye's chunk meshed straight into their
+    // storage, the others with quads left pending.
+    void buildAroundEye();
+    static constexpr int kMeshedAtOnce = 1;
     // Meshes the listed sections (chunk index * 4 + s, of loaded chunks, each once) on several
     // cores straight into their storage, replacing what they held.
     void fillSections(const std::vector<int>& sections);

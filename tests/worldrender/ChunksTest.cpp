@@ -221,7 +221,7 @@ TEST_F(Chunks, ChangesTakeEffectInTheFrameTheyArrive) {
     EXPECT_EQ(m->section(0)->storage->vertexCount, 24);
 }
 
-TEST_F(Chunks, PerformanceModeBuildsTheWholeWorldAndIgnoresTheCamera) {
+TEST_F(Chunks, PerformanceModeMakesTheWholeWorldAndIgnoresTheCamera) {
     performanceMode = true;
     viewDistance = 0;
     Terrain t(0, 0);
@@ -229,11 +229,18 @@ TEST_F(Chunks, PerformanceModeBuildsTheWholeWorldAndIgnoresTheCamera) {
     auto cam = makeCamera(centreOfChunk(8, 8));
     auto r = makeRenderer(t, *cam);
     EXPECT_EQ(r->loadedCount(), 256);
+    // Every section exists; those of the chunks beside the eye's are meshed at once, the others
+    // with quads (the ground's) wait until they are first drawn.
     for (int cx = 0; cx < 16; ++cx)
         for (int cz = 0; cz < 16; ++cz)
-            for (int s = 0; s < 4; ++s) ASSERT_TRUE(r->chunk(cx, cz)->hasSection(s));
-    // The flat world's top is meshed: 256 top faces per chunk plus the world's edge walls.
-    EXPECT_GE(r->chunk(5, 5)->section(0)->storage->vertexCount, 256 * 4);
+            for (int s = 0; s < 4; ++s) {
+                const bool near = std::abs(cx - 8) <= 1 && std::abs(cz - 8) <= 1;
+                ASSERT_TRUE(r->chunk(cx, cz)->hasSection(s));
+                ASSERT_EQ(r->chunk(cx, cz)->isPending(s), !near && s == 0) << cx << "," << cz << " section " << s;
+            }
+    // The flat world's top is meshed: 256 top faces per chunk.
+    EXPECT_GE(r->chunk(7, 9)->section(0)->storage->vertexCount, 256 * 4);
+    EXPECT_EQ(r->chunk(5, 5)->section(0)->storage->vertexCount, 0);
     cam->setPosition(centreOfChunk(1, 1));
     EXPECT_TRUE(r->pendingLoads().empty());
     EXPECT_TRUE(r->pendingUnloads().empty());
@@ -279,7 +286,7 @@ TEST_F(Chunks, DaylightStepRelightsEveryLoadedChunkInItsOwnFrame) {
                 const ChunkMesh* mesh = r->chunk(cx, cz);
                 if (!mesh) continue;
                 for (int s = 0; s < kSectionCount; ++s) {
-                    if (!mesh->hasSection(s)) continue;
+                    if (!mesh->isBuilt(s)) continue;  // a pending one is meshed when first drawn
                     const int n = meshSection(t, cx * 16, cz * 16, s, expected, night);
                     const auto* va = dynamic_cast<const VertexArray*>(mesh->section(s)->storage.get());
                     ASSERT_EQ(va->floatCount(), n) << cx << "," << cz << " section " << s;
@@ -292,7 +299,7 @@ TEST_F(Chunks, DaylightStepRelightsEveryLoadedChunkInItsOwnFrame) {
                     EXPECT_EQ(probe::vertices(*b.mesh)[0].r, night) << cx << "," << cz;
                 }
             }
-        EXPECT_GE(relit, performance ? 256 : 9);
+        EXPECT_GE(relit, 9);
     }
 }
 

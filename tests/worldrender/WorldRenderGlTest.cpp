@@ -185,20 +185,27 @@ TEST_F(WithGl, ChunkPassDrawsTheEyeChunkAndCullsBehind) {
     EXPECT_FALSE(glIsEnabled(GL_ALPHA_TEST));
 }
 
-// Performance mode meshes the whole world on several threads straight into the sections'
-// storage: every section holds exactly what meshing it alone gives.
+// Performance mode meshes the sections near the eye on several threads straight into their
+// storage, and the others when they are first drawn: every section, built either way, holds
+// exactly what meshing it alone gives.
 TEST_F(WithGl, PerformanceModeFillsEverySectionInPlace) {
     Terrain t(kSourceLandscape, 321);
     for (int i = 0; i < 300; ++i) t.addEntity(TerrainEntity{(i * 37) % 256, 10 + i % 20, (i * 91) % 256, kKindLight, i % 6});
     auto cam = cameraFor({"", {128.5f, 40, 128.5f}, {0, 0, 1}, {0, 1, 0}});
     ChunkMeshRenderer chunks(gl(), &t, nullptr, cam.get(), &sky, 4, true);  // performanceMode
     std::vector<float> expected, stored;
+    int built = 0;
     for (int cx = 0; cx < 16; ++cx)
         for (int cz = 0; cz < 16; ++cz)
             for (int s = 0; s < 4; ++s) {
                 const int n = meshSection(t, cx * 16, cz * 16, s, expected, sky.daylight);
-                const ChunkMesh* chunk = chunks.chunk(cx, cz);
+                ChunkMesh* chunk = chunks.chunk(cx, cz);
                 ASSERT_NE(chunk, nullptr);
+                ASSERT_TRUE(chunk->hasSection(s));
+                // The far ones: meshed as the chunk pass meshes them, when first drawn.
+                if (chunk->isPending(s)) chunk->drawSection(s, cam->position);
+                else ++built;
+                ASSERT_TRUE(chunk->isBuilt(s));
                 const VertexStorage& storage = *chunk->section(s)->storage;
                 ASSERT_EQ(storage.vertexCount * 9, n) << cx << "," << cz << " section " << s;
                 stored.assign(n, 0.0f);
@@ -213,6 +220,7 @@ TEST_F(WithGl, PerformanceModeFillsEverySectionInPlace) {
                 ASSERT_EQ(std::memcmp(stored.data(), expected.data(), n * sizeof(float)), 0)
                     << cx << "," << cz << " section " << s;
             }
+    EXPECT_GE(built, 3 * 3 * 2);  // the eye's chunk and the eight around it at once, but for air
 }
 
 // What the chunk pass leaves out changes no pixel: the face groups and the layers of the up and
@@ -300,7 +308,7 @@ TEST_F(WithGl, LeftOutFacesAndSectionsChangeNoPixel) {
                     if (std::abs(cx - ex) > chunks.radius() || std::abs(cz - ez) > chunks.radius()) continue;
                     for (int s = 0; s < 4; ++s) {
                         plain[worldSectionIndex(cx, cz, s)]->draw();
-                        all += mesh.sections[s]->storage->vertexCount;
+                        all += mesh.groups[s].start[6];  // known before a pending section is meshed
                         if (!cam->frustum().mayShowBox(mesh.minX, s * 16, mesh.minZ, mesh.maxX, s * 16 + 16, mesh.maxZ)) {
                             for (const ChunkCoord& c : chunks.drawnChunks()) sectionsOut += c.cx == cx && c.cz == cz;
                             continue;
@@ -323,6 +331,10 @@ TEST_F(WithGl, LeftOutFacesAndSectionsChangeNoPixel) {
         }
         // Whole sections outside the frustum (of chunks whose columns reach into it) are left out.
         EXPECT_GT(sectionsOutInAll, 0);
+        // Of the far sections, meshed when first drawn, some never showed in any of the views.
+        int pending = 0;
+        for (int i = 0; i < 16 * 16 * 4; ++i) pending += chunks.chunk(i / 64, i / 4 % 16)->isPending(i % 4);
+        EXPECT_GT(pending, 0);
         // Sections hidden behind nearer ones at the end of one view are asked about again in the
         // next: some stay left out, some show and are drawn.
         EXPECT_GT(hiddenInAll, 100);
