@@ -1,6 +1,6 @@
 // Meshing the whole landscape world (all 256 chunks, 1,024 sections):
 //  - on one core into one reused buffer, beside only writing the same number of floats into
-//    it (goals: 15 ms without lights, 25 ms with 2,000 lights);
+//    it (goals: at most 1.5 times that, and 15 ms without lights, 25 ms with 2,000 lights);
 //  - on the cores performance mode uses at the start of a world, beside one core;
 //  - as performance mode builds its chunks, into client-side vertex arrays (no GL: the upload
 //    is a copy), and section by section as rebuilds do.
@@ -61,12 +61,15 @@ void BM_MeshWorldOneCore(benchmark::State& state) {
     mesh();
     long floats = 0;
     for (int n : counts) floats += n;
-    bench::paired(state, mesh, [&] {
-        for (int n : counts) {
-            std::fill_n(out.data(), n, 0.5f);
-            benchmark::DoNotOptimize(out.data());
-        }
-    });
+    bench::paired(
+        state, mesh,
+        [&] {
+            for (int n : counts) {
+                std::fill_n(out.data(), n, 0.5f);
+                benchmark::DoNotOptimize(out.data());
+            }
+        },
+        1.5);
     state.counters["floats"] = static_cast<double>(floats);
     state.counters["goal_ms"] = lights ? 25.0 : 15.0;
 }

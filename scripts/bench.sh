@@ -46,12 +46,12 @@ for path in sorted(glob.glob(os.path.join(sys.argv[1], "*", "results.json"))):
         base = b.get("base_ms", b.get("raw_copy_ms"))
         if "ratio" not in b or figure is None or base is None:
             continue
+        goals = []
         if "goal" in b:
-            goal = "ratio <= %.2f" % b["goal"]
-        elif "goal_ms" in b:
-            goal = "<= %.0f ms" % b["goal_ms"]
-        else:
-            goal = ""
+            goals.append("ratio <= %.2f" % b["goal"])
+        if "goal_ms" in b:
+            goals.append("<= %.0f ms" % b["goal_ms"])
+        goal = ", ".join(goals)
         rows.append((b["name"].split("/iterations:")[0], figure, base, b["ratio"], goal))
 print("| figure | ms | baseline ms | ratio | goal |")
 print("|---|---|---|---|---|")
