@@ -870,11 +870,15 @@ class Game:
         return self.wait_state(lambda s: s["frame"] >= first + frames, what)
 
     def wait_still(self, what="the view at rest", frames=3, keys=("eye", "yaw", "pitch")):
-        """Waits until `keys` of the report stayed the same over `frames` frames in a row
-        (the eye has landed, every pointer move has been acted on). Returns the last report."""
+        """Waits until `keys` of the report stayed the same over `frames` frames in a row, all
+        drawn after the call (the eye has landed, every pointer move sent before has been acted
+        on). Returns the last report."""
+        first = self.wait_state(lambda s: True, "a first frame")["frame"]
         seen = []
 
         def still(s):
+            if s["frame"] <= first:
+                return False
             seen.append(tuple(json.dumps(s.get(k)) for k in keys) + (s.get("screen"),))
             return len(seen) >= frames and len(set(seen[-frames:])) == 1
         return self.wait_state(still, what)

@@ -35,6 +35,16 @@ def look_now(g):
     return g.grab() or g.screenshot()
 
 
+def eye(g):
+    """The eye as the game reports it, rounded as its read-out rounds it."""
+    return tuple(round(v) for v in g.state()["eye"])
+
+
+def received(g):
+    """Block and entity changes this game has received from the other one."""
+    return g.state()["lan"]["received"]
+
+
 class Hands:
     """Keyboard and mouse for whichever game is being played: switching hands focuses that
     window and waits until its world holds the pointer (SDL takes a moment to notice)."""
@@ -77,44 +87,36 @@ class Hands:
     def build(self, g, button, tries=3):
         """Looks straight down (the pitch stops there, whatever the view was) and presses:
         a block goes under the feet (right button) or the one underfoot goes (left). The
-        eye's height read-out must change; a press the world did not act on (no cell was
-        picked that frame) is repeated. Returns the number of presses it took, 0 for none."""
+        eye's height must change; a press the world did not act on (no cell was aimed at that
+        frame) is repeated. Returns the number of presses it took, 0 for none."""
         for n in range(1, tries + 1):
             self.look(g, 20, 35)
             self.look(g, 2, 30)  # small last steps: the view ends within a degree of straight down
-            still_view(g)  # every step taken
-            before = height_readout(g.screenshot())
+            at_rest = g.wait_still("%s looks down, every step taken" % g.label)
+            before = at_rest["eye"][1]
             g.press(button)
-            if g.wait_view(lambda s: height_readout(s) != before, timeout=5) is not None:
+            moved = g.wait_state(lambda s: abs(s["eye"][1] - before) >= 0.5, "%s's eye moves up or down a cell"
+                                 % g.label, timeout=5, required=False)
+            if moved is not None:
+                g.wait_still("%s stands on its new ground" % g.label, keys=("eye",))
                 return n
         return 0
 
 
-def still_view(g, looks=3, name=None):
-    """Waits until the view below the read-out is the same over `looks` looks a tenth of a
-    second apart: the game has acted on every pointer move. Returns the last look."""
-    seen = []
-
-    def still(s):
-        seen.append(s.rgb[90 * W * 3:])
-        return len(seen) >= looks and all(v == seen[-1] for v in seen[-looks:])
-    return g.wait_view(still, name, interval=0.1)
-
-
-def steady(g, predicate, name):
-    """The first view that shows `predicate` and holds still over three looks (the other
-    side's changes arrive in 66 ms exchanges, a few frames apart): that one, or the last view."""
-    seen = []
-
-    def done(s):
-        seen.append((predicate(s), s.rgb[90 * W * 3:]))
-        return len(seen) >= 3 and all(ok and v == seen[-1][1] for ok, v in seen[-3:])
-    return g.wait_view(done, name, interval=0.1) or g.screenshot(name + "-last")
-
-
-def height_readout(shot):
-    """The white pixels of the read-out's height line ("Y ..."), as a set of positions."""
-    return frozenset((x, y) for y in range(48, 62) for x in range(60, 140) if shot.pixel(x, y) == (255, 255, 255))
+def steady(g, predicate, name, received_at_least=None, peer=None):
+    """The view of `g` once it shows everything it is waiting for: at least the given number
+    of changes received from the other side, the other player's figure where the other game
+    reports its eye (`peer`: that game, standing still), and this game's own view at rest.
+    Returns the first picture after that which shows `predicate`, or the last one."""
+    if received_at_least is not None:
+        g.wait_state(lambda s: s["lan"]["received"] >= received_at_least,
+                     "%s: %d changes from the other side arrived" % (g.label, received_at_least))
+    if peer is not None:
+        there = peer.wait_still("%s stands still" % peer.label, keys=("eye", "yaw"))["eye"]
+        g.wait_state(lambda s: all(abs(a - b) < 0.01 for a, b in zip(s["peer"], there)),
+                     "%s knows where %s stands" % (g.label, peer.label))
+    g.wait_still("%s's view at rest" % g.label)
+    return g.wait_view(predicate, name) or g.screenshot(name + "-last")
 
 
 def earth(shot):
@@ -133,13 +135,16 @@ def horizon(shot):
 
 def level_view(hands, g, tries=60):
     """Tilts the view until the horizon is just above the middle of the window: the view
-    then reaches across the plain."""
+    then reaches across the plain. Each look is of a view at rest (the game has acted on
+    every pointer move, the other window's included), so the view judged is the one that
+    stays."""
     for _ in range(tries):
+        hands.use(g)
+        g.wait_still("%s's view at rest" % g.label)
         row = horizon(g.screenshot())
         if 100 <= row <= 170:
             return True
         hands.look(g, -20 if row == 0 else -5 if row < 100 else 5, 1)
-        time.sleep(0.1)
     return False
 
 
@@ -171,7 +176,8 @@ def face(hands, g):
         if not n or abs(x - W / 2) <= 40:
             break
         hands.turn(g, 3 if x > W / 2 else -3)
-        shot = g.wait_view(lambda s: figure(s)[0] != x, timeout=5) or look_now(g)
+        g.wait_still("%s's turn acted on" % g.label)
+        shot = g.screenshot()
     return shot
 
 
@@ -277,28 +283,32 @@ def main(t):
     # comes back toward the joining player, to stand on the side of its cell away from the
     # one the view tilts toward.
     hands = Hands()
-    start = position(look_now(host_game))
-    walked = hands.hold_until(host_game, ["w"], lambda s: None not in position(s) and None not in start
-                              and position(s)[2] >= start[2] + 5, "host-walked")
-    t.check(walked is not None, "the host walks five cells along +z (from %r)" % (start,))
+    start = eye(host_game)
+    hands.use(host_game, pointer=False)
+    host_game.hold_keys_until(["w"], lambda s: round(s["eye"][2]) >= start[2] + 5,
+                              "the host walks five cells along +z (from %r)" % (start,))
+    host_game.wait_still("the host stands", keys=("eye",))
+    walked = host_game.screenshot("host-walked")
+    t.check(position(walked)[2] == eye(host_game)[2], "the host's read-out shows where it stands (%r)" % (eye(host_game),))
     level_view(hands, host_game)
     faced = face(hands, host_game)
     t.check(faced is not None and abs(figure(faced)[0] - W / 2) <= 40, "the host turns round to face the joining player")
-    back = hands.hold_until(host_game, ["w"], lambda s: None not in position(s) and None not in start
-                            and position(s)[2] <= start[2] + 4, "host-came-back")
-    t.check(back is not None, "the host comes back a cell toward the joining player")
+    hands.use(host_game, pointer=False)
+    host_game.hold_keys_until(["w"], lambda s: round(s["eye"][2]) <= start[2] + 4,
+                              "the host comes back a cell toward the joining player")
     t.check(level_view(hands, host_game), "the host's view is level")
     before = host_game.screenshot("host-before-join-builds")
+    changes = received(host_game)
 
     # The joining player looks straight down, puts two blocks under its feet and takes the
     # top one away again: their earth-brown sides show in the host's view, then shrink to one.
     presses = [hands.build(join_game, 3), hands.build(join_game, 3)]
     t.check(level_view(hands, host_game), "the host's view is level again")
-    built = steady(host_game, lambda s: earth(s) > earth(before) + 20, "host-sees-join-blocks")
+    built = steady(host_game, lambda s: earth(s) > earth(before) + 20, "host-sees-join-blocks", changes + 2)
     presses.append(hands.build(join_game, 1))
     t.check(all(presses), "the joining player's presses changed its own world (presses needed: %r)" % presses)
     level_view(hands, host_game)
-    removed = steady(host_game, lambda s: earth(s) < earth(built), "host-sees-join-removal")
+    removed = steady(host_game, lambda s: earth(s) < earth(built), "host-sees-join-removal", changes + 3)
     t.check(earth(before) + 20 < earth(removed) < earth(built),
             "the host sees the joining player's two blocks appear and one go again (%d, %d, %d)"
             % (earth(before), earth(built), earth(removed)))
@@ -307,33 +317,34 @@ def main(t):
     # looking across, sees it appear.
     t.check(level_view(hands, join_game), "the joining player's view is level")
     before = join_game.screenshot("join-before-host-builds")
+    changes = received(join_game)
     presses = hands.build(host_game, 3)
     t.check(presses, "the host's press changed its own world (presses needed: %r)" % presses)
     level_view(hands, join_game)
-    after = steady(join_game, lambda s: earth(s) > earth(before) + 20, "join-sees-host-block")
+    after = steady(join_game, lambda s: earth(s) > earth(before) + 20, "join-sees-host-block", changes + 1)
     t.check(earth(before) + 20 < earth(after), "the joining player sees the host's block appear (%d, %d)"
             % (earth(before), earth(after)))
 
     # Each side draws the other's figure where the other stands.
     for watcher, walker in ((host_game, join_game), (join_game, host_game)):
         level_view(hands, watcher)
-        seen = steady(watcher, lambda s: figure(s)[1] > 0, "%s-sees-%s" % (watcher.label, walker.label))
+        seen = steady(watcher, lambda s: figure(s)[1] > 0, "%s-sees-%s" % (watcher.label, walker.label), peer=walker)
         # The two face each other, so the walker's left is the watcher's right: it steps toward
         # the middle of the watcher's view, and its figure stays in sight however far it goes.
         x_seen = figure(seen)[0] if seen is not None else None
         key = "a" if x_seen is not None and x_seen < W / 2 else "d"
         # A step aside until the walker's read-out has moved on twice along x or z: one to two
         # cells (the walker may not face exactly along an axis).
-        here = position(look_now(walker))
+        here = eye(walker)
 
         def stepped_aside(s):
-            p = position(s)
-            return None not in p and None not in here and max(abs(p[0] - here[0]), abs(p[2] - here[2])) >= 2
-        stepped = hands.hold_until(walker, [key], stepped_aside, "%s-stepped" % walker.label)
-        t.check(stepped is not None, "%s steps aside (from %r)" % (walker.label, here))
+            p = [round(v) for v in s["eye"]]
+            return max(abs(p[0] - here[0]), abs(p[2] - here[2])) >= 2
+        hands.use(walker, pointer=False)
+        walker.hold_keys_until([key], stepped_aside, "%s steps aside (from %r)" % (walker.label, here))
         level_view(hands, watcher)
         moved = steady(watcher, lambda s: figure_shift(seen, s) > 8,
-                       "%s-sees-%s-step-aside" % (watcher.label, walker.label))
+                       "%s-sees-%s-step-aside" % (watcher.label, walker.label), peer=walker)
         t.check(figure_shift(seen, moved) > 8, "%s sees the figure of %s and its step aside (%r)"
                 % (watcher.label, walker.label, figure_shift(seen, moved)))
 
