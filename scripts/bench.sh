@@ -16,17 +16,27 @@ if [ -z "$targets" ]; then
   exit 1
 fi
 # shellcheck disable=SC2086
-cmake --build "$dir" -j "$(nproc)" --target $targets
-status=0
+cmake --build "$dir" -j "${TOV_JOBS:-$(nproc)}" --target tov_assets $targets
+failed=()
 for name in $targets; do
   exe=$(find "$dir" -type f -name "$name" -perm -u+x -not -path '*/CMakeFiles/*' | head -n 1)
-  [ -n "$exe" ] || { echo "$name: not built"; status=1; continue; }
+  [ -n "$exe" ] || { echo "$name: not built"; failed+=("$name (not built)"); continue; }
   work="$dir/benchwork/$name"
   mkdir -p "$work"
   rm -f "$work/results.json"
+  ln -sfn "$dir/data" "$work/data"  # the atlas and the sounds, as beside the game
   echo "=== $name ==="
-  (cd "$work" && "$exe" --benchmark_counters_tabular=true --benchmark_out="$work/results.json" \
-    --benchmark_out_format=json "$@") || status=1
+  # Google Benchmark programs take its options and write their figures for the summary; the
+  # others (the chunk pass) are programs of their own that print their table. Each runs under a
+  # virtual X server of its own, so the ones that need a window run on a machine without one.
+  if ldd "$exe" | grep -q libbenchmark; then
+    args=(--benchmark_counters_tabular=true --benchmark_out="$work/results.json" --benchmark_out_format=json "$@")
+  else
+    args=()
+  fi
+  rc=0
+  (cd "$work" && TOV_DATA_DIR="$dir/data" bash "$root/tests/with-xvfb.sh" "$exe" "${args[@]}") || rc=$?
+  [ "$rc" -eq 0 ] || { echo "$name: FAILED (exit code $rc)"; failed+=("$name (exit code $rc)"); }
   echo
 done
 
@@ -58,4 +68,8 @@ print("|---|---|---|---|---|")
 for r in rows:
     print("| %s | %.2f | %.2f | %.2f | %s |" % r)
 EOF
-exit $status
+if [ "${#failed[@]}" -gt 0 ]; then
+  echo
+  echo "Benchmarks that failed: ${failed[*]}"
+  exit 1
+fi
