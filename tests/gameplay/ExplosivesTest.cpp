@@ -204,7 +204,9 @@ TEST_F(ExplosivesTest, BlastPatternMatchesTheDrawsAndEveryClearedCellIsAnnounced
                 SCOPED_TRACE(::testing::Message() << i << "," << j << "," << k);
                 EXPECT_EQ(terrain.getBlock(i, j, k), clears ? 0 : b);
                 EXPECT_EQ(counter.count(i, j, k), clears ? 2 : 0);
-                if (j == 4) EXPECT_EQ(terrain.findEntities(i, j, k, kAnyEntity).empty(), clears);
+                if (j == 4) {
+                    EXPECT_EQ(terrain.findEntities(i, j, k, kAnyEntity).empty(), clears);
+                }
             }
         }
     }

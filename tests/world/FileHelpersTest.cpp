@@ -318,8 +318,12 @@ TEST(FileHelpers, TheReaderSaysWhyAFileDidNotReadWhole) {
         EXPECT_EQ(read.status, c.status) << describe(read);
         EXPECT_EQ(read.size, got.size());
         EXPECT_TRUE(std::equal(got.begin(), got.end(), data.begin())) << "only the stored bytes, in order";
-        if (c.allBytes) EXPECT_EQ(got.size(), data.size());
-        if (c.status == StoredStatus::CutOff) EXPECT_GT(got.size(), 0u);
+        if (c.allBytes) {
+            EXPECT_EQ(got.size(), data.size());
+        }
+        if (c.status == StoredStatus::CutOff) {
+            EXPECT_GT(got.size(), 0u);
+        }
         // readCompressed tells the same.
         std::vector<uint8_t> buffer(data.size() + 1);
         StoredRead why;

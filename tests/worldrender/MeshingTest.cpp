@@ -659,7 +659,9 @@ TEST_F(Meshing, RunsDrawnLeaveOutOnlyBackFaces) {
                     int end = -1;
                     for (int i = 0; i < n; ++i) {
                         ASSERT_GT(runs[i].count, 0);
-                        if (end >= 0) ASSERT_GE(runs[i].first - end, kMinLeftOut);  // else joined
+                        if (end >= 0) {
+                            ASSERT_GE(runs[i].first - end, kMinLeftOut);  // else joined
+                        }
                         end = runs[i].first + runs[i].count;
                         ASSERT_LE(end, g.start[6]);
                         for (int v = runs[i].first; v < end; ++v) drawn[v] = true;
