@@ -26,6 +26,7 @@
 #include "world/WorldSlots.h"
 #include "worldrender/AnimalRenderer.h"
 #include "worldrender/CartRenderer.h"
+#include "worldrender/BlockExplAnim.h"
 #include "worldrender/Daylight.h"
 #include "worldrender/EffectsOnScreen.h"
 #include "worldrender/HudRenderer.h"
@@ -471,6 +472,7 @@ void LandscapeScene::report(StateReport& out) const {
     out.add("rising", movement_->rising);
     out.add("onLadder", movement_->onLadder);
     out.add("inCart", movement_->inCart);
+    out.add("clouds", renderer_->explosions()->animations().size());
     const NetManager* net = netManager_.get();
     if (net && net->remoteKnown()) {
         const float* p = net->remotePosition();
