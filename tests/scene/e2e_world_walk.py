@@ -2,9 +2,10 @@
 palette, placing and removing blocks, a ladder climbed onto a pillar, a door closed and opened
 and walked through; then the world files must hold exactly what was built.
 
-The heads-up display's read-out ("x", "y", "z" lines, white text) tells whether the eye moved:
-its white pixels are compared, not decoded. Exact positions come from the files the game writes
-when it leaves the world.
+The game's report of itself says when to look and when to let go of a key (the eye landed, a
+cell passed, the view turned); the heads-up display's read-out ("x", "y", "z" lines, white
+text) shows the player that the eye moved: its white pixels are compared, not decoded. Exact
+positions come from the files the game writes when it leaves the world.
 """
 
 import gzip
@@ -16,7 +17,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e"), os.path.join(HERE, "..", "gameplay")]
-from harness import Game, run_test, wait_until  # noqa: E402
+from harness import Game, run_test  # noqa: E402
 import walk_support  # noqa: E402
 
 W, H = 800, 480
@@ -40,109 +41,57 @@ def look(g, dy, times, pause=0.03):
         time.sleep(pause)
 
 
-def horizon_row(shot, x=200):
-    """The first row from the top where the clear sky ends in column x (None if it does not)."""
-    for y in range(0, H):
-        r, gr, b = shot.pixel(x, y)
-        if b < 222:
-            return y if y > 0 else None
-    return None
+def pitch_down(g, what):
+    """Degrees below the horizontal once the view is at rest (every pointer move read)."""
+    return -g.wait_still(what)["pitch"]
 
 
-def measured_pitch(shot):
-    """Degrees below the horizontal, from the row where the sky ends; None when the horizon is
-    out of the window (then the sign tells which way: +90 looking down, -90 looking up)."""
-    row = horizon_row(shot)
-    if row is None:
-        return -90.0 if shot.pixel(200, H - 100)[2] >= 222 else 90.0
-    # The horizon of the flat world sits 3 rows below the window centre when level.
-    return math.degrees(math.atan((H / 2 + 3 - row) * math.tan(math.radians(40)) / (H / 2)))
-
-
-def set_pitch(g, t, degrees_down, tolerance=6.0):
-    """Turns the view to about `degrees_down` (-35..35) below the horizontal, measured from the
-    horizon of the flat world on screen. The mouse turns by motion times the frame time, so on a
-    busy machine the turn per pixel changes from frame to frame: the rate is re-estimated from
-    every step (smoothed, so that one long frame does not mislead it), a step sends at most
-    MOST_PIXELS, and with the horizon out of the window the view creeps back in short steps
-    instead of a turn judged from a pitch it cannot see."""
+def set_pitch(g, t, degrees_down, tolerance=1.0):
+    """Turns the view to `degrees_down` (-35..35) below the horizontal, as the game reports
+    its pitch. The mouse turns by motion times the frame time, so the turn per pixel is learnt
+    from every step; a step sends at most MOST_PIXELS."""
     per_pixel = 0.00025 * 17 * 57.29578  # degrees per pixel at a typical frame time
-    shrink = 1  # divides the motion after a step that turned nothing
-    creep = 4   # pixels of a step while the horizon is out of the window, doubled up to 24
-    measured = measured_pitch(g.screenshot())
-    for _ in range(80):
+    measured = pitch_down(g, "the view at rest before turning")
+    for _ in range(60):
         error = degrees_down - measured
-        if abs(measured) < 80 and abs(error) <= tolerance:
+        if abs(error) <= tolerance:
             return True
-        if abs(measured) >= 80:
-            creep = min(creep * 2, 24)
-            pixels = creep if error > 0 else -creep
-        else:
-            creep = 4
-            wanted = max(-20.0, min(20.0, 0.6 * error))
-            pixels = int(round(wanted / per_pixel / shrink)) or (1 if error > 0 else -1)
-            pixels = max(-MOST_PIXELS, min(MOST_PIXELS, pixels))
-        for part in (pixels // 2, pixels - pixels // 2):  # spread over frames
-            if part:
-                look(g, part, 1, pause=0.05)
-        # Judge the turn once frames have read all the motion and the view has come to rest: a
-        # frame of a busy machine is long, and a look taken before the game has read the motion
-        # would teach the wrong rate, or pass a pitch that the rest of the motion then spoils
-        # (a stalled game shows the same picture twice, which looks settled).
-        frames_pass(g, 3)
-        view = g.wait_view(settled(g)) or g.screenshot()
-        before, measured = measured, measured_pitch(view)
-        if abs(before) < 80 and abs(measured) < 80 and abs(measured - before) > 0.5:
-            seen = max(0.05, min(5.0, (measured - before) / pixels))
-            per_pixel = math.sqrt(per_pixel * seen)
-            shrink = 1
-        elif abs(before) < 80 and abs(measured - before) <= 0.5:
-            # Nothing turned. On a slow frame a long motion turns past straight up or down, and
-            # the camera refuses such a turn whole: move less next time.
-            shrink = min(shrink * 2, 64)
-    return t.check(False, "the view could be turned to about %s degrees down" % degrees_down)
+        pixels = int(round(error / per_pixel)) or (1 if error > 0 else -1)
+        pixels = max(-MOST_PIXELS, min(MOST_PIXELS, pixels))
+        look(g, pixels, 1)
+        before, measured = measured, pitch_down(g, "the turn acted on")
+        if abs(measured - before) > 0.05:
+            per_pixel = max(0.05, min(5.0, (measured - before) / pixels))
+    return t.check(False, "the view could be turned to %s degrees down (at %.1f)" % (degrees_down, measured))
 
 
 MOST_PIXELS = 24  # about 6 degrees at a typical frame time, under 80 on the slowest seen
 
 
-def tap(g, key, seconds=0.03):
-    g.key_down(key)
-    time.sleep(seconds)
-    g.key_up(key)
-    time.sleep(0.15)
+def eye(g):
+    return g.state()["eye"]
 
 
 def step_to_cell_middle(g, t):
-    """Short sneaking steps forward until the z read-out changes: it rounds, so the eye has
-    just passed the middle of a cell, well away from the cell's edges (sneaking, even a long
-    frame of a busy machine moves the eye only a quarter as far)."""
-    z0 = readout(g.screenshot(), "z")
-    z, seconds = z0, 0.03
-    g.key_down("shift")
-    try:
-        for _ in range(120):
-            tap(g, "w", seconds)
-            before, z = z, readout(g.screenshot(), "z")
-            if z != z0:
-                return True
-            if z == before:
-                seconds = min(0.15, seconds + 0.01)  # the tap fell between frames
-    finally:
-        g.key_up("shift")
-    return t.check(False, "short steps reach the middle of a cell")
+    """Sneaks forward until the rounded z of the eye changes, as the read-out shows it: the eye
+    has just passed the middle of a cell, well away from the cell's edges (sneaking, the frames
+    until the key is let go move the eye little)."""
+    z0 = round(eye(g)[2])
+    g.hold_keys_until(["shift", "w"], lambda s: round(s["eye"][2]) != z0, "short steps reach the middle of a cell")
+    return g.wait_still("at rest in the middle of a cell", keys=("eye",))
 
 
-def step_until_fall(g, t, high_y):
-    """Short steps forward until the height read-out drops: the eye has just passed the edge
-    of the block it stood on."""
-    seconds = 0.04
-    for _ in range(40):
-        tap(g, "w", seconds)
-        if readout(g.screenshot(), "y") != high_y:
-            return True
-        seconds = min(0.1, seconds + 0.01)
-    return t.check(False, "short steps lead off the edge")
+def step_until_fall(g, t):
+    """Forward until the eye begins to fall: it has just passed the edge of the block it stood
+    on; the key is let go then, so the fall carries it no further."""
+    g.hold_keys_until(["w"], lambda s: s["falling"], "forward off the edge")
+    return land(g)
+
+
+def land(g, what="landed"):
+    """Waits until the eye stands on the ground (no fall, the eye at rest)."""
+    g.wait_state(lambda s: not s["falling"] and not s["rising"], what)
+    return g.wait_still(what, keys=("eye",))
 
 
 def is_brick(p):
@@ -178,84 +127,25 @@ def open_palette_and_pick(g, t, x, y, name):
     return shot, after
 
 
-FONT = None
+def hold_until_stopped(g, keys, axis, frames=10):
+    """Holds keys until the eye's `axis` has not moved over `frames` frames: the player walked
+    into something. Returns the view then."""
+    seen = []
 
-
-def position(shot):
-    """(x, y, z) of the eye from the read-out, rounded to whole units (None where unreadable)."""
-    global FONT
-    FONT = FONT or walk_support.Font()
-    return walk_support.readout_position(FONT, shot)
-
-
-def axis_at_least(axis, value):
-    return lambda s: position(s)[axis] is not None and position(s)[axis] >= value
-
-
-def reads(axis, pixels):
-    """The read-out line `axis` shows exactly these white pixels."""
-    return lambda s: readout(s, axis) == pixels
-
-
-def reads_not(axis, pixels):
-    return lambda s: len(readout(s, axis)) > 0 and readout(s, axis) != pixels
-
-
-def settled(g, quiet=0.005):
-    """A predicate for wait_view: the view has stopped changing between two looks (the frame
-    rate read-out changes a few pixels at most)."""
-    seen = {"last": None}
-
-    def still(s):
-        last, seen["last"] = seen["last"], s
-        return last is not None and s.difference(last) < quiet * W * H
-    return still
-
-
-def hold_until_stopped(g, keys, axis, quiet=20):
-    """Holds keys until the read-out of `axis` has stood still over `quiet` frames (each seen
-    by a change of the FPS line: a frame of a busy machine is long, and walking on it would
-    move the eye the further), so the player walked into something; returns that view."""
-    state = {"last": None, "fps": None, "frames": 0}
-
-    def stopped(shot):
-        value, fps = position(shot)[axis], readout(shot, "fps")
-        if value != state["last"] or value is None:
-            state.update(last=value, fps=fps, frames=0)
-        elif fps != state["fps"]:
-            state.update(fps=fps, frames=state["frames"] + 1)
-        return state["frames"] >= quiet
-    return g.hold_until(keys, stopped)
-
-
-def frames_pass(g, frames=20):
-    """Waits until the game has drawn `frames` more frames, each seen by a change of the FPS
-    line; True when it did."""
-    state = {"fps": None, "frames": -1}
-
-    def counted():
-        fps = readout(g.grab() or g.screenshot(), "fps")
-        if fps != state["fps"]:
-            state.update(fps=fps, frames=state["frames"] + 1)
-        return state["frames"] >= frames
-    return wait_until(counted, interval=0.02) is not None
+    def stopped(s):
+        seen.append(s["eye"][axis])
+        return len(seen) > frames and len(set(seen[-frames:])) == 1
+    g.hold_keys_until(keys, stopped, "walked into something along axis %d" % axis)
+    return g.screenshot()
 
 
 def start_flat_world(g):
     """Splash, main page, "New World", "Flat", "Conservative", each page waited for as
-    predicted; returns the first view once the eye has landed (the height read-out has come
-    down from five above the ground and stands still)."""
-    font = walk_support.Font()
-    shot = walk_support.new_flat_world(g, font)
-    seen = {"last": readout(shot, "y"), "same": 0}
-
-    def landed(s):
-        y = readout(s, "y")
-        high = walk_support.readout_position(font, s)[1]
-        seen["same"] = seen["same"] + 1 if y == seen["last"] else 0
-        seen["last"] = y
-        return high is not None and high <= 4 and seen["same"] >= 3
-    return g.wait_view(landed, "start", interval=0.2) or g.screenshot("start")
+    predicted; returns the first view once the eye has landed (it comes down from five above
+    the ground)."""
+    walk_support.new_flat_world(g, walk_support.Font())
+    land(g, "the eye lands on the new world's ground")
+    return g.screenshot("start")
 
 
 def decompress(g, name):
@@ -276,37 +166,36 @@ def main(t):
         t.check(light > 40, "the crosshair is drawn at the window centre")
 
         # --- walking -----------------------------------------------------------------------
+        rest = g.state()["eye"]
         z0 = readout(start, "z")
-        firsts = []
-
-        def two_steps_on(s):
-            z = readout(s, "z")
-            if z != z0 and z not in firsts:
-                firsts.append(z)
-            return len(firsts) >= 2
-        walked = g.hold_until(["w"], two_steps_on, "walked-forward")
-        z1 = readout(walked, "z") if walked is not None else z0
-        back = g.hold_until(["s"], reads_not("z", z1), "walked-back")
-        z2 = readout(back, "z") if back is not None else z1
-        t.check(z1 != z0 and z2 != z1 and z2 != z0, "W and S move the eye along z")
-        t.check(readout(g.screenshot(), "x") == readout(start, "x"), "walking along the view keeps x")
+        g.hold_keys_until(["w"], lambda s: round(s["eye"][2]) >= round(rest[2]) + 2, "W walks two cells on")
+        at = g.wait_still("at rest after walking", keys=("eye",))["eye"]
+        z1 = readout(g.screenshot("walked-forward"), "z")
+        g.hold_keys_until(["s"], lambda s: round(s["eye"][2]) <= round(at[2]) - 1, "S walks a cell back")
+        g.wait_still("at rest after walking back", keys=("eye",))
+        back = g.screenshot("walked-back")
+        z2 = readout(back, "z")
+        t.check(z1 != z0 and z2 != z1 and z2 != z0, "W and S move the eye along z, as the read-out shows")
+        t.check(readout(back, "x") == readout(start, "x"), "walking along the view keeps x")
 
         # --- jumping -----------------------------------------------------------------------
         g.key("space")
-        t.check(g.wait_view(reads_not("y", rest_y), "jump") is not None, "a jump lifts the eye")
-        t.check(g.wait_view(reads("y", rest_y), "jump-landed") is not None, "the jump lands back on the ground")
+        g.wait_state(lambda s: s["eye"][1] >= rest[1] + 0.5, "a jump lifts the eye")
+        land(g, "the jump lands back on the ground")
+        t.check(readout(g.screenshot("jump-landed"), "y") == rest_y, "after the jump the read-out shows the ground")
 
         # --- flying up and landing --------------------------------------------------------
         look(g, -20, 5)  # look up about 25 degrees
+        g.wait_still("looking up")
         g.key("f")
-        rose = g.hold_until(["w"], reads_not("y", rest_y), "flying-up")
-        t.check(rose is not None, "F starts flying: walking toward the sky rises")
-        high = readout(rose, "y") if rose is not None else rest_y
-        higher = g.hold_until(["w"], reads_not("y", high), "flying")
-        t.check(higher is not None and readout(higher, "y") != rest_y, "flying keeps the eye up")
+        g.wait_state(lambda s: s["flying"], "F starts flying")
+        g.hold_keys_until(["w"], lambda s: s["eye"][1] >= rest[1] + 2, "flying, walking toward the sky rises")
+        rose = g.screenshot("flying")
+        t.check(readout(rose, "y") != rest_y, "flying keeps the eye up, as the read-out shows")
         g.key("f")
-        t.check(g.wait_view(reads("y", rest_y), "flown-and-landed") is not None, "F again: the player falls")
-        t.check(readout(g.screenshot(), "y") == rest_y, "the fall lands on the ground")
+        g.wait_state(lambda s: not s["flying"], "F again ends flying")
+        land(g, "the player falls back to the ground")
+        t.check(readout(g.screenshot("flown-and-landed"), "y") == rest_y, "the fall lands on the ground")
 
         # --- the palette ------------------------------------------------------------------
         icon_before = g.screenshot().colours((4, 4, 68, 68))
@@ -314,112 +203,120 @@ def main(t):
         t.check(palette.difference(start) > 0.3 * W * H, "Return opens the palette over the view")
         t.check(held.colours((4, 4, 68, 68)) != icon_before, "picking a tile changes the selection icon")
         t.check(held.difference(palette) > 0.3 * W * H, "the palette closes after the pick")
+        t.check(g.state()["item"] == 4, "bricks are the held item")
+
+        def build_under_feet():
+            """A right click puts a block under the feet: the eye goes up a cell."""
+            low = g.state()["eye"][1]
+            g.press(3)
+            g.wait_state(lambda s: s["eye"][1] >= low + 0.9, "a block under the feet lifts the eye")
+            return land(g, "standing on the new block")
 
         # --- placing and removing: two pillars built under the feet -------------------------
         # Pillar B first, then pillar A further on; B later stops the player at a known
-        # distance in front of A. Each right-click is followed until the read-out shows its
-        # effect.
+        # distance in front of A. Each click is followed until the eye has gone up or down.
         step_to_cell_middle(g, t)
         look(g, 20, 30)  # straight down (the pitch stops there)
         look(g, 6, 10)
-        y_ground = readout(g.wait_view(settled(g)) or g.screenshot(), "y")
-        z_b = position(g.screenshot())[2]
-        g.press(3)  # right button: a block under the feet lifts the player onto it
-        lifted = g.wait_view(reads_not("y", y_ground))
-        y_one = readout(lifted, "y") if lifted is not None else y_ground
-        g.press(3)
-        highlight = g.wait_view(lambda s: readout(s, "y") not in (y_ground, y_one), "highlight")
-        y_two = readout(highlight, "y") if highlight is not None else y_one
+        down = g.wait_still("looking straight down")
+        y_ground = readout(g.screenshot(), "y")
+        z_b = round(down["eye"][2])
+        build_under_feet()
+        y_one = readout(g.screenshot(), "y")
+        build_under_feet()
+        y_two = readout(g.screenshot("highlight"), "y")
         t.check(len({y_ground, y_one, y_two}) == 3, "each block put under the feet lifts the eye")
+        high = g.state()["eye"][1]
         g.press(1)  # left button: the top block goes
+        g.wait_state(lambda s: s["clouds"] > 0, "the removal starts a cloud")
         cloud = g.screenshot("removal-cloud")
-        dropped = g.wait_view(reads("y", y_one))
-        t.check(dropped is not None, "removing the block underfoot drops the eye by one")
-        after_cloud = g.wait_view(settled(g), "removal-done") or g.screenshot("removal-done")
+        g.wait_state(lambda s: s["eye"][1] <= high - 0.9, "removing the block underfoot drops the eye")
+        land(g)
+        g.wait_state(lambda s: s["clouds"] == 0, "the cloud vanishes")
+        after_cloud = g.screenshot("removal-done")
+        t.check(readout(after_cloud, "y") == y_one, "removing the block underfoot drops the eye by one")
         t.check(cloud.difference(after_cloud) > 0, "the removal shows a cloud that then vanishes")
-        g.press(3)
-        t.check(g.wait_view(reads("y", y_two)) is not None, "the block is put back")
+        build_under_feet()
+        t.check(readout(g.screenshot(), "y") == y_two, "the block is put back")
 
         # Off the front of B (let go as the fall begins, so the fall carries the player no
         # further) and on until A's cell lies two beyond the cell in front of B: walking back,
         # B then stops the player about 1.7 units from A's face.
-        t.check(g.hold_until(["w"], reads_not("y", y_two)) is not None, "walking off pillar B")
-        t.check(g.wait_view(reads("y", rest_y)) is not None, "down on the ground beyond pillar B")
-        # Sneaking: a long frame of a busy machine carries the player a quarter as far.
-        g.hold_until(["shift", "w"], axis_at_least(2, (z_b or 0) + 2))
-        step_to_cell_middle(g, t)
-        z_a = position(g.screenshot())[2]  # just past the middle of A's cell: A's z + 1
-        g.press(3)
-        g.wait_view(reads_not("y", rest_y))
-        g.press(3)
-        t.check(g.wait_view(reads("y", y_two), "pillar-a") is not None, "standing on pillar A")
+        step_until_fall(g, t)
+        t.check(readout(g.screenshot(), "y") == rest_y, "down on the ground beyond pillar B")
+        # Sneaking: the frames until the keys are let go carry the player a quarter as far.
+        g.hold_keys_until(["shift", "w"], lambda s: round(s["eye"][2]) >= z_b + 2, "sneaking on past pillar B")
+        z_a = round(step_to_cell_middle(g, t)["eye"][2])  # just past the middle of A's cell: A's z + 1
+        build_under_feet()
+        build_under_feet()
+        t.check(readout(g.screenshot("pillar-a"), "y") == y_two, "standing on pillar A")
         # A second column right behind A makes its top two cells deep: off A's front, then back
-        # until A stops the player, in the cell in front of A (the read-out shows A's z + 1).
-        step_until_fall(g, t, y_two)
-        g.wait_view(reads("y", rest_y))
-        g.hold_until(["shift", "s"], lambda s: position(s)[2] is not None and position(s)[2] <= (z_a or 0))
-        # The read-out shows the ground's height for the last half unit of the fall: a press
-        # then puts the block two cells below the eye, under the falling feet, and lifts no one.
-        g.wait_view(settled(g), "landed-before-a2")
-        g.press(3)
-        g.wait_view(reads_not("y", rest_y))
-        g.press(3)
-        t.check(g.wait_view(reads("y", y_two), "pillar-a2") is not None, "standing on the second column of A")
+        # until A stops the player, in the cell in front of A (its rounded z is A's z + 1).
+        step_until_fall(g, t)
+        g.hold_keys_until(["shift", "s"], lambda s: round(s["eye"][2]) <= z_a, "sneaking back to pillar A")
+        land(g, "landed in front of A")
+        build_under_feet()
+        build_under_feet()
+        t.check(readout(g.screenshot("pillar-a2"), "y") == y_two, "standing on the second column of A")
 
         # --- a ladder on pillar A, climbed ----------------------------------------------------
         # Back over A, off its back and on until B stops the player.
-        g.hold_until(["s"], reads("y", rest_y))
+        top = g.state()["eye"][1]
+        g.hold_keys_until(["s"], lambda s: s["eye"][1] < top - 0.1 or s["falling"], "back over A and off it")
+        land(g)
         stopped = hold_until_stopped(g, ["s"], 2)
-        t.check(stopped is not None and readout(stopped, "y") == rest_y, "on the ground between the pillars")
+        t.check(readout(stopped, "y") == rest_y, "on the ground between the pillars")
         # The level view meets A's upper block; a ray one unit lower at A's face its lower one.
         open_palette_and_pick(g, t, 773, 135, "ladder")  # item 64
-        set_pitch(g, t, 0, tolerance=3)
+        set_pitch(g, t, 0)
         d = distance_to_face(g.screenshot("facing-a"))
         print("distance to pillar A: %s" % d)
         t.check(d is not None and 1.0 < d < 4.5, "pillar A stands a few units ahead")
         before = g.screenshot()
         g.press(3)
         g.wait_view(lambda s: s.difference(before) > 200)
-        set_pitch(g, t, math.degrees(math.atan(1.0 / (d or 2.0))), tolerance=4)
+        set_pitch(g, t, math.degrees(math.atan(1.0 / (d or 2.0))))
         before = g.screenshot()
         g.press(3)
         g.wait_view(lambda s: s.difference(before) > 200, "ladders")
         # Walk into the ladder (it is grabbed) and climb; off the top, sneak onto the two-cell
         # top: sneaking stops at its far edge.
-        climbing = g.hold_until(["w"], reads_not("y", rest_y), "climbing")
-        t.check(climbing is not None, "walking into the ladder climbs it")
+        g.hold_keys_until(["w"], lambda s: s["onLadder"] and s["eye"][1] >= rest[1] + 0.5, "walking into the ladder climbs it")
+        z_ladder = round(g.state()["eye"][2])
         # On the top, a cell on from the ladder (the sneak keeps the player from the far edge).
-        z_ladder = position(climbing)[2] if climbing is not None else None
-
-        def held_on_top(s):
-            z = position(s)[2]
-            return readout(s, "y") == y_two and z is not None and z_ladder is not None and z >= z_ladder + 1
-        on_top = g.hold_until(["shift", "w"], held_on_top, "on-the-pillar")
-        t.check(on_top is not None, "the ladder leads onto the top of the pillar")
+        g.hold_keys_until(["shift", "w"], lambda s: not s["onLadder"] and abs(s["eye"][1] - top) < 0.01
+                          and round(s["eye"][2]) >= z_ladder + 1, "the ladder leads onto the top of the pillar")
+        land(g)
+        t.check(readout(g.screenshot("on-the-pillar"), "y") == y_two, "the read-out shows the top of the pillar")
 
         # --- a door: placed, closed against the player, opened and walked through ------------
-        g.hold_until(["w"], reads("y", rest_y))  # off the far side
-        z_off = position(g.screenshot())[2]
-        g.hold_until(["w"], axis_at_least(2, (z_off or 0) + 2))
+        g.hold_keys_until(["w"], lambda s: s["eye"][1] < top - 0.1 or s["falling"], "off the far side")
+        z_off = round(land(g)["eye"][2])
+        g.hold_keys_until(["w"], lambda s: round(s["eye"][2]) >= z_off + 2, "two cells on")
         set_pitch(g, t, 30)  # the ground two or three cells ahead
         open_palette_and_pick(g, t, 773, 20, "door")  # item 70
+        g.wait_still("at rest before placing the door")
         before = g.screenshot()
         g.press(3)
         g.wait_view(lambda s: s.difference(before) > 200, "door-closed")
         stopped = hold_until_stopped(g, ["w"], 2)
-        zc = readout(stopped or g.screenshot(), "z")
+        zc = readout(stopped, "z")
+        held_at = g.state()["eye"]
         g.key_down("w")  # pushing on over many frames changes nothing
         try:
-            pushed = frames_pass(g)
+            g.wait_frames(20, "twenty frames of pushing")
         finally:
             g.key_up("w")
-        t.check(pushed and readout(g.screenshot(), "z") == zc, "the closed door stops the player")
+        g.wait_frames(2)
+        t.check(g.state()["eye"] == held_at and readout(g.screenshot(), "z") == zc, "the closed door stops the player")
+        g.wait_still("at rest before opening the door")
         before = g.screenshot()
         g.press(3)  # toggle it open
         g.wait_view(lambda s: s.difference(before) > 200, "door-open")
-        z_door = position(g.screenshot())[2]
-        through = g.hold_until(["w"], axis_at_least(2, (z_door or 0) + 2), "through-the-door")
-        t.check(through is not None and readout(through, "z") != zc, "the open door lets the player through")
+        z_door = round(g.state()["eye"][2])
+        g.hold_keys_until(["w"], lambda s: round(s["eye"][2]) >= z_door + 2, "the open door lets the player through")
+        through = g.screenshot("through-the-door")
+        t.check(readout(through, "z") != zc, "the read-out shows the player beyond the door")
 
         walk_support.leave_world(g)
         rc = g.close()
