@@ -17,11 +17,10 @@ window: the ray then meets the top face of the gap's block, 1 to 2 cells ahead.
 import os
 import struct
 import sys
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e")]
-from harness import Game, run_test, wait_until  # noqa: E402
+from harness import Game, run_test  # noqa: E402
 from walk_support import (CART_BUTTON, Font, World, horizon, leave_world, load_stored_world,  # noqa: E402
                           pick_from_palette, read_gz, readout_position, saved_spawn, side_cell,
                           strafe_into_column, tilt_down_to)
@@ -78,6 +77,11 @@ def corners_passed(before, now):
     return {name for name, at in CORNERS.items() if 0 < (at - before) % PERIMETER <= arc}
 
 
+def cell(state):
+    """The eye's cell as the read-out shows it (rounded)."""
+    return tuple(round(v) for v in state["eye"])
+
+
 def main(t):
     font = Font()
     with Game(t, files=fixture().files()) as g:
@@ -102,37 +106,43 @@ def main(t):
 
         # Walk into the cart: boarding lifts the eye onto the seat (y 3.7, read as 4) and
         # centres it on the cart's cell.
-        boarded = g.hold_until(["w"], lambda s: readout_position(font, s)[1] == 4, "boarded")
-        seat = readout_position(font, boarded) if boarded is not None else None
-        t.check(seat is not None and seat[1] == 4, "walking into the cart seats the player (read-out %r)" % (seat,))
+        g.hold_keys_until(["w"], lambda s: s["inCart"], "walking into the cart seats the player")
+        boarded = g.screenshot("boarded")
+        seat = cell(g.state())
+        t.check(seat[1] == 4 and readout_position(font, boarded) == seat,
+                "on the seat, the read-out shows it (%r, read-out %r)" % (seat, readout_position(font, boarded)))
 
-        # Drive: short pushes on W (each held until the read-out moves on), the read-out
-        # followed until the cart has been round.
+        # Drive: short pushes on W (each held until the seat has moved on a cell), every frame's
+        # seat followed until the cart has been round.
         track = [seat]
-        corners = set()
-        along = loop_position(seat) if seat is not None else None
-        done = False
+        ride = {"corners": set(), "along": loop_position(seat), "done": False}
+
+        def follow(s):
+            """Takes in one frame's seat; true once the cart has been round to the gap."""
+            p = cell(s)
+            if p != track[-1]:
+                track.append(p)
+                now = loop_position(p)
+                ride["corners"] |= corners_passed(ride["along"], now)
+                ride["along"] = now
+            ride["done"] = len(ride["corners"]) == 4 and p[0] >= 127 and p[2] <= Z0 + 1
+            return ride["done"]
+
         for push in range(40):
             here = track[-1]
-            moved = lambda s: None not in readout_position(font, s) and readout_position(font, s) != here
-            g.hold_until(["w"], moved, "push")
-            for _ in range(8):
-                shot = g.screenshot("ride")
-                p = readout_position(font, shot)
-                if None in p:
-                    continue
-                track.append(p)
-                x, _, z = p
-                now = loop_position(p)
-                if along is not None:
-                    corners |= corners_passed(along, now)
-                along = now
-                if len(corners) == 4 and x >= 127 and z <= Z0 + 1:
-                    done = True
-                    break
-                time.sleep(0.05)
-            if done:
+            g.hold_keys_until(["w"], lambda s: follow(s) or cell(s) != here, "a push on W moves the cart on")
+            if ride["done"]:
                 break
+            # The cart runs on until friction stops it, or until it has been round.
+            coasting = []
+
+            def stopped_or_round(s):
+                coasting.append(s["eye"])
+                return follow(s) or (len(coasting) >= 3 and coasting[-1] == coasting[-2] == coasting[-3])
+            g.wait_state(stopped_or_round, "the cart coasts to a stop")
+            if ride["done"]:
+                break
+        corners = ride["corners"]
         print("track:", track)
         t.check(len(corners) == 4, "the cart took all four corners (%s)" % sorted(corners))
         # The seat is half a cell off the cart's corner and the read-out rounds. The middle of the
@@ -141,64 +151,35 @@ def main(t):
         outside = [p for p in track if not (X0 - 2 <= p[0] <= X1 + 2 and Z0 - 2 <= p[2] <= Z1 + 2)]
         t.check(not inside and not outside and all(p[1] == 4 for p in track),
                 "the seat stayed on the loop all the way round (off it: %r)" % (inside + outside,))
-        last = track[-1]
 
-        # Friction (3 % a frame) brings the cart to rest: wait until the read-out has stood
-        # still over several looks half a second apart.
-        still = {"last": last, "same": 0}
-
-        def at_rest():
-            p = readout_position(font, g.screenshot())
-            still["same"] = still["same"] + 1 if p == still["last"] and None not in p else 0
-            still["last"] = p
-            return still["same"] >= 4
-        t.check(wait_until(at_rest, interval=0.5) is not None, "the cart comes to rest")
-        last = still["last"]
-        g.screenshot("at-rest")
+        # Friction (3 % a frame) brings the cart to rest.
+        last = cell(g.wait_still("the cart comes to rest", frames=10, keys=("eye",)))
+        t.check(readout_position(font, g.screenshot("at-rest")) == last, "at rest, the read-out shows the seat")
 
         # Seated, the read-out shows the seat; getting off moves the eye one cell toward -x and
         # +z (the first free neighbour whose feet are out of the cart's boarding reach). A normal
         # press of Space, held over several frames, leaves the cart for good.
         seated = (last[0], last[2])
         g.key("space")
-        def got_off(s):
-            p = readout_position(font, s)
-            return None not in p and (p[0], p[2]) != seated
-        off = g.wait_view(got_off, "left-cart")
-        after = [readout_position(font, off)] if off is not None else [last]
-        for _ in range(5):  # and there the player stays
-            time.sleep(0.2)
-            after.append(readout_position(font, g.screenshot("left-cart")))
-        print("seat at rest:", last, "after Space:", after)
-        t.check((after[-1][0], after[-1][2]) != seated,
-                "Space puts the player down beside the cart, and there the player stays (read-outs %r)" % (after,))
-        if (after[-1][0], after[-1][2]) == seated:
+        g.wait_state(lambda s: not s["inCart"], "Space puts the player down beside the cart")
+        g.wait_frames(20, "twenty frames beside the cart")
+        if g.state()["inCart"]:
             # Back on the seat: leave with a press short enough for one frame at most to see.
             for _ in range(20):
                 g.key("space", hold=0.008)
-                if g.wait_view(got_off, "short-space", timeout=3) is not None:
-                    break
-        # A held Space may have jumped the player off the cart: wait until the eye has come to
-        # rest before leaving, so the spawn is the rest point. The read-out rounds, so it can
-        # stand still for a few looks while the eye falls through its last half unit: at rest
-        # is the same read-out in three looks a fifth of a second apart with the view unchanged
-        # between them (a falling eye moves the horizon and the whole ground).
-        looks = []  # the last three (read-out, screenshot)
-
-        def unchanged(a, b):
-            d = a.difference(b)
-            return d is not None and d < 200
-
-        def at_rest(s):
-            looks.append((readout_position(font, s), s))
-            del looks[:-3]
-            if len(looks) < 3:
-                return False
-            (p1, s1), (p2, s2), (p3, s3) = looks
-            return None not in p3 and p1 == p2 == p3 and unchanged(s2, s1) and unchanged(s3, s2)
-        g.wait_view(at_rest, "off-the-cart", interval=0.2)
-        final = looks[-1][0]
-        t.check((final[0], final[2]) != seated, "off the cart, beside its seat (%r)" % (final,))
+                if g.wait_state(lambda s: not s["inCart"], "a short press of Space", timeout=3, required=False):
+                    g.wait_frames(20, "twenty frames beside the cart")
+                    if not g.state()["inCart"]:
+                        break
+        t.check(not g.state()["inCart"], "off the cart, the player stays off")
+        # A held Space may have jumped the player off the cart: the eye comes to rest before
+        # leaving, so the spawn is the rest point.
+        g.wait_state(lambda s: not s["falling"] and not s["rising"], "the eye on the ground")
+        final = cell(g.wait_still("off the cart, at rest", keys=("eye",)))
+        off = g.screenshot("off-the-cart")
+        t.check((final[0], final[2]) != seated and readout_position(font, off) == final,
+                "off the cart, beside its seat, as the read-out shows (%r, read-out %r)"
+                % (final, readout_position(font, off)))
 
         leave_world(g)
         rc = g.close()
