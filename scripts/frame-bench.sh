@@ -36,6 +36,7 @@
 # vertices drawn in each frame: the frame work at the far view follows them. The daylight step
 # preloads the build's tests/support/libtov_tick_shift.so beside it.
 set -euo pipefail
+export TOV_STATE_REPORT=  # the games measured write no state report
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-6}
 build=${2:-$root/build}

@@ -6,6 +6,7 @@
 # Needs root (the namespace).
 #   bash scripts/lan-flood-bench.sh [seconds per phase, default 5] [build folder, default build/]
 set -euo pipefail
+export TOV_STATE_REPORT=  # the games measured write no state report
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-5}
 build=${2:-$root/build}

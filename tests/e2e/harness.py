@@ -570,9 +570,11 @@ class Game:
         if os.environ.get("TOV_GAME_PRELOAD"):
             self.env["LD_PRELOAD"] = os.environ["TOV_GAME_PRELOAD"]
         # The game's own account of every frame (its state report), read by state() and
-        # wait_state(); a walk may turn it off with env={"TOV_STATE_REPORT": ""}.
+        # wait_state(). A walk may turn it off with env={"TOV_STATE_REPORT": ""}, and a
+        # benchmark of the game's frames for all its games with TOV_STATE_REPORT= (empty).
         self.state_path = os.path.join(t.out_dir, label + "-state.jsonl")
-        self.env["TOV_STATE_REPORT"] = self.state_path
+        if os.environ.get("TOV_STATE_REPORT") != "":
+            self.env["TOV_STATE_REPORT"] = self.state_path
         self.env.update(env or {})
         self._reset_states()
         self._initial_files = self._stamps()
