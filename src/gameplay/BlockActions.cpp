@@ -16,8 +16,6 @@ namespace tov {
 
 namespace {
 
-int trunc(float v) { return static_cast<int>(v); }
-
 // The tile the cloud of an entity cell, a door or a post shows.
 constexpr int kEntityCloudItem = 6;
 
@@ -69,11 +67,11 @@ TerrainEntity record(const BlockPos& cell, int kind, int face) {
 
 bool BlockActions::makeRoomForBody(int item, int x, int y, int z) {
     const Vec3 eye = camera->position;
-    const int ex = trunc(eye.x), ey = trunc(eye.y), ez = trunc(eye.z);
+    const int ex = cellCoordinate(eye.x), ey = cellCoordinate(eye.y), ez = cellCoordinate(eye.z);
     const bool bodyItem = item < kItemFirstEntity || stopsBody(itemEntityKind(item)) || item == kItemPost;
     if (!bodyItem || ex != x || ez != z) return true;
     if (y == ey - 1) {
-        if (!terrain->isPassable(ex, trunc(eye.y + 1.0f), ez)) return false;
+        if (!terrain->isPassable(ex, cellCoordinate(eye.y + 1.0f), ez)) return false;
         camera->setPosition(Vec3(eye.x, eye.y + 1.0f, eye.z));
     } else if (y == ey) {
         return false;
@@ -108,7 +106,7 @@ bool BlockActions::placeEntity(const BlockPos& target, int item, int x, int y, i
     if (newDoor) {
         // Its orientation follows the axis along which the player stands further off.
         const Vec3 eye = camera->position;
-        kind = std::abs(trunc(eye.x) - x) <= std::abs(trunc(eye.z) - z) ? kKindDoorClosedB : kKindDoorClosed;
+        kind = std::abs(cellCoordinate(eye.x) - x) <= std::abs(cellCoordinate(eye.z) - z) ? kKindDoorClosedB : kKindDoorClosed;
     }
     if (!mayPlaceAgainst(kind, face)) return false;
 

@@ -23,8 +23,6 @@ constexpr float kSpeedScale = 0.05f;  // speeds are stored in units per ms / 0.0
 constexpr float kClimbPerAmount = 0.0001f;
 constexpr float kLadderStepBack = 0.25f;
 
-int trunc(float v) { return static_cast<int>(v); }
-
 }  // namespace
 
 Movement::Movement(Camera* camera_, Terrain* terrain_, RailManager* rails_)
@@ -69,9 +67,9 @@ void Movement::walkStep(const Vec3& direction, int sign, bool sneak, unsigned am
     if (flying || terrain->entityCount() == 0) return;
 
     // Walking into a ladder from its side attaches the player to it.
-    const BlockPos b{trunc(probe.x), trunc(probe.y) - 1, trunc(probe.z)};
-    const int cx = trunc(camera->position.x);
-    const int cz = trunc(camera->position.z);
+    const BlockPos b{cellCoordinate(probe.x), cellCoordinate(probe.y) - 1, cellCoordinate(probe.z)};
+    const int cx = cellCoordinate(camera->position.x);
+    const int cz = cellCoordinate(camera->position.z);
     // The player must stand in the cell in front of the ladder's face; climbing then faces
     // into the wall, against the face's normal.
     for (const TerrainEntity& e : terrain->findEntities(b.x, b.y, b.z, kAnyEntity)) {
@@ -132,8 +130,8 @@ bool Movement::ladderAt(int x, int y, int z) const {
 
 void Movement::climbUp(unsigned amount) {
     const Vec3 eye = camera->position;
-    const int px = trunc(eye.x), py = trunc(eye.y), pz = trunc(eye.z);
-    if (!terrain->isPassable(px, trunc(eye.y + 0.25f), pz)) return;
+    const int px = cellCoordinate(eye.x), py = cellCoordinate(eye.y), pz = cellCoordinate(eye.z);
+    if (!terrain->isPassable(px, cellCoordinate(eye.y + 0.25f), pz)) return;
     camera->raise(static_cast<float>(amount) * kClimbPerAmount);
     if (ladderAt(px + ladderDx, py, pz + ladderDz)) return;
     onLadder = false;
@@ -142,7 +140,7 @@ void Movement::climbUp(unsigned amount) {
 
 void Movement::climbDown(unsigned amount) {
     const Vec3 eye = camera->position;
-    const int px = trunc(eye.x), py = trunc(eye.y), pz = trunc(eye.z);
+    const int px = cellCoordinate(eye.x), py = cellCoordinate(eye.y), pz = cellCoordinate(eye.z);
     camera->lower(static_cast<float>(amount) * kClimbPerAmount);
     const Vec3& now = camera->position;
     if (terrain->isPassableAt(now.x, now.y - 1.5f, now.z) && ladderAt(px + ladderDx, py, pz + ladderDz)) return;
@@ -153,8 +151,8 @@ void Movement::climbDown(unsigned amount) {
 
 float Movement::heightAboveGround() const {
     const Vec3& p = camera->position;
-    const int x = trunc(p.x), z = trunc(p.z);
-    int i = trunc(p.y);
+    const int x = cellCoordinate(p.x), z = cellCoordinate(p.z);
+    int i = cellCoordinate(p.y);
     float h = p.y - static_cast<float>(i);
     while (i > 0) {
         if (Terrain::inside(x, i, z) && !terrain->isPassable(x, i, z)) return h;

@@ -8,7 +8,6 @@ namespace tov {
 
 namespace {
 
-int truncToInt(float v) { return static_cast<int>(std::trunc(v)); }
 
 }  // namespace
 
@@ -16,8 +15,8 @@ RailManager::RailManager(Terrain* terrain) : RailNetwork(terrain) {}
 
 bool RailManager::removeRail(int x, int y, int z) {
     if (!eraseRail(x, y, z)) return false;
-    const bool cartOnIt = truncToInt(cartPosition.x) == x && truncToInt(cartPosition.y) == y + 1 &&
-                          truncToInt(cartPosition.z) == z;
+    const bool cartOnIt = cellCoordinate(cartPosition.x) == x && cellCoordinate(cartPosition.y) == y + 1 &&
+                          cellCoordinate(cartPosition.z) == z;
     if (noRails() || cartOnIt) cartPlaced = false;
     return true;
 }
@@ -26,7 +25,7 @@ void RailManager::placeCart(int x, int y, int z) {
     cartPosition = Vec3(static_cast<float>(x), static_cast<float>(y) + 0.2f, static_cast<float>(z));
     cartPlaced = true;
     // The model's long side lies along x: turn it onto rails along z.
-    const int railY = truncToInt(cartPosition.y - 0.3f);
+    const int railY = cellCoordinate(cartPosition.y - 0.3f);
     cartYaw = railShape(x, railY, z) == AlongZ ? 90.0f : 0.0f;
 }
 
@@ -92,7 +91,7 @@ void RailManager::finishTurn() {
 
 void RailManager::step(float sign, float distance) {
     Vec3& p = cartPosition;
-    const BlockPos c{truncToInt(p.x), truncToInt(p.y - 0.3f), truncToInt(p.z)};
+    const BlockPos c{cellCoordinate(p.x), cellCoordinate(p.y - 0.3f), cellCoordinate(p.z)};
     if (!hasRail(c.x, c.y, c.z)) {
         if (turning) {
             finishTurn();  // the corner cell has been left: continue beside it
@@ -126,7 +125,7 @@ void RailManager::step(float sign, float distance) {
         }
         // With no rail ahead this is the end of the line: the cart stops on the last rail
         // rather than rolling off and being put back every other frame.
-        if (!hasRail(truncToInt(p.x), truncToInt(p.y - 0.3f), truncToInt(p.z))) p = lastPosition;
+        if (!hasRail(cellCoordinate(p.x), cellCoordinate(p.y - 0.3f), cellCoordinate(p.z))) p = lastPosition;
         return;
     }
     if (turning) {
@@ -137,7 +136,7 @@ void RailManager::step(float sign, float distance) {
         } else {
             p.z += dirZ * move;
         }
-        if (!hasRail(truncToInt(p.x), truncToInt(p.y - 0.3f), truncToInt(p.z))) finishTurn();
+        if (!hasRail(cellCoordinate(p.x), cellCoordinate(p.y - 0.3f), cellCoordinate(p.z))) finishTurn();
         return;
     }
 

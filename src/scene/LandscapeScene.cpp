@@ -50,13 +50,6 @@ private:
 
 const Vec3 kStartPosition(128.5f, 69.0f, 128.5f);
 
-// An eye coordinate truncated toward zero, far-off values (and NaN) held to what an int holds.
-int32_t cellCoordinate(float v) {
-    if (!(v > -1.0e9f)) return -1000000000;
-    if (v > 1.0e9f) return 1000000000;
-    return static_cast<int32_t>(v);
-}
-
 }  // namespace
 
 LandscapeScene::LandscapeScene(int seed, StateManager* stateManager, int terrainSource, bool networked, bool host,
@@ -104,9 +97,7 @@ void LandscapeScene::setUp(bool newWorld, int seed, int terrainSource, const cha
             y = freeSpawnHeight(*terrain_, x, y, z);  // nor stands the eye in rock
             camera_->position = Vec3(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
         }
-        spawn[0] = x;
-        spawn[1] = y;
-        spawn[2] = z;
+        spawn = BlockPos{x, y, z};
     }
     // The LAN game (a joining player's manager has already received the terrain).
     if (networked) {
@@ -185,11 +176,8 @@ LandscapeScene::~LandscapeScene() {
 
 WorldSnapshot LandscapeScene::takeSnapshot() {
     const std::string name = worldBaseName(worldNumber);
-    const Vec3& p = camera_->position;
-    spawn[0] = cellCoordinate(p.x);
-    spawn[1] = cellCoordinate(p.y);
-    spawn[2] = cellCoordinate(p.z);
-    WorldSnapshot snapshot = takeWorldSnapshot(name.c_str(), *terrain_, spawn[0], spawn[1], spawn[2]);
+    spawn = cellOf(camera_->position);
+    WorldSnapshot snapshot = takeWorldSnapshot(name.c_str(), *terrain_, spawn.x, spawn.y, spawn.z);
     animals_->addToSnapshot(snapshot);
     snapshot.withHotbar = true;
     snapshot.hotbar = hotbar_.record();

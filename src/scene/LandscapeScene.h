@@ -118,7 +118,7 @@ public:
     bool paletteChosen = false;
     bool removeMode = true;
     int worldNumber = -1;
-    int spawn[3] = {-1, -1, -1};
+    BlockPos spawn{-1, -1, -1};  // the spawn cell the world was stored with, then the eye's at each save
     uint32_t lastActionTime = 0;
     bool sneak = false;
 

@@ -15,16 +15,16 @@ struct BlockPos {
     bool operator!=(const BlockPos& o) const { return !(*this == o); }
 };
 
-// The cell holding a point: every coordinate truncated toward zero, so -0.5 lands in cell 0.
-// Far-off values (and NaN) are held to -1000 .. 1000 first; anything past the world's edge is
-// outside it either way.
-inline BlockPos cellOf(const Vec3& p) {
-    auto cell = [](float v) -> int32_t {
-        if (!(v > -1000.0f)) return -1000;
-        if (v > 1000.0f) return 1000;
-        return static_cast<int32_t>(v);
-    };
-    return BlockPos{cell(p.x), cell(p.y), cell(p.z)};
+// The cell holding a point, the one rule for every position of the game (the eye, the cart,
+// an animal, a probe): every coordinate truncated toward zero, so -0.5 lands in cell 0. Far-off
+// values (and NaN) are held to -1000 .. 1000 first; anything past the world's edge is outside
+// it either way.
+constexpr int32_t cellCoordinate(float v) {
+    if (!(v > -1000.0f)) return -1000;
+    if (v > 1000.0f) return 1000;
+    return static_cast<int32_t>(v);
 }
+
+inline BlockPos cellOf(const Vec3& p) { return BlockPos{cellCoordinate(p.x), cellCoordinate(p.y), cellCoordinate(p.z)}; }
 
 }  // namespace tov

@@ -98,13 +98,9 @@ float TerrainIndex::nearestLight(const Vec3& p) const {
     // Rings of buckets around the point's bucket. Every light in ring r (r >= 1) lies at least
     // 16 (r - 1) + 0.5 away along x or z, so once the best distance is below that (with a
     // margin for rounding) no later ring can hold a nearer light.
-    auto cellOf = [](float v) {
-        if (!(v >= 0.0f)) return 0;  // also NaN
-        if (v >= 256.0f) return 255;
-        return static_cast<int>(v);
-    };
-    const int bx = cellOf(p.x) / kBucketSize;
-    const int bz = cellOf(p.z) / kBucketSize;
+    const BlockPos c = cellOf(p);  // a point outside the world starts from the nearest bucket
+    const int bx = std::clamp(c.x, 0, 255) / kBucketSize;
+    const int bz = std::clamp(c.z, 0, 255) / kBucketSize;
     float best = 0.0f;
     bool found = false;
     size_t visited = 0;
