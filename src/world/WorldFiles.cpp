@@ -1,6 +1,7 @@
 #include "world/WorldFiles.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <mutex>
 #include <vector>
@@ -35,7 +36,7 @@ bool writeWorldImage(const char* name, const Terrain& terrain) {
 
 size_t readWorldImage(const char* name, Terrain& terrain) {
     Terrain::CellWriter writer = terrain.writeCells();
-    std::fill(writer.cells(), writer.cells() + Terrain::kCellCount, 0);
+    std::memset(writer.cells(), 0, Terrain::kCellCount);
     return readCompressed(name, writer.cells(), Terrain::kCellCount);
 }
 

@@ -3,7 +3,9 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -32,7 +34,8 @@ namespace tov {
 namespace fuzz {
 
 std::vector<uint8_t> Bytes::part() {
-    const size_t n = std::min<size_t>(u16(), left());
+    const size_t wanted = u16();  // read before left() is asked
+    const size_t n = std::min(wanted, left());
     std::vector<uint8_t> out(data_ + at_, data_ + at_ + n);
     at_ += n;
     return out;
@@ -67,6 +70,103 @@ void resetGame() {
     testclock::install(100000);
 }
 
+SharedWorld::SharedWorld(WorldKind kind) : terrain_(new Terrain(0, 0)) {  // lives as long as the process
+    if (kind == WorldKind::Floor) layFloor(*terrain_);
+    cells_ = terrain_->cells();
+    terrain_->attach(this);
+}
+
+SharedWorld& SharedWorld::of(WorldKind kind) {
+    static SharedWorld* worlds[2] = {nullptr, nullptr};
+    SharedWorld*& w = worlds[static_cast<int>(kind)];
+    if (!w) w = new SharedWorld(kind);
+    return *w;
+}
+
+Terrain& SharedWorld::fresh(WorldKind kind) {
+    SharedWorld& w = of(kind);
+    w.restore();
+    return *w.terrain_;
+}
+
+void SharedWorld::listen(WorldKind kind, Observer<TerrainChange>* listener) { of(kind).listener_ = listener; }
+
+void SharedWorld::written(WorldKind kind, int xFrom, int xTo) { of(kind).mark(xFrom, xTo); }
+
+void SharedWorld::update(const TerrainChange* change) {
+    // An entity change leaves the cells as they are; the entity list is cleared anyway.
+    if (!change->entity && Terrain::inside(change->cell.x, change->cell.y, change->cell.z))
+        mark(change->cell.x, change->cell.x + 1);
+    if (listener_) listener_->update(change);
+}
+
+void SharedWorld::mark(int xFrom, int xTo) {
+    for (int x = std::max(xFrom, 0); x < std::min(xTo, Terrain::kSizeX); ++x) dirty_.set(static_cast<size_t>(x));
+}
+
+void SharedWorld::restore() {
+    listener_ = nullptr;
+    terrain_->clearEntities();
+    // Each run of changed slabs goes back at once (and has its columns indexed again).
+    for (int x = 0; x < Terrain::kSizeX;) {
+        if (!dirty_.test(static_cast<size_t>(x))) {
+            ++x;
+            continue;
+        }
+        int to = x;
+        while (to < Terrain::kSizeX && dirty_.test(static_cast<size_t>(to))) ++to;
+        Terrain::CellWriter writer = terrain_->writeSlabs(x, to);
+        const size_t at = Terrain::index(x, 0, 0), end = Terrain::index(to, 0, 0);
+        std::copy(cells_.begin() + at, cells_.begin() + end, writer.cells() + at);
+        x = to;
+    }
+    dirty_.reset();
+    require(terrain_->entities().empty() && terrain_->pendingCount() == 0 &&
+                std::memcmp(terrain_->cells().data(), cells_.data(), cells_.size()) == 0,
+            "a shared world starts as new");
+}
+
+bool thorough(const uint8_t* data, size_t size) { return crc32(0, data, static_cast<uInt>(size)) % 8 == 0; }
+
+void storeAfterZeros(const char* name, size_t zeros, const std::vector<uint8_t>& bytes) {
+    constexpr size_t kBlock = 1 << 16;
+    static std::vector<uint8_t> zeroBlock;  // raw deflate of kBlock zeros, ended by a full flush
+    static uLong zeroCrc = 0;
+    const auto deflateRaw = [](const uint8_t* data, size_t size, int flush) {
+        z_stream s{};
+        require(deflateInit2(&s, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK, "zlib starts");
+        std::vector<uint8_t> out(deflateBound(&s, static_cast<uLong>(size)) + 64);
+        s.next_in = const_cast<Bytef*>(data);
+        s.avail_in = static_cast<uInt>(size);
+        s.next_out = out.data();
+        s.avail_out = static_cast<uInt>(out.size());
+        require(deflate(&s, flush) != Z_STREAM_ERROR, "zlib deflates");
+        out.resize(out.size() - s.avail_out);
+        deflateEnd(&s);
+        return out;
+    };
+    if (zeroBlock.empty()) {
+        const std::vector<uint8_t> block(kBlock, 0);
+        zeroBlock = deflateRaw(block.data(), kBlock, Z_FULL_FLUSH);
+        zeroCrc = crc32(0, block.data(), kBlock);
+    }
+    std::vector<uint8_t> file = {0x1f, 0x8b, 8, 0, 0, 0, 0, 0, 0, 0xff};  // gzip, no name, no time
+    uLong crc = crc32(0, nullptr, 0);
+    for (size_t i = 0; i < zeros / kBlock; ++i) {
+        file.insert(file.end(), zeroBlock.begin(), zeroBlock.end());
+        crc = crc32_combine(crc, zeroCrc, kBlock);
+    }
+    std::vector<uint8_t> tail(zeros % kBlock, 0);
+    tail.insert(tail.end(), bytes.begin(), bytes.end());
+    const std::vector<uint8_t> last = deflateRaw(tail.data(), tail.size(), Z_FINISH);
+    file.insert(file.end(), last.begin(), last.end());
+    crc = crc32_combine(crc, crc32(0, tail.data(), static_cast<uInt>(tail.size())), static_cast<z_off_t>(tail.size()));
+    const uint32_t total = static_cast<uint32_t>(zeros + bytes.size());
+    for (int i = 0; i < 4; ++i) file.push_back(static_cast<uint8_t>(crc >> (8 * i)));
+    for (int i = 0; i < 4; ++i) file.push_back(static_cast<uint8_t>(total >> (8 * i)));
+    storeFile(name, file, true);
+}
+
 void storeFile(const char* name, const std::vector<uint8_t>& bytes, bool raw) {
     if (!raw) {
         // zlib's quickest level: a world image is mostly zeros, and any gzip stream loads alike.
@@ -80,6 +180,13 @@ void storeFile(const char* name, const std::vector<uint8_t>& bytes, bool raw) {
     require(f != nullptr, "the scratch folder takes files");
     if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
+}
+
+bool allZero(const uint8_t* data, size_t size) {
+    static const std::vector<uint8_t> zeros(1 << 16, 0);
+    for (size_t at = 0; at < size; at += zeros.size())
+        if (std::memcmp(data + at, zeros.data(), std::min(zeros.size(), size - at)) != 0) return false;
+    return true;
 }
 
 void require(bool rule, const char* what) {

@@ -10,10 +10,13 @@
 // compressed first (a well-formed file with fuzzed contents). The files follow, each but the
 // last as a 16-bit little-endian length and that many bytes; the last takes the rest.
 #include <cstddef>
+#include <bitset>
 #include <cstdint>
 #include <vector>
 
+#include "core/Observable.h"
 #include "core/Vec3.h"
+#include "world/TerrainChange.h"
 
 namespace tov {
 
@@ -45,9 +48,50 @@ private:
 void prepareProcess();
 void resetGame();
 
+// The terrains the inputs of one process share: made once (a whole world and its lookup columns
+// take far longer than one input should), then put back before every input to exactly the
+// state a new one would have, by rewriting only the slabs of x that the last input changed.
+// Every input therefore starts from the same world, as it would in a process of its own.
+enum class WorldKind { Empty, Floor };  // Floor: stone at height 10 under the whole world
+class SharedWorld : public Observer<TerrainChange> {
+public:
+    // The terrain of that kind, as new: cells and lookup columns, no entities, no listener.
+    static Terrain& fresh(WorldKind kind);
+    // Hears the terrain's announcements for the rest of this input (the terrain keeps its
+    // observers for good; this one passes them on).
+    static void listen(WorldKind kind, Observer<TerrainChange>* listener);
+    // A loader wrote cells in slabs [xFrom, xTo) without announcing them.
+    static void written(WorldKind kind, int xFrom, int xTo);
+
+    void update(const TerrainChange* change) override;
+
+private:
+    explicit SharedWorld(WorldKind kind);
+    static SharedWorld& of(WorldKind kind);
+    void mark(int xFrom, int xTo);
+    void restore();
+
+    Terrain* terrain_;
+    std::vector<uint8_t> cells_;  // as new
+    std::bitset<256> dirty_;      // slabs of x changed since the last restore
+    Observer<TerrainChange>* listener_ = nullptr;
+};
+
 // Stores `bytes` as the file the game knows by `name` (name + ".gz"): verbatim when raw, else
 // as one gzip stream.
 void storeFile(const char* name, const std::vector<uint8_t>& bytes, bool raw);
+
+// Stores `zeros` zero bytes followed by `bytes` as one gzip stream, the zeros from deflate
+// blocks made once (compressing megabytes of zeros for every input would cost more than the
+// rest of it).
+void storeAfterZeros(const char* name, size_t zeros, const std::vector<uint8_t>& bytes);
+
+// Whether this input also gets the expensive checks (more sections meshed, more batches): one
+// input in eight, chosen by the input's own bytes, so that a replay checks the same.
+bool thorough(const uint8_t* data, size_t size);
+
+// Whether the `size` bytes at `data` are all zero (a memory compare, quick under the sanitizers).
+bool allZero(const uint8_t* data, size_t size);
 
 // Aborts with the message when the rule does not hold.
 void require(bool rule, const char* what);

@@ -13,6 +13,8 @@
 #include "core/FileHelpers.h"
 #include "fuzz/FuzzSupport.h"
 #include "gameplay/AnimalManager.h"
+#include "world/AnimalRecord.h"
+#include "world/CountedRecords.h"
 #include "render/math/Camera.h"
 #include "world/Terrain.h"
 #include "worldrender/AnimalRenderer.h"
@@ -28,6 +30,24 @@ void saveAnimals(const AnimalManager& animals, const char* world) {
     s.name = world;
     animals.addToSnapshot(s);
     fuzz::require(saveWorldSnapshot(s).ok, "the animals are saved");
+}
+
+// The animal files of a stored world as the set's loader reads them. The thorough inputs go
+// through the loader itself; the others read the two animal files the same way without it,
+// which would also take a 4 MB block for the (missing) image every time.
+WorldSnapshot storedAnimals(const char* world, bool thorough) {
+    if (thorough) return loadWorldSnapshot(world);
+    WorldSnapshot s;
+    s.name = world;
+    const CountedRecords animals =
+        readCountedRecords(worldFileName(world, WorldFile::AnimalCount).c_str(),
+                           worldFileName(world, WorldFile::Animals).c_str(), kAnimalRecordSize, kMaxStoredAnimals);
+    s.withAnimals = animals.status == CountedRecords::Status::Counted;
+    if (s.withAnimals) {
+        s.animalCount = animals.count;
+        s.animalRecords = animals.records;
+    }
+    return s;
 }
 
 void checkAnimals(const AnimalManager& animals) {
@@ -52,8 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!(flags & 4)) fuzz::storeFile("World1.dump.adescr", descriptor, flags & 1);
     if (!(flags & 8)) fuzz::storeFile("World1.dump.animals", records, flags & 2);
 
-    Terrain terrain(0, 0);
-    fuzz::layFloor(terrain);
+    Terrain& terrain = fuzz::SharedWorld::fresh(fuzz::WorldKind::Floor);
     Camera camera(40.0f, Vec3(128.5f, 12.6f, 128.5f), Vec3(0, 0, 1), Vec3(0, 1, 0));
     camera.rotate(camera.right, -0.3f);
     camera.updateProjection();
@@ -62,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     AnimalManager animals(&camera, &terrain, false);
     const AnimalRenderer view(gl, animals);
-    animals.load(loadWorldSnapshot("World1.dump"));
+    const bool thorough = fuzz::thorough(data, size);
+    animals.load(storedAnimals("World1.dump", thorough));
     checkAnimals(animals);
     for (const Animal& a : animals.animals) fuzz::require(a.health == 100 && !a.dying, "animals load calm");
     if (!(flags & 2)) fuzz::require(animals.animals.size() <= records.size() / 76, "no more animals than the file holds");
@@ -78,11 +98,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         checkAnimals(animals);
     }
 
-    // What is saved loads back as the same number of animals.
+    // What is saved loads back as the same number of animals (a whole set written: thorough
+    // inputs only).
+    if (!thorough) return 0;
     const size_t kept = animals.animals.size();
     saveAnimals(animals, "World2.dump");
     AnimalManager again(&camera, &terrain, false);
-    again.load(loadWorldSnapshot("World2.dump"));
+    again.load(storedAnimals("World2.dump", true));
     fuzz::require(again.animals.size() == kept, "saved animals load back");
     return 0;
 }

@@ -27,8 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!(flags & 4)) fuzz::storeFile("World1.dump.edescr", count, flags & 1);
     if (!(flags & 8)) fuzz::storeFile("World1.dump.entities", records, flags & 2);
 
-    Terrain terrain(0, 0);
-    fuzz::layFloor(terrain);
+    Terrain& terrain = fuzz::SharedWorld::fresh(fuzz::WorldKind::Floor);
     terrain.addEntity(TerrainEntity{1, 11, 1, 0, 0});  // replaced by the files' records
     const int added = readEntities("World1.dump", terrain);
     const bool both = !(flags & 4) && !(flags & 8);
@@ -39,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::checkEntities(terrain);
 
     RailManager rails(&terrain);
-    fuzz::batchEntities(terrain, &rails, 8);
+    fuzz::batchEntities(terrain, &rails, fuzz::thorough(data, size) ? 8 : 1);
     fuzz::runCart(terrain, rails);
     for (size_t i = 0; i < terrain.entities().size() && i < 8; ++i) {
         const TerrainEntity e = terrain.entities()[i];

@@ -37,8 +37,7 @@ private:
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::resetGame();
     GlContext gl(true, 800, 480);  // meshes stay in memory
-    Terrain terrain(0, 0);
-    fuzz::layFloor(terrain);
+    Terrain& terrain = fuzz::SharedWorld::fresh(fuzz::WorldKind::Floor);
     terrain.addEntity(TerrainEntity{60, 11, 60, 5, 5});
     terrain.addEntity(TerrainEntity{61, 11, 60, 1, 5});
     Camera camera(40.0f, Vec3(60.5f, 12.6f, 58.5f), Vec3(0, 0, 1), Vec3(0, 1, 0));
@@ -47,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ChunkMeshRenderer chunks(gl, &terrain, &rails, &camera, &sky, 4, false);
     chunks.skyUpdate = advanceDaylight;
     Forward forward(chunks);
-    terrain.attach(&forward);
+    fuzz::SharedWorld::listen(fuzz::WorldKind::Floor, &forward);
 
     float remote[3] = {0, 0, 0};
     float remoteYaw = 0;
@@ -66,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     fuzz::checkEntities(terrain);
-    fuzz::batchEntities(terrain, &rails, 4);
+    fuzz::batchEntities(terrain, &rails, fuzz::thorough(data, size) ? 4 : 1);
     if (remote[0] >= 0 && remote[0] < Terrain::kSizeX && remote[1] >= 0 && remote[1] < Terrain::kSizeY &&
         remote[2] >= 0 && remote[2] < Terrain::kSizeZ)
         fuzz::pickFrom(terrain, Vec3(remote[0], remote[1], remote[2]), std::fmod(remoteYaw, 6.2831853f) * 57.29578f, 10.0f);

@@ -51,8 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     setSoundPlayer(nullptr);
     fuzz::require(soundsPlayed == (settings.soundOff ? 0 : 1), "sound plays exactly when it is not switched off");
 
-    Terrain terrain(0, 0);
-    fuzz::layFloor(terrain);
+    Terrain& terrain = fuzz::SharedWorld::fresh(fuzz::WorldKind::Floor);
     const int pickRadius = pickRadiusFor(settings.viewDistance);
     fuzz::require(pickRadius == 4 || pickRadius == 6 || pickRadius == 8, "the pick radius is one of the three");
     const FogRange fog = fogRangeFor(settings.viewDistance);

@@ -27,8 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     removeFile("World1.dump.spawnpos");
     if (!(flags & 4)) fuzz::storeFile("World1.dump.spawnpos", in.rest(), flags & 1);
 
-    Terrain terrain(0, 0);
-    fuzz::layFloor(terrain);
+    Terrain& terrain = fuzz::SharedWorld::fresh(fuzz::WorldKind::Floor);
     Camera camera(40.0f, Vec3(128.0f, 40.0f, 128.0f), Vec3(0, 0, 1), Vec3(0, 1, 0));
     int32_t x = -1, y = -1, z = -1;
     if (fileExists("World1.dump.spawnpos")) {
@@ -42,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RailManager rails(&terrain);
     Movement movement(&camera, &terrain, &rails);
     Sky sky;
-    ChunkMeshRenderer chunks(gl, &terrain, &rails, &camera, &sky, 4, false);
+    // The far view distance for the thorough inputs: its chunk queue around the eye is long.
+    ChunkMeshRenderer chunks(gl, &terrain, &rails, &camera, &sky, fuzz::thorough(data, size) ? 4 : 0, false);
     chunks.skyUpdate = advanceDaylight;
     for (int frame = 0; frame < 4; ++frame) {
         testclock::advance(16);

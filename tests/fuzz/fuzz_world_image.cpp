@@ -3,6 +3,7 @@
 // flags byte; for a compressed file, a 24-bit cell offset at which the payload lands (the cells
 // before it are zero, as in a world with an empty corner); then the payload.
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "fuzz/FuzzSupport.h"
@@ -16,31 +17,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Bytes in(data, size);
     const bool raw = in.byte() & 1;
     size_t from = 0;
-    std::vector<uint8_t> image;
+    std::vector<uint8_t> payload;
     if (raw) {
-        image = in.rest();
+        fuzz::storeFile("World1.dump", in.rest(), true);
     } else {
         from = in.u24() % Terrain::kCellCount;
-        const std::vector<uint8_t> payload = in.rest();
-        image.assign(from, 0);
-        image.insert(image.end(), payload.begin(), payload.end());
+        payload = in.rest();
+        fuzz::storeAfterZeros("World1.dump", from, payload);
     }
-    fuzz::storeFile("World1.dump", image, raw);
 
-    Terrain terrain(0, 0);
+    Terrain& terrain = fuzz::SharedWorld::fresh(fuzz::WorldKind::Empty);
     terrain.setBlock(0, 48, 57, 7);  // whatever the terrain held before goes
     const size_t got = readWorldImage("World1.dump", terrain);
+    // The loader empties every cell and fills those the file holds.
+    fuzz::SharedWorld::written(fuzz::WorldKind::Empty, 0, static_cast<int>((got + 16383) / 16384));
     fuzz::require(got <= static_cast<size_t>(Terrain::kCellCount), "the image never gives more than the world holds");
+    const uint8_t* cells = terrain.cells().data();
     if (!raw) {
-        fuzz::require(got == std::min<size_t>(image.size(), Terrain::kCellCount), "a whole image loads whole");
-        fuzz::require(std::equal(terrain.cells().begin(), terrain.cells().begin() + got, image.begin()),
+        fuzz::require(got == std::min<size_t>(from + payload.size(), Terrain::kCellCount), "a whole image loads whole");
+        fuzz::require(fuzz::allZero(cells, std::min(from, got)) &&
+                          (got <= from || std::equal(cells + from, cells + got, payload.begin())),
                       "the cells are the file's bytes in order");
     }
-    fuzz::require(std::all_of(terrain.cells().begin() + got, terrain.cells().end(), [](uint8_t b) { return b == 0; }),
-                  "cells the file does not hold are empty");
+    fuzz::require(fuzz::allZero(cells + got, Terrain::kCellCount - got), "cells the file does not hold are empty");
 
     const size_t to = std::min<size_t>(got, from + 4096);
-    fuzz::meshRange(terrain, from, to, 6);
+    fuzz::meshRange(terrain, from, to, fuzz::thorough(data, size) ? 6 : 1);
     // An eye in the filled part, looking round and down at it.
     const int at = static_cast<int>(std::min<size_t>(from + (to - from) / 2, Terrain::kCellCount - 1));
     const Vec3 eye(at / 16384 + 0.3f, at / 256 % 64 + 0.6f, at % 256 + 0.4f);

@@ -58,6 +58,12 @@ put("world_image", "posts", b"\0" + struct.pack("<I", 5 * 16384)[:3] + bytes([20
 put("world_image", "raw-gzip", b"\1" + gz(slice_))
 put("world_image", "raw-truncated", b"\1" + gz(slice_)[:40])
 put("world_image", "raw-not-gzip", b"\1" + b"Tovarine" * 8)
+# Damaged images the game keeps aside: two gzip members, data after the stream, a flipped byte.
+put("world_image", "raw-two-members", b"\1" + gz(slice_) + gz(slice_[:1000]))
+put("world_image", "raw-trailing-data", b"\1" + gz(slice_) + b"left over")
+corrupt = bytearray(gz(slice_))
+corrupt[len(corrupt) // 2] ^= 0x5A
+put("world_image", "raw-corrupt", b"\1" + bytes(corrupt))
 
 records = b"".join([
     entity(60, 11, 60, 5, 5), entity(61, 11, 60, 5, 5), entity(62, 11, 60, 5, 5),
@@ -82,6 +88,9 @@ for name, xyz in [("middle", (128, 30, 128)), ("none", (-1, -1, -1)), ("corner",
     put("spawn", name, b"\0" + struct.pack("<3i", *xyz))
 put("spawn", "short", b"\0" + struct.pack("<2i", 5, 5))
 put("spawn", "raw-truncated", b"\1" + gz(struct.pack("<3i", 10, 20, 30))[:20])
+# Spawns inside the target's stone floor (height 10): the eye, and the feet below it.
+put("spawn", "eye-in-rock", b"\0" + struct.pack("<3i", 128, 10, 128))
+put("spawn", "feet-in-rock", b"\0" + struct.pack("<3i", 128, 11, 128))
 
 
 def animal(x, y, z, heading, kind, name, health=100, dying=0):
@@ -144,4 +153,10 @@ put("world_transfer", "count-too-large", b"\0" + struct.pack("<I", 0)[:3] + part
 put("world_transfer", "count-negative", b"\0" + struct.pack("<I", 0)[:3] + part(b"") + struct.pack("<i", -1) + records)
 put("world_transfer", "record-cut", b"\0" + struct.pack("<I", 0)[:3] + part(b"") + count + records[:47])
 put("world_transfer", "closes-in-image", b"\1" + slice_)
+# A count one past what a world holds, and a count past the records the host sends before it
+# closes: neither is a whole world.
+put("world_transfer", "count-past-the-bound", b"\0" + struct.pack("<I", 0)[:3] + part(b"") +
+    struct.pack("<i", 65537) + records)
+put("world_transfer", "fewer-records-than-count", b"\0" + struct.pack("<I", 0)[:3] + part(b"") +
+    struct.pack("<i", 5) + records[:40])
 put("world_transfer", "no-count", b"\0" + struct.pack("<I", 4194300)[:3] + part(b"\1\2\3\4\5\6\7"))
