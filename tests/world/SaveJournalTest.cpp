@@ -1,4 +1,4 @@
-// The all-or-nothing save when a rename fails part of the way through a set (FailingRename.c
+// The all-or-nothing save when a rename fails part of the way through a set (FailingDisk.c
 // makes the n-th rename fail): the set reports the failure, and the next start either completes
 // it or keeps the old set, whole in both cases, also for a world saved for the first time.
 #include <gtest/gtest.h>
@@ -6,14 +6,18 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "core/FileHelpers.h"
 #include "world/AnimalRecord.h"
 #include "world/BlockCatalogue.h"
-#include "world/FailingRename.h"
+#include "world/DamagedWorlds.h"
+#include "world/FailingDisk.h"
 #include "world/Terrain.h"
 #include "world/TerrainGenerator.h"
 #include "world/WorldFiles.h"
@@ -34,6 +38,8 @@ public:
     }
     ~Scratch() {
         failRenameNumber(0);
+        failSyncNumber(0);
+        refuseLinks(0);
         fs::current_path(home_);
     }
 
@@ -171,6 +177,62 @@ TEST(SaveJournal, AFirstSaveCutShortLoadsWholeAfterTheNextStart) {
         ASSERT_EQ(animals.size(), 1u);
         EXPECT_STREQ(animals[0].name, "Tess");
         EXPECT_EQ(leftovers(), std::vector<std::string>());
+    }
+}
+
+std::string rawFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A stored world of six files whose image is damaged.
+std::vector<std::string> saveDamagedWorld() {
+    Terrain world(kSourceFlat, 0);
+    world.addEntity(test::entity(1, 2, 3, kKindLight, 5));
+    WorldSnapshot snapshot = takeWorldSnapshot("World2.dump", world, 10, 20, 30);
+    snapshot.withAnimals = true;
+    EXPECT_TRUE(saveWorldSnapshot(snapshot).ok);
+    std::ofstream("World2.dump.gz", std::ios::binary | std::ios::trunc) << "not gzip";
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(".")) files.push_back(e.path().filename().string());
+    EXPECT_EQ(files.size(), 6u);
+    return files;
+}
+
+// On a file system without second names each original of a damaged world is copied; when the
+// sync of any one copy fails, nothing is said to be kept, no folder of copies stays behind,
+// the originals are as they were, and the world may not be saved over them.
+TEST(SaveJournal, ADamagedWorldIsKeptWholeOrNotAtAll) {
+    const std::time_t now = 1700000000;
+    int syncs = 0;
+    {
+        Scratch s("keep-all");
+        saveDamagedWorld();
+        refuseLinks(1);
+        failSyncNumber(0);
+        const OpenedWorld opened = openStoredWorld(2, now);
+        ASSERT_TRUE(opened.kept.ok) << opened.kept.reason;
+        EXPECT_TRUE(opened.mayOverwrite);
+        syncs = syncsSeen();
+        EXPECT_EQ(rawFile(opened.kept.folder + "/World2.dump.gz"), "not gzip");
+    }
+    ASSERT_GE(syncs, 6) << "each of the six files is copied and synced";
+    for (int failing = 1; failing <= syncs; ++failing) {
+        SCOPED_TRACE(testing::Message() << "sync " << failing << " of " << syncs << " fails");
+        Scratch s("keep-fails");
+        const std::vector<std::string> files = saveDamagedWorld();
+        std::vector<std::string> originals;
+        for (const std::string& f : files) originals.push_back(rawFile(f));
+        refuseLinks(1);
+        failSyncNumber(failing);
+        const OpenedWorld opened = openStoredWorld(2, now);
+        failSyncNumber(0);
+        EXPECT_FALSE(opened.kept.ok);
+        EXPECT_FALSE(opened.mayOverwrite);
+        if (fs::exists(kDamagedFolder)) {
+            EXPECT_TRUE(fs::is_empty(kDamagedFolder)) << "a folder of copies stayed behind";
+        }
+        for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(rawFile(files[i]), originals[i]) << files[i];
     }
 }
 
