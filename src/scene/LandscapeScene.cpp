@@ -27,6 +27,7 @@
 #include "worldrender/AnimalRenderer.h"
 #include "worldrender/CartRenderer.h"
 #include "worldrender/BlockExplAnim.h"
+#include "worldrender/ChunkMeshRenderer.h"
 #include "worldrender/Daylight.h"
 #include "worldrender/EffectsOnScreen.h"
 #include "worldrender/HudRenderer.h"
@@ -461,6 +462,14 @@ void LandscapeScene::report(StateReport& out) const {
     out.add("onLadder", movement_->onLadder);
     out.add("inCart", movement_->inCart);
     out.add("clouds", renderer_->explosions()->animations().size());
+    // Chunk work still waiting: loads (and unloads) of the rings around the eye, rebuilds of
+    // changed cells. A picture of the world is final when all are done.
+    const ChunkMeshRenderer& chunks = *renderer_->chunkRenderer();
+    StateReport waiting;
+    waiting.add("loads", chunks.pendingLoads().size());
+    waiting.add("unloads", chunks.pendingUnloads().size());
+    waiting.add("changes", chunks.pendingChanges().size());
+    out.add("chunks", waiting);
     const NetManager* net = netManager_.get();
     if (net && net->remoteKnown()) {
         const float* p = net->remotePosition();

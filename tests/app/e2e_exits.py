@@ -4,7 +4,6 @@ whose X server goes away ends."""
 
 import os
 import sys
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e")]
@@ -31,7 +30,9 @@ def main(t):
         g.key("Return")
         menu = g.wait_view(lambda s: not is_presenter(s), "menu")
         t.check(menu is not None, "Return leaves the presenter line")
-        time.sleep(2.5)  # past the splash screen's two seconds
+        # Past the splash screen's two seconds, by the game's own clock.
+        entered = g.wait_state(lambda s: s["screen"] == "menu", "the menu after Return")["ticks"]
+        g.wait_state(lambda s: s["ticks"] >= entered + 2500, "two and a half seconds in the menu")
         later = g.screenshot("menu-later")
         t.check(title_mismatches(later, atlas) > 0 and not is_presenter(later),
                 "after Return neither the title screen nor the presenter line shows")
@@ -54,8 +55,9 @@ def main(t):
         g.wait_view(lambda s: is_title(s, atlas), "title")
         g.click_at(400, 400, button=3)
         g.key("space")
-        time.sleep(0.3)
-        t.check(is_title(g.screenshot("still-title"), atlas), "right button and Space keep the title screen")
+        g.wait_frames(3, "frames after the right click and Space")  # the game has read them
+        t.check(is_title(g.screenshot("still-title"), atlas) and g.state()["screen"] == "splash",
+                "right button and Space keep the title screen")
         t.check(g.close() == 0, "closing the window exits with 0, got %r" % g.returncode)
 
     # The X server goes away under a running game: the X library ends the game through exit(),

@@ -69,7 +69,7 @@ def main(t):
             if label is not None and label[1] + 10 <= 215:
                 break
             g.move_relative(0, 2)
-            time.sleep(0.1)
+            g.wait_still("the tilt acted on", keys=("pitch",))
             label = hamlet_label(font, g.screenshot(), 100) or label
         t.check(label is not None and 190 <= label[1] + 10 <= 215, "the view is tilted onto Hamlet (label at %r)"
                 % (label,))

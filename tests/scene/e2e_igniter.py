@@ -5,7 +5,6 @@ goes off a second later with a cloud of fragments and leaves a crater that the s
 import gzip
 import os
 import sys
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e")]
@@ -47,7 +46,7 @@ def main(t):
                 aimed = shot
                 break
             g.move_relative(0, -1 if H // 2 > bottom - 8 else 1)  # the block lower on screen, or higher
-            time.sleep(0.05)
+            g.wait_still("the turn acted on")
         t.check(aimed is not None, "the crosshair rests on the explosive block")
         before = g.screenshot("aimed")
         g.press(3)

@@ -7,7 +7,6 @@ two loads must agree pixel for pixel outside the frame-rate line.
 import gzip
 import os
 import sys
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e"), os.path.join(HERE, "..", "gameplay")]
@@ -33,17 +32,14 @@ def world_files():
 def load_once(t, atlas, n):
     with Game(t, label="load%d" % n, files=dict(TOGGLES, **world_files())) as g:
         main = route.to_main_page(t, g, atlas, load_button=True)
-        memory = route.load_world(t, g, atlas, main)
-        shot = route.settled(g, "settled", leaving=lambda s: mv.matches(s, memory, atlas) or s.pixel(5, 5) == (0, 0, 0))
-        # Far chunks keep arriving for a while after the eye has come to rest (slowly on a busy
-        # machine or under the sanitizers): the picture counts once it holds over three seconds.
-        deadline = time.monotonic() + 90
-        while shot is not None and time.monotonic() < deadline:
-            time.sleep(3.0)
-            again = g.screenshot("held")
-            if route.same_outside(shot, again):
-                break
-            shot = again
+        route.load_world(t, g, atlas, main)
+        # The eye falls to the ground; far chunks keep arriving for a while after it has come
+        # to rest (slowly on a busy machine or under the sanitizers): the picture is the one
+        # once the game reports the eye at rest and no chunk work left.
+        g.wait_state(lambda s: s["screen"] == "scene" and not s["falling"], "load %d: the eye lands" % n)
+        g.wait_state(lambda s: not any(s["chunks"].values()), "load %d: every chunk drawn" % n)
+        g.wait_still("load %d: the view at rest" % n)
+        shot = g.screenshot("settled")
         t.check(shot is not None, "load %d: the stored world shows and its picture settles" % n)
         t.check(g.close() == 0, "load %d: closing the window exits with 0" % n)
         return shot

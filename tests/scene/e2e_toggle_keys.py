@@ -86,10 +86,12 @@ def main(t):
         for _ in range(30):
             g.move_relative(0, -40)
             time.sleep(0.02)
+        g.wait_still("looking straight up")
         results = []
         for n in range(6):
             want_flying = n % 2 == 0
             press(g, "f")
+            g.wait_state(lambda s: s["flying"] == want_flying, "press %d of F: %s" % (n + 1, "flying" if want_flying else "walking"))
             if want_flying:
                 base = height(g.screenshot())
                 rose = g.hold_until(["w"], lambda s: height(s) is not None and height(s) >= base + 2,
@@ -101,8 +103,14 @@ def main(t):
         t.check(results == ["flying", "walking"] * 3, "six presses of F: flying, walking, ... (%s)" % results)
 
         # A walker pushed forward straight up stays on the ground.
-        g.hold(["w"], 0.5)
-        t.check(height(g.screenshot("f-settled")) in GROUND_EYE, "after the sixth press the player walks")
+        g.key_down("w")
+        try:
+            g.wait_frames(20, "twenty frames pushing forward")
+        finally:
+            g.key_up("w")
+        g.wait_frames(2)
+        t.check(height(g.screenshot("f-settled")) in GROUND_EYE and not g.state()["flying"],
+                "after the sixth press the player walks")
 
         leave_world(g)
         t.check(g.close() == 0, "the game exits with 0")
