@@ -314,6 +314,7 @@ bool ChunkMeshRenderer::drawChunks() {
     // Which faces and sections may show is judged from the eye of the loaded view.
     Vec3 viewEye = eye;
     eyeOfView(camera->view, viewEye);
+    passEye = viewEye;
     drawSections(viewEye, frustum);
     return stepped;
 }
@@ -335,13 +336,17 @@ void ChunkMeshRenderer::drawSections(const Vec3& eye, const Frustum& frustum) {
 
 void ChunkMeshRenderer::drawEntities() {
     if (drawn.empty()) return;
-    // Entities last, with their tiles' transparent parts cut out.
+    // Entities last, with their tiles' transparent parts cut out; a batch wholly behind the
+    // blocks drawn is left out.
+    entityBoxes.clear();
+    for (const ChunkCoord& c : drawn) {
+        const EntityBatch* b = batch(c.cx, c.cz);
+        if (!b->empty) entityBoxes.push_back({c.cx * 16 + c.cz, b->box});
+    }
+    occlusion->keepShown(entityBoxes, passEye, entitiesShown);
     glEnable(GL_ALPHA_TEST);
     glEnable(GL_BLEND);
-    for (const ChunkCoord& c : drawn) {
-        EntityBatch* b = batch(c.cx, c.cz);
-        if (!b->empty) b->mesh->draw();
-    }
+    for (int c : entitiesShown) batches[c]->mesh->draw();
     glDisable(GL_BLEND);
     glDisable(GL_ALPHA_TEST);
 }

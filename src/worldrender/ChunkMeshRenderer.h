@@ -156,6 +156,9 @@ private:
     std::vector<ChunkChange> changeQueue;
     std::vector<ChunkCoord> drawn;                    // in grid order: the entities follow it
     std::vector<std::pair<float, int>> nearFirst;     // squared distance, chunk index: the drawing order
+    Vec3 passEye;                                     // the eye the last chunk pass judged from
+    std::vector<OcclusionScheduler::ChunkBox> entityBoxes;
+    std::vector<int> entitiesShown;
     std::unique_ptr<OcclusionScheduler> occlusion;
     std::unique_ptr<QuadIndices> quadIndices;  // every chunk's sections are drawn through them
     uint32_t lastLoadTick = 0;

@@ -1,5 +1,6 @@
 #include "worldrender/EntityBatch.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "render/Mesh.h"
@@ -106,6 +107,12 @@ void EntityBatch::rebuild(float daylight) {
     if (!mesh) mesh = std::make_unique<Mesh>(gl, fullFormat, true);
     mesh->storage->setData(buf.data(), pos);
     empty = false;
+    for (int a = 0; a < 3; ++a) box[a] = box[a + 3] = pos >= 9 ? buf[a] : 0.0f;
+    for (int v = 0; v + 9 <= pos; v += 9)
+        for (int a = 0; a < 3; ++a) {
+            box[a] = std::min(box[a], buf[v + a]);
+            box[a + 3] = std::max(box[a + 3], buf[v + a]);
+        }
 }
 
 }  // namespace tov

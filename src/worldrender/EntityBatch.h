@@ -27,6 +27,8 @@ public:
     void rebuild(float daylight);
 
     bool empty = true;
+    // The box of every vertex of the mesh (x0, y0, z0, x1, y1, z1); meaningful while not empty.
+    float box[6] = {0, 0, 0, 0, 0, 0};
     GlContext& gl;
     Terrain* terrain;
     const RailNetwork* rails;

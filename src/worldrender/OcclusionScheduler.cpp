@@ -13,8 +13,9 @@ constexpr int kChunksPerRow = 16;  // chunk index cx * 16 + cz
 
 OcclusionScheduler::OcclusionScheduler(int chunks, int sectionsPerChunk_, BoxOf box)
     : sectionsPerChunk(sectionsPerChunk_),
+      chunkSlots(chunks * sectionsPerChunk_),
       boxOf(std::move(box)),
-      queries(std::make_unique<OcclusionQueries>(chunks * sectionsPerChunk_)),
+      queries(std::make_unique<OcclusionQueries>(chunks * sectionsPerChunk_ + chunks)),
       shownLastFrame(static_cast<size_t>(chunks * sectionsPerChunk_), 0),
       revealedLastPass(chunks) {}
 
@@ -96,6 +97,29 @@ void OcclusionScheduler::endPass(const Vec3& eye) {
     askAbout(checkNextFrame.data(), static_cast<int>(checkNextFrame.size()), eye);
 }
 
+void OcclusionScheduler::keepShown(const std::vector<ChunkBox>& boxes, const Vec3& eye, std::vector<int>& shown) {
+    shown.clear();
+    counts_.entityBatchesHidden = 0;
+    bool asked = false;
+    for (const ChunkBox& b : boxes) {
+        if (!available || nearBox(b.box, eye)) continue;
+        if (!asked) queries->beginBoxes();
+        asked = true;
+        constexpr float kWider = 1.0f / 64.0f;
+        const float wide[6] = {b.box[0] - kWider, b.box[1] - kWider, b.box[2] - kWider,
+                               b.box[3] + kWider, b.box[4] + kWider, b.box[5] + kWider};
+        queries->queryBox(chunkSlots + b.chunk, wide, eye);
+    }
+    if (asked) queries->endBoxes();
+    for (const ChunkBox& b : boxes) {
+        if (available && !nearBox(b.box, eye) && queries->samples(chunkSlots + b.chunk) == 0) {
+            ++counts_.entityBatchesHidden;
+            continue;
+        }
+        shown.push_back(b.chunk);
+    }
+}
+
 void OcclusionScheduler::askAbout(const int* sections, int count, const Vec3& eye) {
     if (count == 0) return;
     queries->beginBoxes();
@@ -144,6 +168,13 @@ bool OcclusionScheduler::nearBox(const int box[6], const Vec3& eye) {
         const float gap = std::max(static_cast<float>(box[a]) - e[a], e[a] - static_cast<float>(box[a + 3]));
         if (gap >= kAlwaysDrawnWithin) return false;
     }
+    return true;
+}
+
+bool OcclusionScheduler::nearBox(const float box[6], const Vec3& eye) {
+    const float e[3] = {eye.x, eye.y, eye.z};
+    for (int a = 0; a < 3; ++a)
+        if (std::max(box[a] - e[a], e[a] - box[a + 3]) >= kAlwaysDrawnWithin) return false;
     return true;
 }
 

@@ -34,6 +34,7 @@ struct OcclusionCounts {
     int batches = 0;
     int queriesBefore = 0;
     int askedAfter = 0;
+    int entityBatchesHidden = 0;  // of the drawn chunks, entity batches left out (keepShown)
 };
 
 class OcclusionScheduler {
@@ -58,6 +59,16 @@ public:
     // Ends the pass: asks again about this pass's share of the sections drawn at once.
     void endPass(const Vec3& eye);
 
+    // After the pass, of other geometry drawn over the finished blocks (the entity batches, one a
+    // chunk: its index and the box of its vertices, in drawing order), the chunks whose box may
+    // show, in the same order, into `shown`: boxes near the eye without asking, the others asked
+    // about together (one wait). A box that passes no sample hides all of its geometry.
+    struct ChunkBox {
+        int chunk;
+        const float* box;
+    };
+    void keepShown(const std::vector<ChunkBox>& boxes, const Vec3& eye, std::vector<int>& shown);
+
     const OcclusionCounts& counts() const { return counts_; }
 
     // Sections whose quads' box comes within this many cells of the eye on every axis are drawn
@@ -73,6 +84,8 @@ public:
 
 private:
     static bool nearBox(const int box[6], const Vec3& eye);
+    static bool nearBox(const float box[6], const Vec3& eye);
+    const int chunkSlots;  // the queries' slots of keepShown follow the sections' ones
     std::array<float, 6> queryBox(int section) const;
     // Asks the depth buffer about the boxes of these sections (read with queries->samples).
     void askAbout(const int* sections, int count, const Vec3& eye);

@@ -19,6 +19,7 @@
 #include "worldrender/ChunkMesh.h"
 #include "worldrender/ChunkMeshRenderer.h"
 #include "worldrender/Daylight.h"
+#include "worldrender/EntityBatch.h"
 #include "worldrender/LandscapeRenderer.h"
 #include "worldrender/MeshProbe.h"
 
@@ -343,6 +344,66 @@ TEST_F(WithGl, LeftOutFacesAndSectionsChangeNoPixel) {
         // in several batches, each against what the ones before it drew.
         EXPECT_GE(mostBatches, 2);
     }
+}
+
+// Entity batches wholly behind the blocks drawn are left out, which changes no pixel: a
+// landscape with a light on the ground of every second column, seen from the hills and from
+// above, against every batch of the drawn chunks drawn in the same order.
+TEST_F(WithGl, EntityBatchesBehindTheBlocksChangeNoPixel) {
+    Terrain t(kSourceLandscape, 77);
+    for (int x = 0; x < 256; x += 2)
+        for (int z = 0; z < 256; z += 2) {
+            const int y = t.groundHeight(x, 63, z) + 1;
+            if (y <= 63) t.addEntity(TerrainEntity{x, y, z, kKindLight, 5});
+        }
+    const float ground = static_cast<float>(t.groundHeight(70, 63, 70));
+    const View views[] = {
+        {"level with the hills", {70.5f, ground + 1.6f, 70.5f}, normalize(Vec3(1, 0, 0.6f)), {0, 1, 0}},
+        {"level, turned round", {70.5f, ground + 1.6f, 70.5f}, normalize(Vec3(-1, 0, -0.4f)), {0, 1, 0}},
+        {"over the whole world", {-20, 90, -20}, normalize(Vec3(1, -0.45f, 1)), normalize(Vec3(0.45f, 1, 0.45f))},
+    };
+    auto cam = cameraFor(views[0]);
+    ChunkMeshRenderer chunks(gl(), &t, nullptr, cam.get(), &sky, 4, true);  // performanceMode
+    chunks.skyUpdate = [](Sky&) { return false; };
+    glDisable(GL_TEXTURE_2D);
+    std::vector<unsigned char> left(320 * 200 * 4), whole(320 * 200 * 4);
+    int hiddenInAll = 0;
+    for (const View& v : views) {
+        SCOPED_TRACE(v.name);
+        cam->position = v.eye;
+        cam->forward = v.forward;
+        cam->up = v.up;
+        cam->right = cross(v.forward, v.up);
+        cam->updateView();
+        loadCamera(*cam);
+        // Twice: the second pass draws at once what the first found showing.
+        for (int pass = 0; pass < 2; ++pass) {
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            chunks.draw();
+        }
+        hiddenInAll += chunks.occlusionCounts().entityBatchesHidden;
+        glReadPixels(0, 0, 320, 200, GL_RGBA, GL_UNSIGNED_BYTE, left.data());
+        // The same blocks (the pass again), then every batch of the drawn chunks.
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        chunks.drawChunks();
+        glEnable(GL_ALPHA_TEST);
+        glEnable(GL_BLEND);
+        int batches = 0;
+        for (const ChunkCoord& c : chunks.drawnChunks())
+            if (!chunks.batch(c.cx, c.cz)->empty) {
+                chunks.batch(c.cx, c.cz)->mesh->draw();
+                ++batches;
+            }
+        glDisable(GL_BLEND);
+        glDisable(GL_ALPHA_TEST);
+        glReadPixels(0, 0, 320, 200, GL_RGBA, GL_UNSIGNED_BYTE, whole.data());
+        int differ = 0;
+        for (size_t i = 0; i < left.size(); i += 4) differ += std::memcmp(&left[i], &whole[i], 4) != 0;
+        EXPECT_EQ(differ, 0);
+        EXPECT_GT(batches, 20);
+    }
+    EXPECT_GT(hiddenInAll, 10);
+    glEnable(GL_TEXTURE_2D);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ import menu_views as mv  # noqa: E402
 W, H = 800, 480
 SKY = (160, 177, 230)  # the clear colour at full daylight
 SKY_AT = (W - 20, 40)  # above the horizon, right of the read-out
-GROUND = (0, 248, W - 240, H)  # below the horizon (row 240) and its edge, left of the held item
+GROUND = (0, 248, W - 240, 420)  # below the horizon (row 240) and its edge, above the item bar, left of the held item
 CROSS = (W // 2 - 16, H // 2 - 16, W // 2 + 16, H // 2 + 16)  # the cross-hair, white at any daylight
 SERIES = 12  # frames after the step, each one screenshot
 
