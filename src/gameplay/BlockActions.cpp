@@ -24,8 +24,8 @@ constexpr int kEntityCloudItem = 6;
 BlockActions::BlockActions(Terrain* terrain_, Camera* camera_, uint8_t* selectedItem_)
     : terrain(terrain_), camera(camera_), selectedItem(selectedItem_) {}
 
-void BlockActions::addCloud(int x, int y, int z, int item, int groundRow) {
-    if (effects) effects->cellCleared(x, y, z, item, groundRow);
+void BlockActions::addCloud(const BlockPos& cell, int item, int groundRow) {
+    if (effects) effects->cellCleared(cell, item, groundRow);
 }
 
 void BlockActions::placeFeedback() {
@@ -33,12 +33,12 @@ void BlockActions::placeFeedback() {
     playSound(SoundPut);
 }
 
-void BlockActions::announceBlock(int x, int y, int z) {
-    if (lan && Terrain::inside(x, y, z)) lan->blockChanged(x, y, z, terrain->getBlock(x, y, z));
+void BlockActions::announceBlock(const BlockPos& cell) {
+    if (lan && Terrain::inside(cell.x, cell.y, cell.z)) lan->blockChanged(cell, terrain->getBlock(cell.x, cell.y, cell.z));
 }
 
-void BlockActions::announceEntityRemoved(int x, int y, int z) {
-    if (lan) lan->entityRemoved(x, y, z);
+void BlockActions::announceEntityRemoved(const BlockPos& cell) {
+    if (lan) lan->entityRemoved(cell);
 }
 
 void BlockActions::useTarget(const BlockPos* target, int face, bool removeMode) {
@@ -47,7 +47,7 @@ void BlockActions::useTarget(const BlockPos* target, int face, bool removeMode) 
         if (Terrain::inside(target->x, target->y, target->z)) removeBlock(*target, face);
     } else if (isFace(face)) {
         const BlockPos n = neighbour(*target, face);
-        if (Terrain::inside(n.x, n.y, n.z)) placeItem(*target, n.x, n.y, n.z, face);
+        if (Terrain::inside(n.x, n.y, n.z)) placeItem(*target, n, face);
     }
 }
 
@@ -65,9 +65,10 @@ TerrainEntity record(const BlockPos& cell, int kind, int face) {
 
 }  // namespace
 
-bool BlockActions::makeRoomForBody(int item, int x, int y, int z) {
+bool BlockActions::makeRoomForBody(int item, const BlockPos& cell) {
     const Vec3 eye = camera->position;
     const int ex = cellCoordinate(eye.x), ey = cellCoordinate(eye.y), ez = cellCoordinate(eye.z);
+    const int x = cell.x, y = cell.y, z = cell.z;
     const bool bodyItem = item < kItemFirstEntity || stopsBody(itemEntityKind(item)) || item == kItemPost;
     if (!bodyItem || ex != x || ez != z) return true;
     if (y == ey - 1) {
@@ -94,12 +95,13 @@ void BlockActions::toggleDoor(const BlockPos& target, int face) {
     const int kind = toggledDoorKind(doorB ? doorB->kind : doorA->kind);
     const BlockPos cell = doorA ? target : BlockPos{target.x, target.y - 1, target.z};
     t.removeEntities(cell.x, cell.y, cell.z, kAnyEntity);
-    announceEntityRemoved(cell.x, cell.y, cell.z);
+    announceEntityRemoved(cell);
     const TerrainEntity e = record(cell, kind, face);
     if (t.addEntity(e) && lan) lan->entityAdded(e);
 }
 
-bool BlockActions::placeEntity(const BlockPos& target, int item, int x, int y, int z, int face) {
+bool BlockActions::placeEntity(const BlockPos& target, int item, const BlockPos& into, int face) {
+    const int x = into.x, y = into.y, z = into.z;
     Terrain& t = *terrain;
     const bool newDoor = item == kItemDoor;
     int kind = item - kItemFirstEntity;
@@ -111,7 +113,7 @@ bool BlockActions::placeEntity(const BlockPos& target, int item, int x, int y, i
     if (!mayPlaceAgainst(kind, face)) return false;
 
     const bool neighbour = fillsNeighbour(kind, face);
-    const BlockPos cell = neighbour ? BlockPos{x, y, z} : target;
+    const BlockPos cell = neighbour ? into : target;
     if (kind == kKindRail && rails) rails->addRail(cell.x, cell.y, cell.z);
     const TerrainEntity e = record(cell, kind, face);
     if (!t.addEntity(e)) return false;
@@ -119,22 +121,23 @@ bool BlockActions::placeEntity(const BlockPos& target, int item, int x, int y, i
 
     if (newDoor) {
         t.setBlock(x, y, z, kBlockDoorCell);
-        announceBlock(x, y, z);
+        announceBlock(into);
         t.setBlock(x, y + 1, z, kBlockDoorCell);
-        announceBlock(x, y + 1, z);
+        announceBlock(BlockPos{x, y + 1, z});
     } else if (neighbour) {
         t.setBlock(x, y, z, kBlockEntityCell);
-        announceBlock(x, y, z);
+        announceBlock(into);
     }
     return true;
 }
 
-void BlockActions::placeItem(const BlockPos& target, int x, int y, int z, int face) {
+void BlockActions::placeItem(const BlockPos& target, const BlockPos& into, int face) {
+    const int x = into.x, y = into.y, z = into.z;
     Terrain& t = *terrain;
     const bool doorCell = Terrain::inside(target.x, target.y, target.z) &&
                           t.getBlock(target.x, target.y, target.z) == kBlockDoorCell;
     if (!Terrain::inside(x, y, z) || t.getBlock(x, y, z) != kBlockEmpty) return;
-    if (!makeRoomForBody(*selectedItem, x, y, z)) return;
+    if (!makeRoomForBody(*selectedItem, into)) return;
 
     // A click on a door toggles it whatever is held, and the door becomes the held item; the
     // toggle changes no block and gives no feedback.
@@ -145,23 +148,23 @@ void BlockActions::placeItem(const BlockPos& target, int x, int y, int z, int fa
     }
     const int chosen = *selectedItem;
     if (chosen >= kItemFirstEntity && chosen <= kItemDoor) {
-        if (!placeEntity(target, chosen, x, y, z, face)) return;
+        if (!placeEntity(target, chosen, into, face)) return;
     } else if (chosen == kItemIgniter) {
         if (!lan) {
-            addCloud(x, y, z, kItemIgniter, t.groundHeight(x, y, z));
-            if (explosives) explosives->ignite(x, y, z);
+            addCloud(into, kItemIgniter, t.groundHeight(x, y, z));
+            if (explosives) explosives->ignite(into);
         }
     } else if (chosen == kItemSpawner) {
         if (!lan && animals) animals->spawnAt(x + 0.5f, y + 0.5f, z + 0.5f);
     } else if (chosen == kItemCart) {
         if (rails && rails->hasRail(target.x, target.y, target.z)) {
-            rails->placeCart(x, y, z);
+            rails->placeCart(into);
             placeFeedback();
         }
         return;
     } else {
         t.setBlock(x, y, z, static_cast<uint8_t>(chosen + 1));
-        announceBlock(x, y, z);
+        announceBlock(into);
     }
     placeFeedback();
 }
@@ -173,7 +176,7 @@ void BlockActions::removeBlock(const BlockPos& target, int face) {
     if (effects) effects->struck();
 
     if (ty == 0) {  // the bottom row stays; a rail lying on it can go
-        if (rails && rails->removeRail(tx, ty, tz)) {
+        if (rails && rails->removeRail(target)) {
             t.removeEntities(tx, ty, tz, kAnyEntity);
             playSound(SoundDig);
         }
@@ -188,11 +191,12 @@ void BlockActions::removeBlock(const BlockPos& target, int face) {
     if (b == kBlockDoorCell) {
         const int otherY = (Terrain::inside(tx, ty - 1, tz) && t.getBlock(tx, ty - 1, tz) == kBlockDoorCell) ? ty - 1
                                                                                                         : ty + 1;
+        const BlockPos other{tx, otherY, tz};
         t.removeEntities(tx, otherY, tz, kAnyEntity);
-        addCloud(tx, otherY, tz, kEntityCloudItem, ground);
+        addCloud(other, kEntityCloudItem, ground);
         t.setBlock(tx, otherY, tz, kBlockEmpty);
-        announceEntityRemoved(tx, otherY, tz);
-        announceBlock(tx, otherY, tz);
+        announceEntityRemoved(other);
+        announceBlock(other);
         wholeCell = true;
         id = kEntityCloudItem;
     } else if (b == kBlockEntityCell || b == kBlockPost) {
@@ -202,17 +206,17 @@ void BlockActions::removeBlock(const BlockPos& target, int face) {
 
     if (wholeCell || lan) {
         t.removeEntities(tx, ty, tz, kAnyEntity);
-        if (rails) rails->removeRail(tx, ty, tz);
-        addCloud(tx, ty, tz, id, ground);
+        if (rails) rails->removeRail(target);
+        addCloud(target, id, ground);
         t.setBlock(tx, ty, tz, kBlockEmpty);
-        announceBlock(tx, ty, tz);
-        announceEntityRemoved(tx, ty, tz);
+        announceBlock(target);
+        announceEntityRemoved(target);
     } else if (t.removeEntities(tx, ty, tz, face)) {
         // Single player: a block carrying entities loses the one on the clicked face first.
-        if (face == FaceTop && rails) rails->removeRail(tx, ty, tz);
-        addCloud(tx, ty, tz, kEntityCloudItem, ground);
+        if (face == FaceTop && rails) rails->removeRail(target);
+        addCloud(target, kEntityCloudItem, ground);
     } else {
-        addCloud(tx, ty, tz, id, ground);
+        addCloud(target, id, ground);
         t.setBlock(tx, ty, tz, kBlockEmpty);
     }
     playSound(SoundDig);

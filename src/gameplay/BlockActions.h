@@ -23,9 +23,9 @@ class WorldEffects;
 class LanChanges {
 public:
     virtual ~LanChanges() = default;
-    virtual void blockChanged(int x, int y, int z, uint8_t id) = 0;
+    virtual void blockChanged(const BlockPos& cell, uint8_t id) = 0;
     virtual void entityAdded(const TerrainEntity& entity) = 0;
-    virtual void entityRemoved(int x, int y, int z) = 0;
+    virtual void entityRemoved(const BlockPos& cell) = 0;
 };
 
 class BlockActions {
@@ -36,8 +36,8 @@ public:
     // No target (null): nothing. Place mode puts the item into the neighbour cell across
     // `face`, remove mode removes at the target; cells outside the world are refused.
     void useTarget(const BlockPos* target, int face, bool removeMode);
-    // (x, y, z) is the neighbour cell of the target across `face`.
-    void placeItem(const BlockPos& target, int x, int y, int z, int face);
+    // `into` is the neighbour cell of the target across `face`.
+    void placeItem(const BlockPos& target, const BlockPos& into, int face);
     void removeBlock(const BlockPos& target, int face);
 
     // Collaborators; any of them may be null where a test or a world has none.
@@ -51,18 +51,18 @@ public:
     LanChanges* lan = nullptr;  // set only in a LAN game
 
 private:
-    // False when the item may not go into (x, y, z) because the player stands there: never into
+    // False when the item may not go into `cell` because the player stands there: never into
     // the head; into the feet only with room above the head, and the player is lifted onto it.
-    bool makeRoomForBody(int item, int x, int y, int z);
+    bool makeRoomForBody(int item, const BlockPos& cell);
     // Opens or closes the door whose cell was clicked.
     void toggleDoor(const BlockPos& target, int face);
     // Puts an entity item (64..70) against `face`; false when its face rule or the terrain
     // refuses it.
-    bool placeEntity(const BlockPos& target, int item, int x, int y, int z, int face);
-    void addCloud(int x, int y, int z, int item, int groundRow);
+    bool placeEntity(const BlockPos& target, int item, const BlockPos& into, int face);
+    void addCloud(const BlockPos& cell, int item, int groundRow);
     void placeFeedback();
-    void announceBlock(int x, int y, int z);
-    void announceEntityRemoved(int x, int y, int z);
+    void announceBlock(const BlockPos& cell);
+    void announceEntityRemoved(const BlockPos& cell);
 };
 
 }  // namespace tov

@@ -19,7 +19,8 @@ constexpr uint32_t kSpacingMs = 500;
 
 ExplosiveList::ExplosiveList(WorldEffects* effects, Terrain* terrain) : effects_(effects), terrain_(terrain) {}
 
-void ExplosiveList::ignite(int x, int y, int z) {
+void ExplosiveList::ignite(const BlockPos& cell) {
+    const int x = cell.x, y = cell.y, z = cell.z;
     const uint32_t now = ticks();
     for (int i = x - 1; i <= x + 1; ++i) {
         for (int j = y - 1; j <= y + 1; ++j) {
@@ -50,18 +51,19 @@ void ExplosiveList::update() {
         // The cell goes off whatever it holds now: the player may have dug it out meanwhile.
         terrain_->setBlock(e.x, e.y, e.z, 0);
         terrain_->queuePending(BlockPos{e.x, e.y, e.z});
-        if (effects_) effects_->cellCleared(e.x, e.y, e.z, kExplosiveItem, e.y - 4);
+        if (effects_) effects_->cellCleared(BlockPos{e.x, e.y, e.z}, kExplosiveItem, e.y - 4);
         terrain_->removeEntities(e.x, e.y, e.z, kAnyEntity);
         playSound(SoundDig);
         lastExplosionAt = now;
         primed_.erase(primed_.begin() + static_cast<std::ptrdiff_t>(n));
-        blast(e.x, e.y, e.z);
+        blast(BlockPos{e.x, e.y, e.z});
         // n now names the entry that followed e.
     }
     terrain_->flushPending();
 }
 
-void ExplosiveList::blast(int cx, int cy, int cz) {
+void ExplosiveList::blast(const BlockPos& centre) {
+    const int cx = centre.x, cy = centre.y, cz = centre.z;
     for (int i = cx - 3; i <= cx + 3; ++i) {
         for (int j = cy - 3; j <= cy + 3; ++j) {
             for (int k = cz - 3; k <= cz + 3; ++k) {
@@ -70,12 +72,12 @@ void ExplosiveList::blast(int cx, int cy, int cz) {
                 const uint8_t b = Terrain::inside(i, j, k) ? terrain_->getBlock(i, j, k) : 0;
                 if (b == 0 || j == 0) continue;  // air and the bottom row are spared
                 if (b == kBlockExplosive) {
-                    ignite(i, j, k);  // caught explosives are primed, not destroyed
+                    ignite(BlockPos{i, j, k});  // caught explosives are primed, not destroyed
                     continue;
                 }
                 terrain_->setBlock(i, j, k, 0);
                 terrain_->queuePending(BlockPos{i, j, k});
-                if (effects_) effects_->cellCleared(i, j, k, b - 1, cy - 4);
+                if (effects_) effects_->cellCleared(BlockPos{i, j, k}, b - 1, cy - 4);
                 terrain_->removeEntities(i, j, k, kAnyEntity);
             }
         }

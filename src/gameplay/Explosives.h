@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "world/BlockPos.h"
+
 namespace tov {
 
 class Terrain;
@@ -23,11 +25,11 @@ public:
     ExplosiveList(WorldEffects* effects, Terrain* terrain);
 
     // Primes every explosive block of the 3 x 3 x 3 cube around the cell, centre included.
-    void ignite(int x, int y, int z);
+    void ignite(const BlockPos& cell);
     // Detonates what is due (one at most), then flushes the terrain's pending notifications.
     void update();
     // Destroys and primes around a detonated cell (one rand() per visited cell).
-    void blast(int cx, int cy, int cz);
+    void blast(const BlockPos& centre);
 
     // Time that did not pass for the world (a pause): every fuse and the spacing wait it out.
     void delay(uint32_t ms);

@@ -13,7 +13,8 @@ namespace {
 
 RailManager::RailManager(Terrain* terrain) : RailNetwork(terrain) {}
 
-bool RailManager::removeRail(int x, int y, int z) {
+bool RailManager::removeRail(const BlockPos& cell) {
+    const int x = cell.x, y = cell.y, z = cell.z;
     if (!eraseRail(x, y, z)) return false;
     const bool cartOnIt = cellCoordinate(cartPosition.x) == x && cellCoordinate(cartPosition.y) == y + 1 &&
                           cellCoordinate(cartPosition.z) == z;
@@ -21,7 +22,8 @@ bool RailManager::removeRail(int x, int y, int z) {
     return true;
 }
 
-void RailManager::placeCart(int x, int y, int z) {
+void RailManager::placeCart(const BlockPos& cell) {
+    const int x = cell.x, y = cell.y, z = cell.z;
     cartPosition = Vec3(static_cast<float>(x), static_cast<float>(y) + 0.2f, static_cast<float>(z));
     cartPlaced = true;
     // The model's long side lies along x: turn it onto rails along z.

@@ -20,10 +20,10 @@ public:
 
     // False when there is no rail there. Removing the rail under the cart, or the last rail,
     // removes the cart.
-    bool removeRail(int x, int y, int z);
+    bool removeRail(const BlockPos& cell);
 
-    // (x, y, z) is the cell above the clicked rail. Turns the model onto rails along z.
-    void placeCart(int x, int y, int z);
+    // `cell` is the cell above the clicked rail. Turns the model onto rails along z.
+    void placeCart(const BlockPos& cell);
     // The cart is placed and within 1.0 of the point.
     bool cartNear(const Vec3& point) const;
     // Moves the cart by dt ms at cartSpeed, applies friction, returns cartPosition.

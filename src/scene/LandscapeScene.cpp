@@ -41,9 +41,9 @@ namespace {
 class NetChanges : public LanChanges {
 public:
     explicit NetChanges(NetManager* net) : net_(net) {}
-    void blockChanged(int x, int y, int z, uint8_t id) override { net_->queueBlockChange(x, y, z, id); }
+    void blockChanged(const BlockPos& c, uint8_t id) override { net_->queueBlockChange(c.x, c.y, c.z, id); }
     void entityAdded(const TerrainEntity& entity) override { net_->queueEntityAdded(entity); }
-    void entityRemoved(int x, int y, int z) override { net_->queueEntityRemoved(x, y, z); }
+    void entityRemoved(const BlockPos& c) override { net_->queueEntityRemoved(c.x, c.y, c.z); }
 
 private:
     NetManager* net_;

@@ -5,8 +5,8 @@
 
 namespace tov {
 
-void EffectsOnScreen::cellCleared(int x, int y, int z, int item, int groundRow) {
-    if (clouds_) clouds_->add(x, y, z, item, groundRow);
+void EffectsOnScreen::cellCleared(const BlockPos& cell, int item, int groundRow) {
+    if (clouds_) clouds_->add(cell.x, cell.y, cell.z, item, groundRow);
 }
 
 void EffectsOnScreen::placed() {

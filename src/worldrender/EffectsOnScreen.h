@@ -13,7 +13,7 @@ class EffectsOnScreen : public WorldEffects {
 public:
     EffectsOnScreen(BlockExplAnimManager* clouds, HudRenderer* hud) : clouds_(clouds), hud_(hud) {}
 
-    void cellCleared(int x, int y, int z, int item, int groundRow) override;
+    void cellCleared(const BlockPos& cell, int item, int groundRow) override;
     void placed() override;
     void struck() override;
 

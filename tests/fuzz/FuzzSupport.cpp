@@ -282,7 +282,7 @@ void pickFrom(const Terrain& terrain, const Vec3& eye, float yawDegrees, float p
 void runCart(Terrain& terrain, RailManager& rails) {
     for (const TerrainEntity& e : terrain.railEntities()) {
         if (!rails.hasRail(e.x, e.y, e.z)) continue;
-        rails.placeCart(e.x, e.y + 1, e.z);
+        rails.placeCart({e.x, e.y + 1, e.z});
         break;
     }
     if (!rails.cartPlaced) return;

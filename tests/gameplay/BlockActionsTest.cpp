@@ -29,9 +29,9 @@ public:
             return std::tie(what, x, y, z, value) == std::tie(o.what, o.x, o.y, o.z, o.value);
         }
     };
-    void blockChanged(int x, int y, int z, uint8_t id) override { log.push_back({'b', x, y, z, id}); }
+    void blockChanged(const BlockPos& c, uint8_t id) override { log.push_back({'b', c.x, c.y, c.z, id}); }
     void entityAdded(const TerrainEntity& e) override { log.push_back({'a', e.x, e.y, e.z, e.kind}); }
-    void entityRemoved(int x, int y, int z) override { log.push_back({'r', x, y, z, 0}); }
+    void entityRemoved(const BlockPos& c) override { log.push_back({'r', c.x, c.y, c.z, 0}); }
     std::vector<Change> log;
 };
 

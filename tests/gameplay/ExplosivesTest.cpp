@@ -57,9 +57,9 @@ TEST_F(ExplosivesTest, IgnitePrimesExplosivesOfTheCubeAroundTheCellOnce) {
     terrain.setBlock(1, 1, 0, 5);    // not an explosive
     terrain.setBlock(2, 1, 0, 47);   // outside the cube
     ExplosiveList list(nullptr, &terrain);
-    list.ignite(0, 1, 0);
+    list.ignite({0, 1, 0});
     testclock::advance(100);
-    list.ignite(0, 1, 0);  // already primed: no duplicates, timers kept
+    list.ignite({0, 1, 0});  // already primed: no duplicates, timers kept
 
     ASSERT_EQ(list.primed().size(), 3u);
     // i outermost, then j, then k.
@@ -74,8 +74,8 @@ TEST_F(ExplosivesTest, FuseSpacingAndOneDetonationPerUpdate) {
     terrain.setBlock(20, 10, 20, 47);
     terrain.setBlock(40, 10, 20, 47);
     ExplosiveList list(nullptr, &terrain);
-    list.ignite(20, 10, 20);
-    list.ignite(40, 10, 20);
+    list.ignite({20, 10, 20});
+    list.ignite({40, 10, 20});
 
     testclock::set(11000);  // exactly 1000 ms: still waiting
     list.update();
@@ -128,7 +128,7 @@ TEST_F(ExplosivesTest, ChainRunsThroughTheRowUnlessTheDrawSparesTheNext) {
         std::srand(seed);
         testclock::set(10000);
         ExplosiveList list(nullptr, &t);
-        list.ignite(10, 10, 10);
+        list.ignite({10, 10, 10});
         std::vector<int> detonated;
         std::vector<uint32_t> times;
         for (uint32_t now = 10000; now < 20000; now += 16) {
@@ -173,7 +173,7 @@ TEST_F(ExplosivesTest, BlastPatternMatchesTheDrawsAndEveryClearedCellIsAnnounced
     BlockExplAnimManager clouds(gl, &terrain, &sky);
     EffectsOnScreen effects(&clouds, nullptr);
     ExplosiveList list(&effects, &terrain);
-    list.ignite(cx, cy, cz);  // primes the centre only (the other explosive is two cells away)
+    list.ignite({cx, cy, cz});  // primes the centre only (the other explosive is two cells away)
     ASSERT_EQ(list.primed().size(), 1u);
 
     BlockChangeCounter counter;

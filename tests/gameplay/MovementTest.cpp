@@ -480,7 +480,7 @@ TEST_F(MovementTest, TheCartIsBoardedNearItDrivenAndLeftToTheFirstFreeNeighbour)
         terrain->addEntity(e);
         rails->addRail(x, 1, 5);
     }
-    rails->placeCart(6, 2, 5);
+    rails->placeCart({6, 2, 5});
     camera->rotate(Vec3(0, 1, 0), 0.7f);
     eye() = Vec3(6.5f, 3.0f, 5.5f);  // foot point within 1.0 of the cart
     movement->update(16, false);
@@ -518,7 +518,7 @@ TEST_F(MovementTest, LeavingTheCartLandsOutOfBoardingReachEvenAfterAJump) {
     e.face = 5;
     terrain->addEntity(e);
     rails->addRail(6, 1, 5);
-    rails->placeCart(6, 2, 5);
+    rails->placeCart({6, 2, 5});
     movement->boardCart(rails->cartPosition);
     // Neighbours (-1, -1) and (-1, 0) are free, but their feet would be 0.87 from the cart:
     // the first spot out of reach is (-1, +1).

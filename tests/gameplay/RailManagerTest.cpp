@@ -75,19 +75,19 @@ TEST_F(RailManagerTest, StartsFromTheTerrainsRailEntities) {
 TEST_F(RailManagerTest, RemovingRailsAndTheCart) {
     RailManager rails(&terrain);
     for (int x = 5; x <= 7; ++x) rails.addRail(x, 10, 5);
-    EXPECT_FALSE(rails.removeRail(9, 10, 5));
+    EXPECT_FALSE(rails.removeRail({9, 10, 5}));
 
-    rails.placeCart(6, 11, 5);
+    rails.placeCart({6, 11, 5});
     EXPECT_TRUE(rails.cartPlaced);
-    EXPECT_TRUE(rails.removeRail(5, 10, 5));
+    EXPECT_TRUE(rails.removeRail({5, 10, 5}));
     EXPECT_TRUE(rails.cartPlaced) << "another rail: the cart stays";
-    EXPECT_TRUE(rails.removeRail(6, 10, 5));
+    EXPECT_TRUE(rails.removeRail({6, 10, 5}));
     EXPECT_FALSE(rails.cartPlaced) << "the rail under the cart takes it away";
     EXPECT_FALSE(rails.hasRail(6, 10, 5));
 
-    rails.placeCart(7, 11, 5);
+    rails.placeCart({7, 11, 5});
     rails.cartPosition = Vec3(30, 11.2f, 30);  // wherever it stands, the last rail takes it
-    EXPECT_TRUE(rails.removeRail(7, 10, 5));
+    EXPECT_TRUE(rails.removeRail({7, 10, 5}));
     EXPECT_FALSE(rails.cartPlaced);
 }
 
@@ -96,11 +96,11 @@ TEST_F(RailManagerTest, PlaceCartTurnsTheModelOntoRailsAlongZ) {
     for (int z = 5; z <= 7; ++z) rails.addRail(3, 10, z);
     for (int x = 5; x <= 7; ++x) rails.addRail(x, 10, 20);
     rails.cartSpeed = 0.5f;
-    rails.placeCart(3, 11, 6);
+    rails.placeCart({3, 11, 6});
     EXPECT_EQ(rails.cartYaw, 90.0f);
     EXPECT_EQ(rails.cartPosition, Vec3(3, 11.2f, 6));
     EXPECT_EQ(rails.cartSpeed, 0.5f) << "placing keeps the speed";
-    rails.placeCart(6, 11, 20);
+    rails.placeCart({6, 11, 20});
     EXPECT_EQ(rails.cartYaw, 0.0f);
 
     EXPECT_TRUE(rails.cartNear(Vec3(6.5f, 11.2f, 20.8f)));
@@ -157,7 +157,7 @@ Cells squareLoop() {
 TEST_F(RailManagerTest, CartRunsAlongAStraightLineAndStopsOnTheLastRail) {
     RailManager rails(&terrain);
     for (int x = 5; x <= 9; ++x) rails.addRail(x, 10, 5);
-    rails.placeCart(6, 11, 5);
+    rails.placeCart({6, 11, 5});
     Ride ride = drive(rails, 3.0f, 200);  // 0.075 a frame: far more than the line
     EXPECT_FALSE(ride.offRail);
     using C = std::tuple<int, int>;
@@ -198,7 +198,7 @@ TEST_F(RailManagerTest, CartGoesRoundALoopThroughEveryCornerInBothDirections) {
     for (int x = 8; x >= 5; --x) forward.push_back(C{x, 9});
     for (int z = 8; z >= 5; --z) forward.push_back(C{5, z});
 
-    rails.placeCart(6, 11, 5);
+    rails.placeCart({6, 11, 5});
     Ride ride = drive(rails, 3.0f, 1200);
     EXPECT_FALSE(ride.offRail);
     ASSERT_GE(ride.cells.size(), 33u) << "more than two laps";
@@ -210,7 +210,7 @@ TEST_F(RailManagerTest, CartGoesRoundALoopThroughEveryCornerInBothDirections) {
     // Backwards from the start: along -x first, then +z, +x, -z.
     RailManager back(&terrain);
     layRails(back, squareLoop());
-    back.placeCart(6, 11, 5);
+    back.placeCart({6, 11, 5});
     ride = drive(back, -3.0f, 1200);
     EXPECT_FALSE(ride.offRail);
     // (6.0 - a step) already lies in cell 5.
@@ -254,7 +254,7 @@ TEST_F(RailManagerTest, CartKeepsToTheRailsAndTheirCentreLinesAtCrossingsJunctio
         SCOPED_TRACE(c.name);
         RailManager rails(&terrain);
         layRails(rails, *c.rails);
-        rails.placeCart(std::get<0>(c.start), 11, std::get<1>(c.start));
+        rails.placeCart({std::get<0>(c.start), 11, std::get<1>(c.start)});
         const Ride ride = drive(rails, c.speed, 400);
         EXPECT_FALSE(ride.offRail);
         EXPECT_FALSE(ride.offCentre);
@@ -273,7 +273,7 @@ TEST_F(RailManagerTest, ReversingInsideACornerAndDrivingBackStopsAtTheEndOfTheLi
         RailManager rails(&terrain);
         layRails(rails, ell);
         ASSERT_EQ(rails.railShape(9, 10, 5), 2);
-        rails.placeCart(6, 11, 5);
+        rails.placeCart({6, 11, 5});
         int frames = 0;
         while (!rails.turning && frames++ < 400) drive(rails, 3.0f, 1);
         drive(rails, 3.0f, 5);  // on into the corner, a third of the way across
@@ -305,7 +305,7 @@ TEST_F(RailManagerTest, LongFramesOfASlowMachineStillTakeEveryCorner) {
     // the cart stood still at full speed.
     RailManager rails(&terrain);
     layRails(rails, squareLoop());
-    rails.placeCart(6, 11, 5);
+    rails.placeCart({6, 11, 5});
     bool offRail = false, offCentre = false;
     for (int f = 0; f < 200; ++f) {
         rails.cartSpeed = 30.0f;

@@ -135,7 +135,7 @@ TEST_F(GameplayDrawingGlTest, CartIsDrawnFromBothSidesAndCullingIsRestored) {
     rails.addRail(10, 5, 8);
     cart.draw();  // not placed: nothing
     EXPECT_TRUE(isBlack(testgl::readPixel(400, 240)));
-    rails.placeCart(10, 6, 8);
+    rails.placeCart({10, 6, 8});
     cart.draw();
     EXPECT_TRUE(isTexColour(testgl::readPixel(400, 240)));  // the near side wall
     EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
