@@ -31,6 +31,11 @@ struct CartRecord {
     float yaw = 0.0f;                    // degrees about the vertical
     float dirX = 1.0f, dirZ = 1.0f;      // travel signs for a positive speed, +1 or -1
     int axis = 0;                        // 0 along x, 1 along z
+
+    bool operator==(const CartRecord& o) const {
+        return placed == o.placed && x == o.x && y == o.y && z == o.z && yaw == o.yaw && dirX == o.dirX &&
+               dirZ == o.dirZ && axis == o.axis;
+    }
 };
 
 constexpr size_t kCartRecordSize = 32;

@@ -75,6 +75,11 @@ HotbarLayout hotbarLayout(int w, int h) {
     return l;
 }
 
+int messageLineBottom(int w, int h) {
+    const HotbarLayout l = hotbarLayout(w, h);
+    return l.y0 + l.size + l.frame + 6;
+}
+
 namespace {
 
 // An untextured rectangle in the current colour (overlay coordinates); the colour is white
@@ -219,7 +224,7 @@ void HudRenderer::drawText() {
         for (const AnimalLabel& label : labels_->labels())
             font_->drawText(static_cast<int>(label.x), static_cast<int>(label.y), label.text, 1.0f, false);
     }
-    addMessageLines(*font_, messageLine().shown(ticks()), gl_.width, kMessageLineBottom);
+    addMessageLines(*font_, messageLine().shown(ticks()), gl_.width, messageLineBottom(gl_.width, gl_.height));
     const std::string message = currentMessage();
     if (!message.empty()) {
         const int width = 22 * static_cast<int>(message.size());  // 11 pixels per letter at scale 2

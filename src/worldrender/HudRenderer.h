@@ -42,6 +42,9 @@ struct HotbarLayout {
     int size, pitch, x0, y0, frame;
 };
 HotbarLayout hotbarLayout(int w, int h);
+// How high the message line's lowest line stands (window pixels from the bottom): clear of the
+// hotbar and its frame.
+int messageLineBottom(int w, int h);
 
 // The frame-rate read-out: 1000 / elapsed ms, or 99999 when no time has passed.
 long fpsValue(uint32_t elapsedMs);
@@ -82,9 +85,7 @@ public:
     // save says "SAVE FAILED").
     void showMessage(const char* text);
     static constexpr uint32_t kMessageMs = 4000;
-    // The message line's lowest line stands this high (window pixels from the bottom), clear of
-    // the hotbar.
-    static constexpr int kMessageLineBottom = 48;
+
     // The message on screen at this moment, or empty.
     std::string currentMessage() const;
 

@@ -437,7 +437,7 @@ TEST(WorldFiles, TheLoadMirrorsTheSaveOverTheWholeTable) {
     EXPECT_EQ(loaded.hotbar.current, 4);
     EXPECT_EQ(loaded.hotbar.items, saved.hotbar.items);
     ASSERT_TRUE(loaded.withCart);
-    EXPECT_EQ(std::memcmp(&loaded.cart, &saved.cart, sizeof(CartRecord)), 0);
+    EXPECT_TRUE(loaded.cart == saved.cart);
 
     // Placed into a terrain, it is the world that was saved.
     Terrain placed(kSourceEmpty, 0);

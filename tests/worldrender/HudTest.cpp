@@ -168,3 +168,26 @@ TEST_F(HudTest, FeedbackRestartsItsAnimationAndStopsTheOther) {
 
 }  // namespace
 }  // namespace tov
+
+namespace tov {
+namespace {
+
+// The hotbar's nine slots at the bottom centre, clear of the message line above them.
+TEST(HotbarLayoutTest, NineSlotsCentredAtTheBottom) {
+    struct Case {
+        int w, h, size, x0;
+    };
+    for (const Case& c : {Case{800, 480, 36, 222}, Case{1024, 600, 45, 293}, Case{512, 360, 27, 118}}) {
+        const HotbarLayout l = hotbarLayout(c.w, c.h);
+        EXPECT_EQ(l.size, c.size) << c.w;
+        EXPECT_EQ(l.x0, c.x0) << c.w;
+        EXPECT_EQ(l.pitch, l.size + 4);
+        // Centred: as much room left of the first slot as right of the last.
+        EXPECT_NEAR(l.x0, c.w - (l.x0 + 8 * l.pitch + l.size), 1) << c.w;
+        EXPECT_LT(l.y0 + l.size + l.frame, messageLineBottom(c.w, c.h)) << c.w;
+    }
+    EXPECT_EQ(messageLineBottom(800, 480), 48);
+}
+
+}  // namespace
+}  // namespace tov
