@@ -349,6 +349,29 @@ const char* worldToolUsage() {
            "current one unless given.\n";
 }
 
+namespace {
+
+// "  hotbar <the nine items>  cart <its cell>" for what the set keeps, "none" for either
+// the world does not have (no file, or for the cart one that holds no placed cart).
+std::string hotbarAndCart(const WorldSnapshot& stored) {
+    std::string text = "  hotbar";
+    if (stored.withHotbar) {
+        for (int item : stored.hotbar.items) text += " " + std::to_string(item);
+    } else {
+        text += " none";
+    }
+    text += "  cart ";
+    const CartRecord& c = stored.cart;
+    if (stored.withCart && c.placed)
+        text += std::to_string(static_cast<int>(c.x)) + " " + std::to_string(static_cast<int>(c.y)) + " " +
+                std::to_string(static_cast<int>(c.z));
+    else
+        text += "none";
+    return text;
+}
+
+}  // namespace
+
 std::string listLine(const std::string& folder, int slot) {
     const WorldSet set(folder, slot);
     const StoredStream image = probeStored(set.base(), kListedImageLimit);
@@ -363,7 +386,7 @@ std::string listLine(const std::string& folder, int slot) {
     return std::to_string(slot) + "  image " + (image.overLimit ? "more than " + std::to_string(kListedImageLimit)
                                                                   : std::to_string(image.size)) +
            " bytes  entities " + std::to_string(entities) + "  animals " + std::to_string(animals) +
-           "  spawn " + spawn + "  modified " + whenModified(set);
+           "  spawn " + spawn + hotbarAndCart(stored) + "  modified " + whenModified(set);
 }
 
 int runWorldTool(const std::vector<std::string>& args, const ToolSetting& setting, std::ostream& out,

@@ -97,6 +97,12 @@ TEST_F(ListCopyTest, ListShowsOneLinePerWorldWithItsCounts) {
     const time_t jan2 = 1767323045;  // 2026-01-02 03:04:05 UTC
     for (const char* suffix : {"", ".edescr", ".entities", ".spawnpos", ".adescr"})
         setModified(base(4) + suffix + ".gz", jan2);
+    // and the hotbar and a placed cart the game keeps with it.
+    store(4, ".hotbar", le32({2, 45, 1, 2, 3, 4, 5, 6, 7, 200}));
+    store(4, ".cart", le32({1, 0x42fa0000 /* 125.0f */, 0x400ccccd /* 2.2f */, 0x43050000 /* 133.0f */, 0, 0x3f800000,
+                            0x3f800000, 1}));
+    setModified(base(4) + ".hotbar.gz", jan2);
+    setModified(base(4) + ".cart.gz", jan2);
     setModified(base(4) + ".animals.gz", jan2 + 3600);
     // Slot 64: five entities, sixteen animals, the image, entity and animal files only.
     Terrain last(kSourceFlat, 0);
@@ -118,14 +124,19 @@ TEST_F(ListCopyTest, ListShowsOneLinePerWorldWithItsCounts) {
     EXPECT_EQ(r.err, "");
     const std::vector<std::string> out = lines(r.out);
     ASSERT_EQ(out.size(), 3u) << r.out;
-    const std::regex line(R"((\d+)  image (\d+) bytes  entities (\d+)  animals (\d+)  spawn (.+)  modified (.+))");
+    const std::regex line(
+        R"((\d+)  image (\d+) bytes  entities (\d+)  animals (\d+)  spawn (.+)  hotbar (.+)  cart (.+)  modified (.+))");
     struct Want {
         const char* slot;
         const char* entities;
         const char* animals;
         const char* spawn;
+        const char* hotbar;
+        const char* cart;
     };
-    const Want want[] = {{"1", "0", "0", "none"}, {"4", "2", "3", "10 20 30"}, {"64", "5", "16", "none"}};
+    const Want want[] = {{"1", "0", "0", "none", "none", "none"},
+                         {"4", "2", "3", "10 20 30", "45 1 2 3 4 5 6 7 200", "125 2 133"},
+                         {"64", "5", "16", "none", "none", "none"}};
     for (size_t i = 0; i < 3; ++i) {
         std::smatch m;
         ASSERT_TRUE(std::regex_match(out[i], m, line)) << out[i];
@@ -134,6 +145,8 @@ TEST_F(ListCopyTest, ListShowsOneLinePerWorldWithItsCounts) {
         EXPECT_EQ(m[3], want[i].entities) << out[i];
         EXPECT_EQ(m[4], want[i].animals) << out[i];
         EXPECT_EQ(m[5], want[i].spawn) << out[i];
+        EXPECT_EQ(m[6], want[i].hotbar) << out[i];
+        EXPECT_EQ(m[7], want[i].cart) << out[i];
     }
     EXPECT_NE(out[1].find("modified 2026-01-02 04:04:05 UTC"), std::string::npos) << "the newest file of the set: " << out[1];
 
@@ -155,6 +168,8 @@ TEST_F(ListCopyTest, ListOfAnEmptyFolderPrintsNothingAndAMissingFolderFails) {
 
 TEST_F(ListCopyTest, CopyLoadsInTheGameExactlyLikeItsSource) {
     saveBusyWorld(1);
+    store(1, ".hotbar", le32({2, 45, 1, 2, 3, 4, 5, 6, 7, 200}));
+    store(1, ".cart", le32({1, 0x42fa0000, 0x400ccccd, 0x43050000, 0, 0x3f800000, 0x3f800000, 1}));
     const auto r = runTool({"copy", "1", "5", folder});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "World1 copied to World5\n");
@@ -173,7 +188,14 @@ TEST_F(ListCopyTest, CopyLoadsInTheGameExactlyLikeItsSource) {
         const StoredStream s = probeStored(folder + "/" + name.substr(0, name.size() - 3), 1u << 24);
         EXPECT_TRUE(s.gzip && s.complete && !s.trailing) << name;
     }
-    EXPECT_EQ(files.size(), 12u);
+    EXPECT_EQ(files.size(), 16u);
+    // The hotbar and the cart come along.
+    HotbarRecord hotbar;
+    CartRecord cart;
+    ASSERT_TRUE(readHotbar(base(5).c_str(), hotbar));
+    ASSERT_TRUE(readCart(base(5).c_str(), cart));
+    EXPECT_EQ(hotbar.items[8], 200);
+    EXPECT_EQ(cart.x, 125.0f);
     EXPECT_EQ(runTool({"check", "5", folder}).code, 0);
 }
 
@@ -207,7 +229,7 @@ TEST_F(ListCopyTest, ADeletedWorldIsListedAndRestoredExactlyIntoAFreeSlotOrWhenF
     const auto listed = runTool({"list", "--deleted", folder});
     ASSERT_EQ(listed.code, 0) << listed.err;
     EXPECT_TRUE(std::regex_match(listed.out, std::regex(name + "  image 4194304 bytes  entities 13  animals 4  "
-                                                               "spawn 120 33 77  modified .* UTC\n")))
+                                                               "spawn 120 33 77  hotbar none  cart none  modified .* UTC\n")))
         << listed.out;
 
     // Slot 3 taken meanwhile: refused without --force, nothing changes.
@@ -253,7 +275,7 @@ TEST_F(ListCopyTest, ListDamagedNamesTheFoldersOfKeptOriginals) {
     const std::vector<std::string> got = lines(listed.out);
     ASSERT_EQ(got.size(), 2u) << listed.out;
     EXPECT_TRUE(std::regex_match(got[0], std::regex(kept.folder + "  image 4194304 bytes  entities 13  animals 4  "
-                                                                  "spawn none  modified .* UTC")))
+                                                                  "spawn none  hotbar none  cart none  modified .* UTC")))
         << got[0];
     EXPECT_EQ(got[1], second.folder + "  no world image");
     EXPECT_EQ(runTool({"list", "--damaged", path("nowhere")}).code, 1);
