@@ -80,9 +80,21 @@ def same_outside(a, b, box=FPS_LINE):
     return True
 
 
+def at_rest(s):
+    """A report of a world whose picture is final: the eye not falling or rising (a flying eye
+    keeps its fall flag), no chunk work left."""
+    return (s["screen"] == "scene" and (s["flying"] or not (s["falling"] or s["rising"]))
+            and not any(s["chunks"].values()))
+
+
 def settled(g, name, leaving=None, timeout=90, box=FPS_LINE):
-    """The first picture that is no longer the page `leaving` left behind (a screenshot's
-    predicate) and equals the one taken before it outside box; None when none comes."""
+    """Once the game reports its world at rest (the eye landed, every chunk drawn, the view
+    unchanged over three frames), the first picture that is no longer the page `leaving` left
+    behind (a screenshot's predicate) and equals the one taken before it outside box; None when
+    none comes."""
+    if g.wait_state(at_rest, "%s: the world at rest" % name, timeout=timeout, required=False) is None:
+        return None
+    g.wait_still("%s: the view at rest" % name)
     state = {"last": None}
 
     def still(s):
