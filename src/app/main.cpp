@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "menu/SplashState.h"
 #include "render/Atlas.h"
 #include "render/GlContext.h"
+#include "world/DamagedWorlds.h"
 
 int main(int argc, char** argv) {
     using namespace tov;
@@ -28,7 +30,11 @@ int main(int argc, char** argv) {
     scanOptions(argc, argv, settings);
     // A save that a crash or a kill interrupted is completed (or its leftovers removed) before
     // any stored file is read.
-    recoverStoredSets();
+    for (const std::string& w : recoverWorldSets(std::time(nullptr))) {
+        std::printf("%s\n", w.c_str());
+        postMessage(w);
+    }
+    std::fflush(stdout);
     const bool useVertexArrays = initPlatform(settings);
     // The window as the OpenGL check found it: every vertex storage is made with it.
     GlContext gl(useVertexArrays, settings.screenWidth, settings.screenHeight);

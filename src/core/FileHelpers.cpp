@@ -103,6 +103,11 @@ bool writeCompressedFile(const std::string& path, const void* data, size_t lengt
     return ok;
 }
 
+std::string fileNameOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 std::string folderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -174,32 +179,6 @@ bool plainName(const std::string& s) {
     return !s.empty() && s[0] != '.' && s.find('/') == std::string::npos && s.find('\0') == std::string::npos;
 }
 
-// Completes the renames a journal names; lines that do not belong to the journal's set are
-// ignored.
-void rollForward(const std::string& journalFile) {
-    const std::string base = journalFile.substr(0, journalFile.size() - (sizeof kJournalSuffix - 1) - 3);
-    const std::string journalName = journalFile.substr(0, journalFile.size() - 3);
-    std::vector<char> text(kMaxJournalBytes);
-    const size_t got = readCompressed(journalName.c_str(), text.data(), text.size());
-    size_t at = 0;
-    while (at < got) {
-        const char* line = text.data() + at;
-        const char* end = static_cast<const char*>(std::memchr(line, '\n', got - at));
-        if (!end) break;  // a journal is complete before it is used; a cut line is never acted on
-        const std::string entry(line, end);
-        at = static_cast<size_t>(end - text.data()) + 1;
-        const size_t tab = entry.find('\t');
-        if (tab == std::string::npos) continue;
-        const std::string temp = entry.substr(0, tab), target = entry.substr(tab + 1);
-        // Only "<target>.tmp-<pid>" over "<target>", and only for the files of this set.
-        const std::string mark = target + ".tmp-";
-        if (!plainName(temp) || !plainName(target) || target.compare(0, base.size(), base) != 0 ||
-            !endsWith(target, ".gz") || temp.compare(0, mark.size(), mark) != 0 || !allDigits(temp.substr(mark.size())))
-            continue;
-        if (isRegularFile(temp)) std::rename(temp.c_str(), target.c_str());
-    }
-}
-
 }  // namespace
 
 std::string storedFileName(const char* name) { return std::string(name) + ".gz"; }
@@ -260,7 +239,8 @@ bool StoredSetWriter::commit() {
     const std::string journal = journalName_ + kJournalSuffix;
     if (journaled) {
         std::string text;
-        for (const Entry& e : entries_) text += e.temp + "\t" + e.target + "\n";
+        // The names without the folder: the journal lies beside the files it names.
+        for (const Entry& e : entries_) text += fileNameOf(e.temp) + "\t" + fileNameOf(e.target) + "\n";
         const std::string journalTemp = temporaryFileName(journal.c_str());
         std::string reason;
         if (!writeCompressedFile(journalTemp, text.data(), text.size(), reason) ||
@@ -295,14 +275,95 @@ bool StoredSetWriter::commit() {
     return true;
 }
 
-int recoverStoredSets() {
+namespace {
+
+std::string inFolder(const std::string& folder, const std::string& name) {
+    return folder == "." ? name : folder + "/" + name;
+}
+
+// Whether `stored` (a path with ".gz") reads as one whole gzip stream of a size the rule allows;
+// otherwise why not.
+std::string wholeFileProblem(const std::string& path, const std::string& shown, const std::string& target,
+                             const JournalSizeRule& rule) {
+    const StoredRead read = readStreamFile(path, [](const uint8_t*, size_t) { return true; });
+    if (read.status != StoredStatus::Whole)
+        return shown + " is " + (read.status == StoredStatus::Missing ? "missing" : describe(read));
+    if (rule) {
+        const std::string wrong = rule(target, read.size);
+        if (!wrong.empty()) return shown + ": " + wrong;
+    }
+    return std::string();
+}
+
+}  // namespace
+
+PendingJournal inspectJournal(const std::string& base, const JournalSizeRule& sizeRule) {
+    PendingJournal j;
+    const std::string journalName = base + kJournalSuffix;
+    const std::string journalFile = storedFileName(journalName.c_str());
+    struct stat st;
+    if (::lstat(journalFile.c_str(), &st) != 0) return j;
+    j.present = true;
+    const std::string folder = folderOf(journalFile), set = fileNameOf(base);
+    std::string text;
+    const StoredRead read = readCompressedStream(journalName.c_str(), [&](const uint8_t* b, size_t n) {
+        text.append(reinterpret_cast<const char*>(b), n);
+        return text.size() <= kMaxJournalBytes;
+    });
+    if (read.status == StoredStatus::Stopped) return j.problem = "the journal is longer than any save writes", j;
+    if (read.status != StoredStatus::Whole) return j.problem = "the journal is " + describe(read), j;
+    if (text.empty()) return j.problem = "the journal names no files", j;
+    if (text.back() != '\n') return j.problem = "the journal's last line is cut short", j;
+    struct Named {
+        std::string temp, target;
+    };
+    std::vector<Named> named;
+    size_t at = 0, line = 0;
+    while (at < text.size()) {
+        const size_t end = text.find('\n', at);
+        const std::string entry = text.substr(at, end - at);
+        at = end + 1;
+        ++line;
+        const size_t tab = entry.find('\t');
+        const std::string temp = tab == std::string::npos ? std::string() : entry.substr(0, tab);
+        const std::string target = tab == std::string::npos ? std::string() : entry.substr(tab + 1);
+        // Only "<target>.tmp-<pid>" over "<target>", and only for the files of this set.
+        const std::string mark = target + ".tmp-";
+        bool repeated = false;
+        for (const Named& n : named) repeated = repeated || n.target == target;
+        if (!plainName(temp) || !plainName(target) || target.compare(0, set.size(), set) != 0 ||
+            !endsWith(target, ".gz") || temp.compare(0, mark.size(), mark) != 0 ||
+            !allDigits(temp.substr(mark.size())) || repeated)
+            return j.problem = "journal line " + std::to_string(line) + " names no file of " + set + "'s set", j;
+        named.push_back({temp, target});
+    }
+    j.named = named.size();
+    for (const Named& n : named) {
+        struct stat t;
+        const std::string temp = inFolder(folder, n.temp), target = inFolder(folder, n.target);
+        if (::lstat(temp.c_str(), &t) == 0) {
+            ++j.waiting;
+            j.temporaries.push_back(n.temp);
+            if (j.problem.empty()) j.problem = wholeFileProblem(temp, n.temp, n.target, sizeRule);
+        } else if (j.waiting > 0) {
+            if (j.problem.empty()) j.problem = n.temp + " is missing while an earlier file still waits";
+        } else if (j.problem.empty()) {
+            j.problem = wholeFileProblem(target, n.target, n.target, sizeRule);  // already in place: the new file
+        }
+    }
+    j.trusted = j.problem.empty();
+    return j;
+}
+
+std::vector<RecoveredSet> recoverStoredSets(const JournalSizeRule& sizeRule, const SetAside& setAside) {
     FolderLock lock(".");
     std::vector<std::string> journals, temporaries;
+    const std::string suffix = std::string(kJournalSuffix) + ".gz";
     if (DIR* dir = ::opendir(".")) {
         while (const dirent* d = ::readdir(dir)) {
             const std::string file = d->d_name;
             long pid = 0;
-            if (endsWith(file, std::string(kJournalSuffix) + ".gz") && plainName(file))
+            if (endsWith(file, suffix) && file.size() > suffix.size() && plainName(file))
                 journals.push_back(file);
             else if (temporaryOwner(file, pid) && !ownedByAnother(pid) && plainName(file))
                 temporaries.push_back(file);
@@ -310,18 +371,48 @@ int recoverStoredSets() {
         ::closedir(dir);
     }
     std::sort(journals.begin(), journals.end());
-    for (const std::string& j : journals) {
-        if (!isRegularFile(j)) continue;
-        rollForward(j);
-        lock.sync();
-        ::unlink(j.c_str());
+    std::vector<RecoveredSet> done;
+    for (const std::string& file : journals) {
+        RecoveredSet r;
+        r.base = file.substr(0, file.size() - suffix.size());
+        const PendingJournal j = inspectJournal(r.base, sizeRule);
+        if (j.trusted) {
+            const std::string text = [&] {
+                std::string t(kMaxJournalBytes, '\0');
+                t.resize(readCompressed((r.base + kJournalSuffix).c_str(), &t[0], t.size()));
+                return t;
+            }();
+            for (size_t at = 0; at < text.size();) {
+                const size_t end = text.find('\n', at);
+                const std::string entry = text.substr(at, end - at);
+                at = end + 1;
+                const size_t tab = entry.find('\t');
+                const std::string temp = entry.substr(0, tab), target = entry.substr(tab + 1);
+                if (isRegularFile(temp)) std::rename(temp.c_str(), target.c_str());
+            }
+            r.rolledForward = true;
+            lock.sync();
+            ::unlink(file.c_str());
+        } else {
+            r.problem = j.problem;
+            // The journal and the set's own temporaries (whatever the journal claims), so that a
+            // journal whose lines are not to be believed still takes its set's leftovers along.
+            std::vector<std::string> aside{file};
+            for (const std::string& t : temporaries)
+                if (t.compare(0, r.base.size() + 1, r.base + ".") == 0 && isRegularFile(t)) aside.push_back(t);
+            if (setAside) r.keptIn = setAside(r.base, aside, r.keepReason);
+            if (r.keptIn.empty()) ::unlink(file.c_str());  // never trusted again; the old set stands
+        }
+        done.push_back(r);
     }
     // Temporaries that no journal claimed (or that a journal's set no longer needs).
     for (const std::string& t : temporaries)
         if (isRegularFile(t)) ::unlink(t.c_str());
     lock.sync();
-    return static_cast<int>(journals.size());
+    return done;
 }
+
+int recoverStoredSets() { return static_cast<int>(recoverStoredSets(nullptr, nullptr).size()); }
 
 // --- single files ----------------------------------------------------------------------------
 
@@ -397,8 +488,12 @@ std::string describe(const StoredRead& read) {
 }
 
 StoredRead readCompressedStream(const char* name, const std::function<bool(const uint8_t*, size_t)>& sink) {
+    return readStreamFile(storedFileName(name), sink);
+}
+
+StoredRead readStreamFile(const std::string& path, const std::function<bool(const uint8_t*, size_t)>& sink) {
     StoredRead result;
-    const int fd = openForReading(storedFileName(name), result);
+    const int fd = openForReading(path, result);
     if (fd < 0) return result;
     std::vector<unsigned char> in(kChunk), out(kChunk);
     const ssize_t first = readFull(fd, in.data(), in.size());

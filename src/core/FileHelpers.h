@@ -47,6 +47,8 @@ size_t readCompressed(const char* name, void* buffer, size_t length, StoredRead*
 // most 64 KiB each) until the stream ends, the file turns out damaged or `sink` returns false.
 // Says how far it got and why it stopped; a missing or non-gzip file hands over nothing.
 StoredRead readCompressedStream(const char* name, const std::function<bool(const uint8_t*, size_t)>& sink);
+// The same for the file at `path` as it is (a temporary file, say), no suffix added.
+StoredRead readStreamFile(const std::string& path, const std::function<bool(const uint8_t*, size_t)>& sink);
 
 // Reads the whole records of `recordSize` bytes at the start of name + ".gz", at most
 // `maxRecords` of them, in one pass. The buffer grows only with the bytes that really arrive,
@@ -113,9 +115,48 @@ private:
     std::string reason_;
 };
 
-// At start-up: completes every replacement that a journal in the working folder names (a save
-// interrupted after its commit point), then removes the temporary files that processes no
-// longer running left behind. Returns the number of journals rolled forward.
+// For each file a journal names, whether a file of that size can belong to the set: the stored
+// target name (without a folder) and the bytes the file inflates to. Empty when it can,
+// otherwise why not.
+using JournalSizeRule = std::function<std::string(const std::string& target, size_t size)>;
+
+// What the journal of the set with base name `base` (base + ".journal.gz") says, and whether a
+// start-up may complete the save it names: only when it is one whole gzip stream of whole
+// lines, each naming "<target>.tmp-<pid>" over "<target>" of the set in this folder, and every
+// named temporary (or, for one already renamed, its target) is a whole gzip stream of a size
+// the rule allows; renames go in order, so a missing temporary before one still waiting is
+// no save of this game.
+struct PendingJournal {
+    bool present = false;  // something stands under the journal's name
+    bool trusted = false;
+    std::string problem;   // why it is not trusted, in a few words
+    size_t named = 0;      // files the journal names
+    size_t waiting = 0;    // of them, the ones whose temporary still waits to replace its target
+    std::vector<std::string> temporaries;  // the named temporaries that are there (stored names)
+};
+PendingJournal inspectJournal(const std::string& base, const JournalSizeRule& sizeRule = nullptr);
+
+// How a start-up dealt with one journal.
+struct RecoveredSet {
+    std::string base;        // the set's base name ("World3.dump")
+    bool rolledForward = false;
+    std::string problem;     // why the journal was not trusted
+    std::string keptIn;      // where the journal and its temporaries were set aside ("" if removed)
+    std::string keepReason;  // why they could not be set aside
+};
+// Moves an untrusted journal and its temporaries (stored names in the working folder) out of
+// the way; returns the folder they went to, or "" with `reason` set.
+using SetAside = std::function<std::string(const std::string& base, const std::vector<std::string>& files,
+                                           std::string& reason)>;
+
+// At start-up: completes every replacement that a trusted journal in the working folder names
+// (a save interrupted after its commit point); leaves the files of a set whose journal cannot
+// be trusted as they are and hands the journal and its temporaries to `setAside` (without one,
+// or when it fails, they are removed); then removes the temporary files that processes no
+// longer running left behind.
+std::vector<RecoveredSet> recoverStoredSets(const JournalSizeRule& sizeRule, const SetAside& setAside);
+// The same with any size allowed and untrusted journals removed. Returns the number of journals
+// found.
 int recoverStoredSets();
 
 }  // namespace tov

@@ -161,6 +161,31 @@ std::string damageSummary(const std::vector<Problem>& problems) {
     return text;
 }
 
+std::vector<std::string> recoverWorldSets(std::time_t now) {
+    const auto aside = [now](const std::string& base, const std::vector<std::string>& files, std::string& reason) {
+        int slot = 0;
+        if (std::sscanf(base.c_str(), "World%d.dump", &slot) != 1 || base != worldBaseName(slot) ||
+            slot < kFirstWorldSlot || slot > kLastWorldSlot)
+            return std::string();  // no world's: removed
+        const KeptFiles kept = setAsideDamaged("", slot, now, files);
+        reason = kept.reason;
+        return kept.ok ? kept.folder : std::string();
+    };
+    std::vector<std::string> warnings;
+    for (const RecoveredSet& r : recoverStoredSets(worldFileSizeProblem, aside)) {
+        if (r.rolledForward) continue;
+        std::string name = r.base;
+        const size_t dump = name.rfind(".dump");
+        if (dump != std::string::npos) name.resize(dump);
+        warnings.push_back("Warning: " + name + "'s last save was not completed (" + r.problem +
+                           "); its files stay as they were, and " +
+                           (r.keptIn.empty() ? "the journal and temporary files are removed" +
+                                                   (r.keepReason.empty() ? std::string() : " (" + r.keepReason + ")")
+                                             : "the journal and temporary files are kept in " + r.keptIn));
+    }
+    return warnings;
+}
+
 OpenedWorld openStoredWorld(int slot, std::time_t now) {
     OpenedWorld opened;
     const std::string base = worldBaseName(slot);

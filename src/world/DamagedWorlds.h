@@ -41,6 +41,14 @@ std::vector<std::string> listDamagedWorlds(const std::string& root);
 // The problems in short: the first one with its file, and how many more there are.
 std::string damageSummary(const std::vector<Problem>& problems);
 
+// At start-up, in the working folder: completes every save whose journal can be trusted
+// (core/FileHelpers.h recoverStoredSets with the sizes a world's files have); a world whose
+// journal cannot be trusted keeps its files as they are, and the journal and its temporary
+// files go into a folder under damaged/ (setAsideDamaged). Returns one warning per such world:
+// "Warning: World<n>'s last save was not completed (<why>); its files stay as they were, and
+// the journal and temporary files are kept in <folder>".
+std::vector<std::string> recoverWorldSets(std::time_t now);
+
 // A stored world as the game opens it: checked, kept when damaged, then loaded.
 struct OpenedWorld {
     WorldSnapshot snapshot;         // what loaded (loadWorldSnapshot)

@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -319,6 +321,47 @@ void checkEntries(Report& report, const std::string& base) {
 
 }  // namespace
 
+std::string worldFileSizeProblem(const std::string& target, size_t size) {
+    int slot = 0, used = 0;
+    if (std::sscanf(target.c_str(), "World%d.dump%n", &slot, &used) != 1 || used <= 0 || slot < kFirstWorldSlot ||
+        slot > kLastWorldSlot || target.size() < static_cast<size_t>(used) + 3 || !std::equal(target.end() - 3, target.end(), ".gz"))
+        return std::string();
+    const std::string suffix = target.substr(static_cast<size_t>(used), target.size() - static_cast<size_t>(used) - 3);
+    const WorldFileEntry* entry = nullptr;
+    for (const WorldFileEntry& e : kWorldFiles)
+        if (suffix == e.suffix) entry = &e;
+    if (!entry) return "no file of a world's set";
+    const auto exactly = [&](size_t want, const char* what) {
+        return size == want ? std::string() : "holds " + bytes(size) + "; " + what + " is " + bytes(want);
+    };
+    const auto records = [&](size_t record, size_t most, const char* what) {
+        if (size % record != 0) return bytes(size) + " are no whole number of " + std::to_string(record) + "-byte records";
+        if (size / record > most) return std::to_string(size / record) + " " + what + " are more than a world holds";
+        return std::string();
+    };
+    switch (entry->file) {
+        case WorldFile::Image: return exactly(Terrain::kCellCount, "a world image");
+        case WorldFile::EntityCount:
+        case WorldFile::AnimalCount: return exactly(4, "a count");
+        case WorldFile::Spawn: return exactly(12, "a spawn cell");
+        case WorldFile::Entities: return records(kEntityRecordSize, static_cast<size_t>(kMaxEntities), "entity records");
+        case WorldFile::Animals: return records(kAnimalRecordSize, kMaxStoredAnimals, "animal records");
+        case WorldFile::Hotbar: return exactly(kHotbarRecordSize, "a hotbar");
+        case WorldFile::Cart: return exactly(kCartRecordSize, "a cart");
+        default: return std::string();  // a file whose size no rule bounds
+    }
+}
+
+std::string journalProblem(const std::string& base) {
+    const PendingJournal j = inspectJournal(base, worldFileSizeProblem);
+    if (!j.present) return std::string();
+    if (j.trusted)
+        return "a save was not finished; the next start completes it (" + std::to_string(j.waiting) + " of " +
+               std::to_string(j.named) + " files still to be replaced)";
+    return "a save was not finished and its journal cannot be trusted (" + j.problem +
+           "); the next start leaves the files as they are and sets the journal aside";
+}
+
 std::vector<Problem> checkWorldFiles(const std::string& base) {
     std::vector<Problem> problems;
     Report report(problems);
@@ -330,6 +373,8 @@ std::vector<Problem> checkWorldFiles(const std::string& base) {
     checkAnimals(report, base);
     checkSmallRecord<kHotbarRecordSize, HotbarRecord>(report, base, WorldFile::Hotbar, "a hotbar", unpackHotbar);
     checkSmallRecord<kCartRecordSize, CartRecord>(report, base, WorldFile::Cart, "a cart", unpackCart);
+    const std::string journal = journalProblem(base);
+    if (!journal.empty()) report.add(base + ".journal", journal);
     return problems;
 }
 

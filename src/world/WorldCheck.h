@@ -25,9 +25,20 @@ constexpr int kRecordProblemsShown = 20;
 
 // Every problem of the set whose base name is `base` ("World3.dump", with a folder part when
 // the set is not in the working folder), in file order (image, entity files, spawn, animal
-// files, hotbar, cart). Anything under one of the set's names that is not a regular file the game can read
-// is a problem of its own. Empty when the set would load in the game exactly as it is stored.
+// files, hotbar, cart). Anything under one of the set's names that is not a regular file the
+// game can read is a problem of its own, and so is the journal of a save that was not finished.
+// Empty when the set would load in the game exactly as it is stored.
 std::vector<Problem> checkWorldFiles(const std::string& base);
+
+// The journal of an unfinished save of the set (core/FileHelpers.h inspectJournal) in words:
+// what the next start will do with it; empty when there is none.
+std::string journalProblem(const std::string& base);
+
+// Whether a file of a world's set can have the size a save of the game writes: `target` a
+// stored name such as "World3.dump.edescr.gz" and `size` the bytes it inflates to. Empty when
+// it can (or when the name is no world's), otherwise why not. The rule a start-up trusts a
+// world's journal by.
+std::string worldFileSizeProblem(const std::string& target, size_t size);
 
 // What a stored file (name + ".gz") holds, read to its end without keeping the bytes.
 struct StoredStream {

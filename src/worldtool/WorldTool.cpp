@@ -238,6 +238,15 @@ bool addCopy(StoredSetWriter& set, const std::string& from, const std::string& t
 
 // The whole set is written as the game saves a world: every file to a temporary first, then
 // all replaced together, so a copy cut short leaves the old target (or none) and never a mix.
+// A set whose last save left a journal is half old, half new until the game's next start deals
+// with it: nothing copies from it or over it before.
+bool noPendingSave(const WorldSet& set, std::ostream& err) {
+    if (!inspectJournal(set.base()).present) return true;
+    err << "tovarine-world: World" << set.slot() << " has an unfinished save (" << shownName(set.base() + ".journal")
+        << "); start the game once, which completes it or sets it aside\n";
+    return false;
+}
+
 bool copySet(const WorldSet& from, const WorldSet& to, std::ostream& err) {
     StoredSetWriter set(to.base());
     for (const WorldFileEntry& entry : kWorldFiles) {
@@ -279,7 +288,7 @@ int copyCommand(const Arguments& a, std::ostream& out, std::ostream& err) {
         err << "tovarine-world: slot " << toSlot << " holds a world already; add --force to replace it\n";
         return 1;
     }
-    if (!checkedOrSay(from, err)) return 1;
+    if (!noPendingSave(from, err) || !noPendingSave(to, err) || !checkedOrSay(from, err)) return 1;
     if (!copySet(from, to, err)) return 1;
     out << "World" << fromSlot << " copied to World" << toSlot << "\n";
     return 0;

@@ -187,5 +187,89 @@ TEST(DamagedWorlds, ASpawnInsideRockStandsOnIt) {
     for (const Case& c : cases) EXPECT_EQ(freeSpawnHeight(t, c.x, c.y, c.z), c.eye) << c.what;
 }
 
+std::string gz(const std::string& plain) {
+    const std::string scratch = "scratch-gz";
+    EXPECT_TRUE(writeCompressed(scratch.c_str(), plain.data(), plain.size()));
+    const std::string bytes = raw(scratch + ".gz");
+    std::remove((scratch + ".gz").c_str());
+    return bytes;
+}
+
+// Journals a start-up must not trust: the old set stays byte for byte and loads, the journal
+// and the temporaries it names go to damaged/, and the warning says why. The journal of an
+// interrupted save of the game itself is completed as before.
+TEST(DamagedWorlds, AJournalIsTrustedOnlyWhenEveryFileItNamesIsWhole) {
+    const std::string tmp = ".gz.tmp-999999999";  // of no running process
+    const std::string image = std::string(4194304, '\1'), count = std::string(4, '\0');
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> temps;  // name -> raw bytes
+        std::string journal;                                     // raw bytes
+        const char* why;                                         // part of the warning
+    } cases[] = {
+        {"a temporary that is no gzip over the image", {{"World2.dump" + tmp, "junk"}},
+         gz("World2.dump" + tmp + "\tWorld2.dump.gz\n"), "World2.dump.gz.tmp-999999999 is not a gzip file"},
+        {"an image of the wrong size", {{"World2.dump" + tmp, gz(std::string(1000, '\1'))}},
+         gz("World2.dump" + tmp + "\tWorld2.dump.gz\n"), "holds 1000 bytes; a world image is 4194304 bytes"},
+        {"a cut-off temporary", {{"World2.dump.edescr" + tmp, gz(count).substr(0, 12)}},
+         gz("World2.dump.edescr" + tmp + "\tWorld2.dump.edescr.gz\n"), "is the gzip stream is cut off"},
+        {"a journal that is no gzip", {{"World2.dump" + tmp, gz(image)}}, "World2.dump" + tmp + "\tWorld2.dump.gz\n",
+         "the journal is not a gzip file"},
+        {"a journal naming another world's file", {{"World3.dump" + tmp, gz(image)}},
+         gz("World3.dump" + tmp + "\tWorld3.dump.gz\n"), "journal line 1 names no file of World2.dump's set"},
+        {"a journal whose last line is cut", {{"World2.dump" + tmp, gz(image)}}, gz("World2.dump" + tmp + "\tWorld2.dump.gz"),
+         "the journal's last line is cut short"},
+        {"a temporary missing after one that waits", {{"World2.dump.edescr" + tmp, gz(count)}},
+         gz("World2.dump.edescr" + tmp + "\tWorld2.dump.edescr.gz\nWorld2.dump" + tmp + "\tWorld2.dump.gz\n"),
+         "World2.dump.gz.tmp-999999999 is missing while an earlier file still waits"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scratch s("journal");
+        saveWorld();
+        std::vector<std::string> before;
+        for (const char* f : kSet) before.push_back(raw(f));
+        for (const auto& [name, bytes] : c.temps) writeRaw(name, bytes);
+        writeRaw("World2.dump.journal.gz", c.journal);
+
+        const std::vector<std::string> warnings = recoverWorldSets(when());
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0].rfind("Warning: World2's last save was not completed (", 0), 0u) << warnings[0];
+        EXPECT_NE(warnings[0].find(c.why), std::string::npos) << warnings[0];
+        EXPECT_NE(warnings[0].find("); its files stay as they were, and the journal and temporary files are kept in "
+                                   "damaged/World2-20270104-140503"),
+                  std::string::npos)
+            << warnings[0];
+        for (size_t i = 0; i < std::size(kSet); ++i) EXPECT_EQ(raw(kSet[i]), before[i]) << kSet[i];
+        EXPECT_TRUE(checkWorldFiles("World2.dump").empty()) << "the old set loads as stored";
+        EXPECT_FALSE(fs::exists("World2.dump.journal.gz"));
+        EXPECT_TRUE(raw("damaged/World2-20270104-140503/World2.dump.journal.gz") == c.journal);
+        for (const auto& [name, bytes] : c.temps) {
+            EXPECT_FALSE(fs::exists(name)) << name;
+            // The set's own temporaries go with the journal; another set's are leftovers.
+            const bool own = name.rfind("World2.dump.", 0) == 0;
+            EXPECT_EQ(fs::exists("damaged/World2-20270104-140503/" + name), own) << name;
+            if (own) EXPECT_TRUE(raw("damaged/World2-20270104-140503/" + name) == bytes) << name;
+        }
+        EXPECT_TRUE(recoverWorldSets(when()).empty()) << "nothing is left to warn about";
+    }
+
+    // An interrupted save of the game (the journal written, one file replaced) completes.
+    Scratch s("trusted");
+    saveWorld();
+    writeRaw("World2.dump.edescr" + tmp, gz(std::string("\1\0\0\0", 4)));
+    writeRaw("World2.dump.entities" + tmp, gz(std::string(20, '\0')));
+    writeRaw("World2.dump.journal.gz", gz("World2.dump" + tmp + "\tWorld2.dump.gz\nWorld2.dump.edescr" + tmp +
+                                          "\tWorld2.dump.edescr.gz\nWorld2.dump.entities" + tmp +
+                                          "\tWorld2.dump.entities.gz\n"));
+    EXPECT_NE(journalProblem("World2.dump").find("the next start completes it (2 of 3 files still to be replaced)"),
+              std::string::npos)
+        << journalProblem("World2.dump");
+    EXPECT_TRUE(recoverWorldSets(when()).empty());
+    EXPECT_FALSE(fs::exists("damaged"));
+    EXPECT_EQ(loadWorldSnapshot("World2.dump").entities.size(), 1u);
+    EXPECT_FALSE(fs::exists("World2.dump.journal.gz"));
+}
+
 }  // namespace
 }  // namespace tov

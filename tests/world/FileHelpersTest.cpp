@@ -199,7 +199,8 @@ TEST(StoredSets, AFailingFileLeavesTheWholeOldSet) {
 }
 
 // What a start-up finds after a kill: a journal is completed, temporaries of processes that are
-// gone are removed, a journal's lines that do not name its own set's files are never acted on.
+// gone are removed, and a journal with any line that does not name its own set's files is not
+// acted on at all: its set stays as it was.
 TEST(StoredSets, StartUpCompletesJournalsAndClearsLeftovers) {
     ::mkdir("recover", 0755);
     ASSERT_EQ(::chdir("recover"), 0);
@@ -211,20 +212,40 @@ TEST(StoredSets, StartUpCompletesJournalsAndClearsLeftovers) {
     writeGzip("W.dump.gz.tmp-" + dead, {2});  // interrupted after the commit point
     writeGzip("W.dump.edescr.gz.tmp-" + dead, {2});
     writeGzip("W.dump.spawnpos.gz.tmp-" + dead, {2});  // not in the journal: a leftover
+    writeGzip("V.dump.gz", {3});
+    writeGzip("V.dump.gz.tmp-" + dead, {4});
     writeGzip("Other.dump.gz", {7});
-    writeGzip("Other.dump.gz.tmp-" + dead, {8});  // named by the journal, but not of its set
+    writeGzip("Other.dump.gz.tmp-" + dead, {8});  // named by V's journal, but not of its set
     writeGzip("Busy.dump.gz.tmp-" + live, {9});    // a running copy's temporary stays
     writeGzip("Old.dump.gz.tmp", {5});             // an older version's leftover
     writeGzip("Mine.dump.gz.tmp-" + self, {4});
     writeGzip("keep.txt", {6});
     const std::string journal = "W.dump.gz.tmp-" + dead + "\tW.dump.gz\n" +  //
-                                "W.dump.edescr.gz.tmp-" + dead + "\tW.dump.edescr.gz\n" +
-                                "Other.dump.gz.tmp-" + dead + "\tOther.dump.gz\n" +
-                                "../W.dump.gz.tmp-" + dead + "\tW.dump.spawnpos.gz\n" +
-                                "W.dump.gz.tmp-" + dead + "\t/tmp/W.dump.gz";  // a cut line
+                                "W.dump.edescr.gz.tmp-" + dead + "\tW.dump.edescr.gz\n";
     writeGzip("W.dump.journal.gz", std::vector<uint8_t>(journal.begin(), journal.end()));
-
-    EXPECT_EQ(recoverStoredSets(), 1);
+    for (const std::string& foreign : {"Other.dump.gz.tmp-" + dead + "\tOther.dump.gz\n",
+                                       "../V.dump.gz.tmp-" + dead + "\tV.dump.gz\n",
+                                       "V.dump.gz.tmp-" + dead + "\t/tmp/V.dump.gz\n",
+                                       "V.dump.gz.tmp-" + dead + "\tV.dump.gz"}) {  // a cut line
+        SCOPED_TRACE(foreign);
+        writeGzip("V.dump.gz.tmp-" + dead, {4});
+        const std::string hostile = "V.dump.gz.tmp-" + dead + "\tV.dump.gz\n" + foreign;
+        writeGzip("V.dump.journal.gz", std::vector<uint8_t>(hostile.begin(), hostile.end()));
+        const PendingJournal pending = inspectJournal("V.dump");
+        EXPECT_TRUE(pending.present);
+        EXPECT_FALSE(pending.trusted);
+        EXPECT_NE(pending.problem, "");
+        const std::vector<RecoveredSet> done = recoverStoredSets(nullptr, nullptr);  // W's too, the first time
+        ASSERT_FALSE(done.empty());
+        EXPECT_EQ(done[0].base, "V.dump");
+        EXPECT_FALSE(done[0].rolledForward);
+        EXPECT_EQ(done[0].problem, pending.problem);
+        uint8_t v = 0;
+        EXPECT_EQ(readCompressed("V.dump", &v, 1), 1u);
+        EXPECT_EQ(v, 3) << "the old file stays";
+        EXPECT_FALSE(exists("V.dump.journal.gz"));
+        EXPECT_FALSE(exists("V.dump.gz.tmp-" + dead));
+    }
     uint8_t b = 0;
     EXPECT_EQ(readCompressed("W.dump", &b, 1), 1u);
     EXPECT_EQ(b, 2);

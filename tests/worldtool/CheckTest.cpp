@@ -295,5 +295,49 @@ TEST_F(CheckTest, AnythingButAFileUnderASetsNameIsNamedAsWhatItIs) {
     }
 }
 
+// A save left half done: check names the journal and what the next start will do with it, and
+// copy neither reads from such a set nor writes over one.
+TEST_F(CheckTest, APendingJournalIsReportedAndStopsACopy) {
+    const std::string tmp = ".gz.tmp-999999999";
+    struct Case {
+        const char* what;
+        std::string journal;
+        const char* fragment;
+    } cases[] = {
+        {"a save cut off after its commit point", gzipped("World1.dump.edescr" + tmp + "\tWorld1.dump.edescr.gz\n"),
+         "a save was not finished; the next start completes it (1 of 1 files still to be replaced)"},
+        {"a journal naming a temporary that is no gzip",
+         gzipped("World1.dump.spawnpos" + tmp + "\tWorld1.dump.spawnpos.gz\n"),
+         "cannot be trusted (World1.dump.spawnpos.gz.tmp-999999999 is not a gzip file); the next start leaves the files "
+         "as they are and sets the journal aside"},
+        {"garbage", "garbage", "cannot be trusted (the journal is not a gzip file)"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::system(("rm -rf '" + folder + "'/*").c_str());
+        saveGoodWorld(1);
+        writeRaw(path("World1.dump.edescr" + tmp), gzipped(le32({10})));
+        writeRaw(path("World1.dump.spawnpos" + tmp), "junk");
+        writeRaw(path("World1.dump.journal.gz"), k.journal);
+        const std::vector<Problem> problems = checkWorld(WorldSet(folder, 1));
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_EQ(problems[0].file, "World1.dump.journal.gz");
+        EXPECT_NE(problems[0].message.find(k.fragment), std::string::npos) << problems[0].message;
+
+        const auto before = snapshot();
+        for (const std::vector<std::string>& args : {std::vector<std::string>{"copy", "1", "2", folder},
+                                                     std::vector<std::string>{"copy", "3", "1", folder, "--force"}}) {
+            if (args[1] == "3") saveGoodWorld(3);
+            const auto r = runTool(args);
+            EXPECT_EQ(r.code, 1);
+            EXPECT_NE(r.err.find("World1 has an unfinished save (World1.dump.journal.gz)"), std::string::npos) << r.err;
+        }
+        std::remove(path("World3.dump.gz").c_str());
+        for (const char* suffix : {".edescr.gz", ".entities.gz", ".spawnpos.gz", ".adescr.gz", ".animals.gz"})
+            std::remove(path(std::string("World3.dump") + suffix).c_str());
+        EXPECT_EQ(snapshot(), before) << "nothing was written";
+    }
+}
+
 }  // namespace
 }  // namespace tov
