@@ -375,15 +375,15 @@ def horizon(shot, x=620):
 
 def tilt_down_to(g, row):
     """Small pointer moves down until the horizon stands at `row` from the top or above; each
-    move is followed until the view has answered it. Returns the horizon's row."""
+    move is followed until the game reports the view at rest. Returns the horizon's row."""
+    g.wait_still("the view at rest before tilting")
     h = horizon(g.screenshot())
     for _ in range(120):
         if h <= row:
             break
         g.move_relative(0, 2)
-        seen = g.wait_view(lambda s: horizon(s) != h, timeout=5)
-        if seen is not None:
-            h = horizon(seen)
+        g.wait_still("the tilt acted on")
+        h = horizon(g.screenshot())
     return horizon(g.screenshot("tilted"))
 
 
