@@ -90,7 +90,7 @@ TEST(CartKept, ARestoredCartStandsWhereItWasFacingTheSameWay) {
     Terrain terrain(0, 0);
     RailManager rails(&terrain);
     for (int z = 5; z <= 12; ++z) rails.addRail(3, 10, z);
-    rails.placeCart(3, 11, 6);
+    rails.placeCart({3, 11, 6});
     rails.cartSpeed = -4.0f;  // driven backward along z for a while
     for (int i = 0; i < 5; ++i) rails.advanceCart(16.0f);
     const CartRecord kept = rails.cartRecord();
