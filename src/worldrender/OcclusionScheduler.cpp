@@ -12,8 +12,8 @@ constexpr int kChunksPerRow = 16;  // chunk index cx * 16 + cz
 }
 
 OcclusionScheduler::OcclusionScheduler(int chunks, int sectionsPerChunk_, BoxOf box)
-    : sectionsPerChunk(sectionsPerChunk_),
-      chunkSlots(chunks * sectionsPerChunk_),
+    : chunkSlots(chunks * sectionsPerChunk_),
+      sectionsPerChunk(sectionsPerChunk_),
       boxOf(std::move(box)),
       queries(std::make_unique<OcclusionQueries>(chunks * sectionsPerChunk_ + chunks)),
       shownLastFrame(static_cast<size_t>(chunks * sectionsPerChunk_), 0),

@@ -14,7 +14,7 @@ sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e"), os.path.join(HERE, "..", 
 from harness import Game  # noqa: E402
 import menu_views as mv  # noqa: E402
 import route  # noqa: E402
-from full_disk import (SET, SKY, H, W, fill, message_pixels, near, old_world, run_as_root,  # noqa: E402
+from full_disk import (SAVED_SET, SKY, H, W, fill, message_pixels, near, old_world, run_as_root,  # noqa: E402
                        shows_message, small_disk, snapshot)
 
 CONF = b"autosave.seconds = 2\n"
@@ -48,7 +48,7 @@ def main(t):
         # The set on disk is the last one that was stored whole: it still holds the world...
         def stored_set():
             now = snapshot(disk)  # a failing save's temporary may come and go: the set is judged
-            return {name: now.get(name) for name in SET}
+            return {name: now.get(name) for name in SAVED_SET}
         before = stored_set()
         t.check(gzip.decompress(before.get(IMAGE, b"")) == gzip.decompress(old_world()[IMAGE]),
                 "the stored image still holds the world")
@@ -63,7 +63,7 @@ def main(t):
         rc = g.close()
         t.check(rc == 0, "the game ends with 0, got %r" % rc)
         left = sorted(snapshot(disk))
-        t.check(left == sorted(SET + ["toggles.settings.gz", "tovarine.conf"]),
+        t.check(left == sorted(SAVED_SET + ["toggles.settings.gz", "tovarine.conf"]),
                 "no temporary is left behind: %r" % left)
 
 

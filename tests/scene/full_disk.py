@@ -20,6 +20,8 @@ SKIP = 77
 SKY = (160, 177, 230)
 MESSAGE = "SAVE FAILED"
 SET = ["World1.dump.gz", "World1.dump.edescr.gz", "World1.dump.entities.gz", "World1.dump.spawnpos.gz"]
+# A save of the running game writes the player's hotbar and cart beside them.
+SAVED_SET = SET + ["World1.dump.hotbar.gz", "World1.dump.cart.gz"]
 
 
 def near(p, q, tolerance):

@@ -301,7 +301,7 @@ EXPECT = {
     "pyramid": (0.9, "sand", sand),
 }
 SKY_BAND = (160, 0, W, 120)
-GROUND = (0, 300, 580, H)
+GROUND = (0, 300, 580, H - 46)  # below the horizon, above the item bar along the bottom edge
 FOG = (160, 177, 220)  # fog colour at full daylight (0.6289, 0.6953, 0.8633)
 
 
@@ -317,7 +317,7 @@ def judge_picture(t, name, shot):
         t.check(sky >= sky_share * samples, "%s: sky colour above the ground (%d of %d samples)" % (name, sky, samples))
     if material:
         n = shot.count(is_material, GROUND, step=2)
-        total = 580 * (H - 300) // 4
+        total = (GROUND[2] - GROUND[0]) * (GROUND[3] - GROUND[1]) // 4
         t.check(n > 0.6 * total, "%s: %s under the eye (%d of %d samples)" % (name, material, n, total))
 
 
