@@ -9,6 +9,7 @@
 #include "core/Vec3.h"
 #include "render/math/Camera.h"
 #include "world/AnimalRecord.h"
+#include "world/ChunkGrid.h"
 
 namespace tov {
 
@@ -77,10 +78,11 @@ private:
 
 template <typename InView>
 void AnimalManager::seeColumn(int cx, int cz, InView inView) {
-    const float x0 = static_cast<float>(cx * 16), z0 = static_cast<float>(cz * 16);
+    const float x0 = static_cast<float>(cx * kChunkSize), z0 = static_cast<float>(cz * kChunkSize);
     const Vec3& eye = camera_->position;
     for (Animal& a : animals) {
-        if (!(a.x >= x0 && a.x < x0 + 16.0f && a.z >= z0 && a.z < z0 + 16.0f)) continue;
+        constexpr float kSide = static_cast<float>(kChunkSize);
+        if (!(a.x >= x0 && a.x < x0 + kSide && a.z >= z0 && a.z < z0 + kSide)) continue;
         a.labelVisible = visibleInFrustum(a) ? 1 : 0;
         if (!a.labelVisible) continue;
         inView(static_cast<const Animal&>(a));

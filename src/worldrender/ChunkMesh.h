@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/Vec3.h"
+#include "world/ChunkGrid.h"
 #include "world/TerrainEntity.h"
 
 namespace tov {
@@ -89,7 +90,7 @@ struct SectionFloats {
 };
 
 // Section index of the whole world: chunk (cx, cz), section s.
-constexpr int worldSectionIndex(int cx, int cz, int s) { return (cx * 16 + cz) * kSectionCount + s; }
+constexpr int worldSectionIndex(int cx, int cz, int s) { return chunkIndex(cx, cz) * kSectionCount + s; }
 
 // The light records near each chunk column (index cx * 16 + cz), gathered in one walk of the
 // entity list: what meshing many sections needs instead of a walk per section.

@@ -94,7 +94,7 @@ void ChunkMeshRenderer::buildAroundEye() {
         float* room(int section, int floats, const FaceGroups& groups) override {
             const int c = section / kSectionCount, s = section % kSectionCount;
             ChunkMesh& chunk = *renderer->chunks[c];
-            if (std::abs(c / 16 - ex) > kMeshedAtOnce || std::abs(c % 16 - ez) > kMeshedAtOnce) {
+            if (std::abs(c / kChunksPerSide - ex) > kMeshedAtOnce || std::abs(c % kChunksPerSide - ez) > kMeshedAtOnce) {
                 chunk.leavePending(s, groups);
                 return nullptr;  // prepared only
             }
@@ -104,8 +104,8 @@ void ChunkMeshRenderer::buildAroundEye() {
         }
     } sink;
     sink.renderer = this;
-    sink.ex = static_cast<int>(camera->position.x) / 16;
-    sink.ez = static_cast<int>(camera->position.z) / 16;
+    sink.ex = chunkOf(static_cast<int>(camera->position.x));
+    sink.ez = chunkOf(static_cast<int>(camera->position.z));
     meshWorld(*terrain, meshingThreads(), sink, sky->daylight);
     for (int section : sink.mapped) {
         ChunkMesh& chunk = *chunks[section / kSectionCount];
@@ -154,18 +154,19 @@ int ChunkMeshRenderer::loadedCount() const {
 }
 
 void ChunkMeshRenderer::createChunk(int cx, int cz, bool sectionsFollow) {
-    const int i = cx * 16 + cz;
-    chunks[i] = sectionsFollow ? std::make_unique<ChunkMesh>(gl, terrain, sky, 16 * cx, 16 * cx + 16, 16 * cz,
-                                                             16 * cz + 16, ChunkMesh::EmptySections{})
-                               : std::make_unique<ChunkMesh>(gl, terrain, sky, 16 * cx, 16 * cx + 16, 16 * cz,
-                                                             16 * cz + 16, performanceMode);
+    const int i = chunkIndex(cx, cz);
+    const int x0 = kChunkSize * cx, z0 = kChunkSize * cz;
+    chunks[i] = sectionsFollow ? std::make_unique<ChunkMesh>(gl, terrain, sky, x0, x0 + kChunkSize, z0,
+                                                             z0 + kChunkSize, ChunkMesh::EmptySections{})
+                               : std::make_unique<ChunkMesh>(gl, terrain, sky, x0, x0 + kChunkSize, z0,
+                                                             z0 + kChunkSize, performanceMode);
     chunks[i]->quadIndices = quadIndices.get();
-    batches[i] = std::make_unique<EntityBatch>(gl, terrain, rails, 16 * cx, 16 * cx + 16, 16 * cz, 16 * cz + 16);
+    batches[i] = std::make_unique<EntityBatch>(gl, terrain, rails, x0, x0 + kChunkSize, z0, z0 + kChunkSize);
     batches[i]->rebuild(sky->daylight);
 }
 
 void ChunkMeshRenderer::deleteChunk(int cx, int cz) {
-    const int i = cx * 16 + cz;
+    const int i = chunkIndex(cx, cz);
     chunks[i].reset();
     batches[i].reset();
 }
@@ -177,8 +178,8 @@ bool ChunkMeshRenderer::withinRadius(int cx, int cz) const {
 void ChunkMeshRenderer::update(const Vec3* position) {
     if (performanceMode) return;
     cameraHeight = static_cast<int>(position->y);
-    const int cx = static_cast<int>(position->x) / 16;
-    const int cz = static_cast<int>(position->z) / 16;
+    const int cx = chunkOf(static_cast<int>(position->x));
+    const int cz = chunkOf(static_cast<int>(position->z));
     if (cx < 0 || cz < 0 || cx > 272 || cz > 272) return;
     if (inGrid(cx, cz) && !isLoaded(cx, cz)) createChunk(cx, cz);
 
@@ -212,11 +213,12 @@ void ChunkMeshRenderer::blockChanged(const TerrainChange& change) {
     const int cz = static_cast<int>(p.z * 0.0625f);
     queueChange(cx, cz, entity, p.y);
     // A cell on a chunk edge also changes which faces the neighbour chunk shows.
-    const int lx = p.x % 16, lz = p.z % 16;
+    const int lx = p.x % kChunkSize, lz = p.z % kChunkSize;
+    constexpr int kLast = kChunkSize - 1;
     if (lx == 0 && cx > 0) queueChange(cx - 1, cz, entity, -1);
-    if (lx == 15 && cx + 1 < 16) queueChange(cx + 1, cz, entity, -1);
+    if (lx == kLast && cx + 1 < kChunksPerSide) queueChange(cx + 1, cz, entity, -1);
     if (lz == 0 && cz > 0) queueChange(cx, cz - 1, entity, -1);
-    if (lz == 15 && cz + 1 < 16) queueChange(cx, cz + 1, entity, -1);
+    if (lz == kLast && cz + 1 < kChunksPerSide) queueChange(cx, cz + 1, entity, -1);
 }
 
 bool ChunkMeshRenderer::relightStep() {
@@ -275,8 +277,8 @@ void ChunkMeshRenderer::processLoads() {
 bool ChunkMeshRenderer::prepareFrame() {
     const bool stepped = relightStep();
     processChanges();
-    eyeChunkX = static_cast<int>(camera->position.x) / 16;
-    eyeChunkZ = static_cast<int>(camera->position.z) / 16;
+    eyeChunkX = chunkOf(static_cast<int>(camera->position.x));
+    eyeChunkZ = chunkOf(static_cast<int>(camera->position.z));
     processLoads();
     return stepped;
 }
@@ -302,7 +304,7 @@ bool ChunkMeshRenderer::drawChunks() {
                                    eye.z >= b[2] && eye.z <= b[5];
             if (!eyeInside && !frustum.containsBox(b[0], b[1], b[2], b[3], b[4], b[5])) continue;
             const float dx = 0.5f * (b[0] + b[3]) - eye.x, dz = 0.5f * (b[2] + b[5]) - eye.z;
-            nearFirst.push_back({dx * dx + dz * dz, cx * 16 + cz});
+            nearFirst.push_back({dx * dx + dz * dz, chunkIndex(cx, cz)});
             drawn.push_back({cx, cz});
         }
     }
@@ -341,7 +343,7 @@ void ChunkMeshRenderer::drawEntities() {
     entityBoxes.clear();
     for (const ChunkCoord& c : drawn) {
         const EntityBatch* b = batch(c.cx, c.cz);
-        if (!b->empty) entityBoxes.push_back({c.cx * 16 + c.cz, b->box});
+        if (!b->empty) entityBoxes.push_back({chunkIndex(c.cx, c.cz), b->box});
     }
     occlusion->keepShown(entityBoxes, passEye, entitiesShown);
     glEnable(GL_ALPHA_TEST);

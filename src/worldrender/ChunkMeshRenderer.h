@@ -20,6 +20,7 @@
 #include "core/Observable.h"
 #include "core/Vec3.h"
 #include "world/BlockPos.h"
+#include "world/ChunkGrid.h"
 #include "world/TerrainChange.h"
 #include "worldrender/OcclusionScheduler.h"
 
@@ -35,8 +36,6 @@ class RailNetwork;
 class Terrain;
 struct Sky;
 
-constexpr int kChunksPerSide = 16;
-constexpr int kChunkCount = kChunksPerSide * kChunksPerSide;
 
 struct ChunkCoord {
     int cx = 0;
