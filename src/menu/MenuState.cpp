@@ -3,7 +3,10 @@
 #include "menu/MenuState.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "core/Clock.h"
 #include "core/MessageLine.h"
@@ -43,7 +46,13 @@ MenuState::MenuState(StateManager* stateManager, bool cameFromGame, Settings& se
     platform_.setBlending(true);
     platform_.setCursorVisible(true);
     platform_.setInputGrabbed(false);
-    loadSettings(settings_);
+    std::vector<std::string> warnings;
+    loadSettings(settings_, &warnings);
+    for (const std::string& w : warnings) {
+        std::printf("%s\n", w.c_str());
+        postMessage(w);
+    }
+    std::fflush(stdout);
 }
 
 MenuState::~MenuState() = default;

@@ -16,7 +16,23 @@ constexpr size_t kTogglesSize = 3;
 
 }  // namespace
 
-void loadSettings(Settings& settings) {
+namespace {
+
+// A name taken by something that is not a file: said, never read.
+void sayIfOdd(const char* name, std::vector<std::string>* warnings) {
+    if (!warnings || fileExists(name) || !nameTaken(name)) return;
+    StoredRead why;
+    uint8_t none = 0;
+    readCompressed(name, &none, 0, &why);  // opened without blocking and refused, or missing
+    if (why.status == StoredStatus::Missing) return;
+    warnings->push_back("Warning: " + storedFileName(name) + ": " + describe(why) + "; its settings keep their values");
+}
+
+}  // namespace
+
+void loadSettings(Settings& settings, std::vector<std::string>* warnings) {
+    sayIfOdd(kGeneralFile, warnings);
+    sayIfOdd(kTogglesFile, warnings);
     // Each field is taken only when the file delivered all of its bytes; a short or corrupt
     // file leaves the rest at the values in memory. Values are taken without a range test.
     if (fileExists(kGeneralFile)) {

@@ -1,4 +1,7 @@
 // The two settings files and the world-slot operations.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
 
 #include "MenuTestSupport.h"
@@ -100,6 +103,25 @@ TEST_F(SettingsFiles, ShortCorruptAndMissingFilesLeaveTheOtherSettingsAlone) {
         EXPECT_EQ(loaded.animalsOff, c.animals);
         EXPECT_EQ(loaded.soundOff, c.sound);
     }
+}
+
+// A FIFO or a folder under a settings file's name is said and never read (a FIFO without a
+// writer would hold the menu for good); the settings keep their values.
+TEST_F(SettingsFiles, WhatIsNoFileUnderASettingsNameIsSaidAndLeftAlone) {
+    ASSERT_EQ(::mkfifo(storedFileName("general.settings").c_str(), 0644), 0);
+    ASSERT_EQ(::mkdir(storedFileName("toggles.settings").c_str(), 0755), 0);
+    Settings loaded;
+    loaded.viewDistance = 3;
+    loaded.nightOff = 1;
+    std::vector<std::string> warnings;
+    loadSettings(loaded, &warnings);
+    EXPECT_EQ(loaded.viewDistance, 3);
+    EXPECT_EQ(loaded.nightOff, 1);
+    EXPECT_EQ(warnings, std::vector<std::string>(
+                            {"Warning: general.settings.gz: a FIFO, not a file; its settings keep their values",
+                             "Warning: toggles.settings.gz: a folder, not a file; its settings keep their values"}));
+    ::unlink(storedFileName("general.settings").c_str());
+    ::rmdir(storedFileName("toggles.settings").c_str());
 }
 
 using WorldSlots = MenuTest;
