@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "render/math/Picking.h"
 #include "world/BlockCatalogue.h"
 #include "world/Face.h"
 #include "world/Terrain.h"
@@ -221,8 +222,12 @@ void Aim::pickAlong(const Ray& ray, const std::vector<BlockPos>& candidates) {
 
 float Aim::targetDistance() const {
     if (!hasTarget_) return std::numeric_limits<float>::max();
-    const Vec3 corner(static_cast<float>(target_.x), static_cast<float>(target_.y), static_cast<float>(target_.z));
-    return length(corner - camera_.position);
+    // To the point where the ray enters the target cell, not to the cell's corner, which can
+    // lie a whole cell behind the aimed face: an animal just behind that face stays hidden.
+    const Vec3 lo(static_cast<float>(target_.x), static_cast<float>(target_.y), static_cast<float>(target_.z));
+    Vec3 entry = hitPoint_;  // the pick's own point, should the ray only graze the cell
+    rayEntersBox(ray(), lo, lo + Vec3(1.0f, 1.0f, 1.0f), entry);
+    return length(entry - camera_.position);
 }
 
 }  // namespace tov

@@ -75,8 +75,8 @@ public:
     const BlockPos* target() const { return hasTarget_ ? &target_ : nullptr; }
     int face() const { return face_; }
     Vec3 hitPoint() const { return hitPoint_; }
-    // Distance from the eye to the integer corner of the target cell, or the largest float
-    // when nothing is aimed at.
+    // Distance from the eye to the point where ray() enters the target cell, or the largest
+    // float when nothing is aimed at.
     float targetDistance() const;
     // The ray through the aiming point as the camera stands now: the one each pick follows,
     // and the one an animal strike follows.

@@ -65,7 +65,8 @@ TerrainEntity record(const BlockPos& cell, int kind, int face) {
 
 }  // namespace
 
-bool BlockActions::makeRoomForBody(int item, const BlockPos& cell) {
+bool BlockActions::bodyAllows(int item, const BlockPos& cell, bool& lift) const {
+    lift = false;
     const Vec3 eye = camera->position;
     const int ex = cellCoordinate(eye.x), ey = cellCoordinate(eye.y), ez = cellCoordinate(eye.z);
     const int x = cell.x, y = cell.y, z = cell.z;
@@ -73,11 +74,16 @@ bool BlockActions::makeRoomForBody(int item, const BlockPos& cell) {
     if (!bodyItem || ex != x || ez != z) return true;
     if (y == ey - 1) {
         if (!terrain->isPassable(ex, cellCoordinate(eye.y + 1.0f), ez)) return false;
-        camera->setPosition(Vec3(eye.x, eye.y + 1.0f, eye.z));
+        lift = true;
     } else if (y == ey) {
         return false;
     }
     return true;
+}
+
+void BlockActions::liftEye() {
+    const Vec3 eye = camera->position;
+    camera->setPosition(Vec3(eye.x, eye.y + 1.0f, eye.z));
 }
 
 void BlockActions::toggleDoor(const BlockPos& target, int face) {
@@ -100,7 +106,7 @@ void BlockActions::toggleDoor(const BlockPos& target, int face) {
     if (t.addEntity(e) && lan) lan->entityAdded(e);
 }
 
-bool BlockActions::placeEntity(const BlockPos& target, int item, const BlockPos& into, int face) {
+bool BlockActions::placeEntity(const BlockPos& target, int item, const BlockPos& into, int face, bool lift) {
     const int x = into.x, y = into.y, z = into.z;
     Terrain& t = *terrain;
     const bool newDoor = item == kItemDoor;
@@ -114,9 +120,12 @@ bool BlockActions::placeEntity(const BlockPos& target, int item, const BlockPos&
 
     const bool neighbour = fillsNeighbour(kind, face);
     const BlockPos cell = neighbour ? into : target;
-    if (kind == kKindRail && rails) rails->addRail(cell.x, cell.y, cell.z);
+    // Nothing changes before the terrain takes the record (it refuses a second record on the
+    // same face and any past the bound of a world): the rail network hears of a rail from the
+    // terrain, and the eye rises over the player's feet only for an entity that is there.
     const TerrainEntity e = record(cell, kind, face);
     if (!t.addEntity(e)) return false;
+    if (lift) liftEye();
     if (lan) lan->entityAdded(e);
 
     if (newDoor) {
@@ -137,7 +146,11 @@ void BlockActions::placeItem(const BlockPos& target, const BlockPos& into, int f
     const bool doorCell = Terrain::inside(target.x, target.y, target.z) &&
                           t.getBlock(target.x, target.y, target.z) == kBlockDoorCell;
     if (!Terrain::inside(x, y, z) || t.getBlock(x, y, z) != kBlockEmpty) return;
-    if (!makeRoomForBody(*selectedItem, into)) return;
+    bool lift = false;
+    if (!bodyAllows(*selectedItem, into, lift)) return;
+    const int chosen = *selectedItem;
+    const bool entityItem = chosen >= kItemFirstEntity && chosen <= kItemDoor;
+    if (lift && (doorCell || !entityItem)) liftEye();
 
     // A click on a door toggles it whatever is held, and the door becomes the held item; the
     // toggle changes no block and gives no feedback.
@@ -146,9 +159,8 @@ void BlockActions::placeItem(const BlockPos& target, const BlockPos& into, int f
         toggleDoor(target, face);
         return;
     }
-    const int chosen = *selectedItem;
-    if (chosen >= kItemFirstEntity && chosen <= kItemDoor) {
-        if (!placeEntity(target, chosen, into, face)) return;
+    if (entityItem) {
+        if (!placeEntity(target, chosen, into, face, lift)) return;
     } else if (chosen == kItemIgniter) {
         if (!lan) {
             addCloud(into, kItemIgniter, t.groundHeight(x, y, z));

@@ -52,13 +52,17 @@ public:
 
 private:
     // False when the item may not go into `cell` because the player stands there: never into
-    // the head; into the feet only with room above the head, and the player is lifted onto it.
-    bool makeRoomForBody(int item, const BlockPos& cell);
+    // the head; into the feet only with room above the head, and then lift is set: the player
+    // must be lifted onto it.
+    bool bodyAllows(int item, const BlockPos& cell, bool& lift) const;
+    // The eye rises by exactly 1.0, so that what was placed at the feet goes under the player.
+    void liftEye();
     // Opens or closes the door whose cell was clicked.
     void toggleDoor(const BlockPos& target, int face);
-    // Puts an entity item (64..70) against `face`; false when its face rule or the terrain
+    // Puts an entity item (64..70) against `face`, lifting the eye (when lift is set) once the
+    // terrain took the entity; false, with nothing changed, when its face rule or the terrain
     // refuses it.
-    bool placeEntity(const BlockPos& target, int item, const BlockPos& into, int face);
+    bool placeEntity(const BlockPos& target, int item, const BlockPos& into, int face, bool lift);
     void addCloud(const BlockPos& cell, int item, int groundRow);
     void placeFeedback();
     void announceBlock(const BlockPos& cell);

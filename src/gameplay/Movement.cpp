@@ -243,18 +243,15 @@ void Movement::update(unsigned dt, bool sneak) {
     camera->clampPosition(Vec3(1.0f, 1.0f, 1.0f), Vec3(255.0f, 69.0f, 255.0f));
 }
 
-void Movement::look(int dx, int dy, unsigned dt) {
-    // The turn grows with the frame time, but a frame's mouse motion grows with it already: on
-    // a slow machine (or the 2000 ms frame after loading) one pixel turned degrees, and a long
-    // motion past straight up or down was refused whole. Frames up to 20 ms turn as they always
-    // did; longer ones turn as a 20 ms frame. The player's sensitivity scales both turns; at 1
-    // the angles are exactly the plain ones.
-    constexpr unsigned kLongestLookFrame = 20;
-    dt = std::min(dt, kLongestLookFrame);
-    const float factor = mouseSensitivity;
+void Movement::look(int dx, int dy, unsigned) {
+    // A frame's mouse motion grows with its time already, so the turn follows the motion alone:
+    // each pixel turns as far as it did at the main loop's 12 ms frame, however long the frame
+    // lasted. The player's sensitivity scales both turns.
+    constexpr float kRadiansPerPixel = 0.00025f * 12.0f;
+    const float perPixel = kRadiansPerPixel * mouseSensitivity;
     if (mouseInvert) dy = -dy;
-    if (dx != 0) camera->rotate(kWorldUp, -static_cast<float>(dx) * 0.00025f * static_cast<float>(dt) * factor);
-    if (dy != 0) camera->rotate(camera->right, -static_cast<float>(dy) * 0.00025f * static_cast<float>(dt) * factor);
+    if (dx != 0) camera->rotate(kWorldUp, -static_cast<float>(dx) * perPixel);
+    if (dy != 0) camera->rotate(camera->right, -static_cast<float>(dy) * perPixel);
 }
 
 void Movement::boardCart(const Vec3& cartPosition) {

@@ -19,8 +19,9 @@ public:
     // Once per frame, before anything else of the world: cart riding, boarding, gravity,
     // jumps and the clamp of the eye to (1, 1, 1)..(255, 69, 255).
     void update(unsigned dt, bool sneak);
-    // Mouse look: yaw about (0, 1, 0), then pitch about the camera's right vector, scaled by
-    // the player's mouse sensitivity, the pitch flipped when the mouse is inverted.
+    // Mouse look: yaw about (0, 1, 0), then pitch about the camera's right vector, 0.003 rad a
+    // pixel scaled by the player's mouse sensitivity, the pitch flipped when the mouse is
+    // inverted. The turn depends on the motion only, never on the frame time dt.
     void look(int dx, int dy, unsigned dt);
     // Step along direction (horizontal on foot, with pitch while flying); may grab a ladder.
     void walk(const Vec3& direction, int sign, bool sneak, unsigned amount);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "world/BlockCatalogue.h"
 #include "world/Terrain.h"
 
 namespace tov {
@@ -11,7 +12,25 @@ namespace {
 
 }  // namespace
 
-RailManager::RailManager(Terrain* terrain) : RailNetwork(terrain) {}
+RailManager::RailManager(Terrain* terrain) : RailNetwork(terrain), terrain_(terrain) {
+    if (terrain_) terrain_->attach(this);
+}
+
+RailManager::~RailManager() {
+    if (terrain_) terrain_->detach(this);
+}
+
+void RailManager::update(const TerrainChange* change) {
+    if (!change->entity || change->kind != kKindRail) return;
+    const BlockPos& c = change->cell;
+    if (!change->removed) {
+        addRail(c.x, c.y, c.z);
+        return;
+    }
+    // The record being removed is still in the terrain's list: the cell keeps its rail while
+    // another rail record lies there too.
+    if (terrain_->findEntities(c.x, c.y, c.z, kKindRail).size() <= 1) removeRail(c.x, c.y, c.z);
+}
 
 bool RailManager::removeRail(const BlockPos& cell) {
     const int x = cell.x, y = cell.y, z = cell.z;
@@ -74,7 +93,9 @@ Vec3 RailManager::advanceCart(float dt) {
         distance -= kLongestStep;
     }
     step(sign, distance);
-    cartSpeed *= 0.97f;  // friction per frame
+    // Friction takes 3 % every 12 ms of frame time (a frame of the main loop's own rate loses
+    // exactly 3 %), so the cart's top speed and how far it coasts do not grow with frame time.
+    cartSpeed *= std::pow(0.97f, dt / 12.0f);
     return cartPosition;
 }
 

@@ -140,7 +140,7 @@ bool Terrain::addEntity(const TerrainEntity& e) {
     // Observers get the cell position; the record itself may move if one of them adds more.
     const BlockPos at{e.x, e.y, e.z};
     const bool light = e.kind == kKindLight;
-    const TerrainChange entityChange{at, true};
+    const TerrainChange entityChange{at, true, e.kind, false};
     notify(&entityChange);
     if (light) {  // a light also changes the brightness of the blocks around it
         const TerrainChange blockChange{at, false};
@@ -159,7 +159,7 @@ bool Terrain::removeEntities(int x, int y, int z, int face) {
     const BlockPos at{x, y, z};
     for (const Indexed& r : doomed) {
         // Notify first, unlink afterwards: observers still find the record in the list.
-        const TerrainChange entityChange{at, true};
+        const TerrainChange entityChange{at, true, r.e.kind, true};
         notify(&entityChange);
         if (r.e.kind == kKindLight) {
             const TerrainChange blockChange{at, false};

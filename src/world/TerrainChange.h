@@ -10,6 +10,9 @@ namespace tov {
 struct TerrainChange {
     BlockPos cell;
     bool entity = false;
+    // For an entity change: the record's kind, and whether it is being removed (else added).
+    int kind = -1;
+    bool removed = false;
 };
 
 }  // namespace tov

@@ -460,7 +460,7 @@ TEST(AimTest, FollowsTheWorldAfterAnActionAndItsDistanceBoundsAStrike) {
     ASSERT_NE(aim.target(), nullptr);
     EXPECT_EQ(*aim.target(), BlockPos({10, 5, 20}));
     EXPECT_EQ(aim.face(), FaceNegZ);
-    EXPECT_FLOAT_EQ(aim.targetDistance(), length(Vec3(10, 5, 20) - cam.position));
+    EXPECT_NEAR(aim.targetDistance(), 4.5f, 1e-3f) << "to where the ray enters the block";
 
     // The first block goes: after the action the aim finds the one behind it.
     t.setBlock(10, 5, 20, 0);
@@ -483,6 +483,32 @@ TEST(AimTest, FollowsTheWorldAfterAnActionAndItsDistanceBoundsAStrike) {
         EXPECT_EQ(animals.strike(aim.ray(), aim.targetDistance()), struck);
         EXPECT_EQ(animals.animals[0].health, struck ? 75 : 100);
     }
+}
+
+// Seen from the +z side a block's corner (x, y, z) lies a whole cell behind the face the ray
+// enters: an animal just behind that face, its box reaching into the block's cell, is nearer
+// than the corner but hidden. The block shields it; the distance is where the ray enters.
+TEST(AimTest, ABlockShieldsAnAnimalJustBehindTheAimedFace) {
+    Terrain t(0, 0);
+    t.setBlock(10, 5, 21, 3);
+    Camera cam(40.0f, Vec3(10.5f, 5.5f, 25.5f), Vec3(0, 0, -1), Vec3(0, 1, 0), 800, 480);
+    cam.frustum().extractPlanes();
+    Aim aim(t, cam, 400, 240);
+    aim.update();
+    ASSERT_NE(aim.target(), nullptr);
+    ASSERT_EQ(aim.face(), FacePosZ);
+    EXPECT_NEAR(aim.targetDistance(), 3.5f, 1e-3f);
+
+    AnimalManager animals(&cam, &t, false);
+    Animal a;
+    a.x = 10.5f;
+    a.y = 5.75f;
+    a.z = 20.8f;  // its box reaches z = 21.175, inside the block's cell
+    animals.animals.push_back(a);
+    animals.markVisibleInColumn(0, 1);
+    ASSERT_TRUE(animals.animals[0].labelVisible);
+    EXPECT_FALSE(animals.strike(aim.ray(), aim.targetDistance()));
+    EXPECT_EQ(animals.animals[0].health, 100);
 }
 
 }  // namespace

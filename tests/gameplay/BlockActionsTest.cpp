@@ -114,6 +114,30 @@ TEST_F(BlockActionsTest, RefusalsChangeNothingAndAreSilent) {
     EXPECT_FALSE(hud->swing.active);
 }
 
+// In a world that holds all the records it can, an entity click changes nothing anywhere: no
+// rail joins the network (the cart finds none to stand on), the eye is not lifted for a light
+// at the feet, nothing is announced or played. Once a record goes there is room for the rail.
+TEST_F(BlockActionsTest, AnEntityTheWorldHasNoRoomForLeavesNoTrace) {
+    actions->lan = &lan;
+    for (int i = 0; terrain->entityCount() < static_cast<size_t>(kMaxEntities); ++i)
+        terrain->addEntity(TerrainEntity{i % 256, 40 + (i / 256) % 24, i / 6144, kKindCube, FaceTop});
+    place(69, {5, 1, 5}, FaceTop);
+    EXPECT_FALSE(rails->hasRail(5, 1, 5));
+    place(200, {5, 1, 5}, FaceTop);
+    EXPECT_FALSE(rails->cartPlaced);
+    place(65, {10, 1, 10}, FaceTop);  // a light into the player's foot cell
+    EXPECT_FLOAT_EQ(eye().y, 3.5f);
+    EXPECT_EQ(block(10, 2, 10), 0);
+    EXPECT_TRUE(lan.log.empty());
+    EXPECT_TRUE(playedSounds().empty());
+    EXPECT_FALSE(hud->dip.active);
+
+    ASSERT_TRUE(terrain->removeEntities(0, 40, 0, kAnyEntity));
+    place(69, {5, 1, 5}, FaceTop);
+    EXPECT_TRUE(rails->hasRail(5, 1, 5));
+    EXPECT_EQ(entitiesAt(5, 1, 5), 1u);
+}
+
 TEST_F(BlockActionsTest, ABlockInTheFeetLiftsThePlayerByOneAndTheHeadIsRefused) {
     // Eye at (10.5, 3.5, 10.5): feet in row 2, head in row 3.
     place(0, {10, 1, 10}, 5);

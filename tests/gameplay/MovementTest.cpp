@@ -310,25 +310,21 @@ TEST_F(MovementTest, MousePitchStopsAtStraightUpAndDown) {
     // Horizontal motion turns about the world axis and adds up in yaw.
     const float yaw = camera->yaw;
     movement->look(100, 0, 10);
-    EXPECT_FLOAT_EQ(camera->yaw - yaw, -0.25f);
+    EXPECT_FLOAT_EQ(camera->yaw - yaw, -0.3f);
 }
 
-// The same mouse motion turns as far on a slow frame as on a 20 ms one: a frame's motion grows
-// with its time already. Up to 20 ms the turn follows the frame time as it always did.
-TEST_F(MovementTest, LongFramesDoNotMultiplyTheMouseTurn) {
-    const struct {
-        unsigned dt;
-        float yawTurn;  // radians for 10 pixels right
-    } cases[] = {{12, -0.03f}, {20, -0.05f}, {100, -0.05f}, {2000, -0.05f}};
-    for (const auto& c : cases) {
+// The same mouse motion turns as far on any frame: 0.003 rad a pixel, the turn of a 12 ms frame,
+// whether the frame lasted a millisecond, 12, or two seconds (a frame's motion grows with its
+// time already).
+TEST_F(MovementTest, TheMouseTurnFollowsTheMotionNotTheFrameTime) {
+    for (unsigned dt : {1u, 12u, 20u, 100u, 2000u}) {
         Camera fresh(40.0f, eye(), Vec3(0, 0, 1), Vec3(0, 1, 0));
         Movement m(&fresh, terrain.get(), rails.get());
-        m.look(10, 0, c.dt);
-        EXPECT_FLOAT_EQ(fresh.yaw, c.yawTurn) << c.dt;
-        // Straight down by small motions at 250 ms frames: every one is taken, none refused.
+        m.look(10, 0, dt);
+        EXPECT_FLOAT_EQ(fresh.yaw, -0.03f) << dt;
         const float before = fresh.forward.y;
-        m.look(0, 10, 250);
-        EXPECT_NEAR(std::asin(fresh.forward.y) - std::asin(before), -0.05f, 1e-3f) << c.dt;
+        m.look(0, 10, dt);
+        EXPECT_NEAR(std::asin(fresh.forward.y) - std::asin(before), -0.03f, 1e-4f) << dt;
     }
 }
 
@@ -338,11 +334,11 @@ TEST_F(MovementTest, MouseSensitivityScalesTheLookAndInvertFlipsThePitch) {
     struct Case {
         float sensitivity;
         bool invert;
-        float yawTurn;  // radians for 100 pixels right at 10 ms
+        float yawTurn;  // radians for 100 pixels right
         bool looksUp;   // after moving the mouse down
     };
-    const Case cases[] = {{1.0f, false, -0.25f, false}, {2.0f, false, -0.5f, false},
-                          {0.5f, true, -0.125f, true}, {1.0f, true, -0.25f, true}};
+    const Case cases[] = {{1.0f, false, -0.3f, false}, {2.0f, false, -0.6f, false},
+                          {0.5f, true, -0.15f, true}, {1.0f, true, -0.3f, true}};
     for (const Case& c : cases) {
         Camera fresh(40.0f, eye(), Vec3(0, 0, 1), Vec3(0, 1, 0));
         Movement m(&fresh, terrain.get(), rails.get());
@@ -355,7 +351,7 @@ TEST_F(MovementTest, MouseSensitivityScalesTheLookAndInvertFlipsThePitch) {
         EXPECT_EQ(fresh.forward.y > before, c.looksUp) << c.sensitivity << " " << c.invert;
         // Pitch scales too: twice the sensitivity, twice the angle (small angles).
         const float pitch = std::asin(fresh.forward.y) - std::asin(before);
-        EXPECT_NEAR(std::fabs(pitch), 0.05f * c.sensitivity, 1e-3f) << c.sensitivity;
+        EXPECT_NEAR(std::fabs(pitch), 0.06f * c.sensitivity, 1e-3f) << c.sensitivity;
     }
 }
 

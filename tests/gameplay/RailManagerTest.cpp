@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gameplay/RailManager.h"
+#include "world/BlockCatalogue.h"
 #include "world/Terrain.h"
 
 namespace tov {
@@ -70,6 +71,38 @@ TEST_F(RailManagerTest, StartsFromTheTerrainsRailEntities) {
     EXPECT_FALSE(rails.cartPlaced);
     EXPECT_EQ(rails.dirX, 1.0f);
     EXPECT_EQ(rails.dirZ, 1.0f);
+}
+
+// The network follows the terrain's rail records whoever adds or removes them (the player, the
+// other side of a LAN game, a block removal): a record added joins, a removed one leaves and
+// takes the cart when it stood there; other kinds do not count, and a cell keeps its rail while
+// a second rail record lies there. A manager that has ended hears nothing more.
+TEST_F(RailManagerTest, RailsFollowTheTerrainsRailRecords) {
+    RailManager rails(&terrain);
+    for (int x = 5; x <= 7; ++x) ASSERT_TRUE(terrain.addEntity(TerrainEntity{x, 10, 5, kKindRail, FaceTop}));
+    ASSERT_TRUE(terrain.addEntity(TerrainEntity{8, 10, 5, kKindLadder, FaceNegX}));
+    EXPECT_TRUE(rails.hasRail(5, 10, 5) && rails.hasRail(6, 10, 5) && rails.hasRail(7, 10, 5));
+    EXPECT_FALSE(rails.hasRail(8, 10, 5));
+    EXPECT_EQ(rails.railShape(6, 10, 5), RailNetwork::AlongX);
+
+    rails.placeCart(6, 11, 5);
+    ASSERT_TRUE(terrain.removeEntities(5, 10, 5, kAnyEntity));
+    EXPECT_FALSE(rails.hasRail(5, 10, 5));
+    EXPECT_TRUE(rails.cartPlaced) << "another rail: the cart stays";
+    ASSERT_TRUE(terrain.removeEntities(6, 10, 5, FaceTop));
+    EXPECT_FALSE(rails.hasRail(6, 10, 5));
+    EXPECT_FALSE(rails.cartPlaced) << "the rail under the cart takes it away";
+
+    ASSERT_TRUE(terrain.addEntity(TerrainEntity{7, 10, 5, kKindRail, FaceNegZ}));  // a second record
+    ASSERT_TRUE(terrain.removeEntities(7, 10, 5, FaceNegZ));
+    EXPECT_TRUE(rails.hasRail(7, 10, 5));
+    ASSERT_TRUE(terrain.removeEntities(8, 10, 5, kAnyEntity));
+    EXPECT_TRUE(rails.hasRail(7, 10, 5));
+    {
+        RailManager ended(&terrain);
+    }
+    ASSERT_TRUE(terrain.addEntity(TerrainEntity{9, 10, 5, kKindRail, FaceTop}));
+    EXPECT_TRUE(rails.hasRail(9, 10, 5));
 }
 
 TEST_F(RailManagerTest, RemovingRailsAndTheCart) {
@@ -170,9 +203,30 @@ TEST_F(RailManagerTest, CartRunsAlongAStraightLineAndStopsOnTheLastRail) {
     EXPECT_FALSE(ride.offRail);
     EXPECT_EQ(ride.cells, (std::vector<C>{C{9, 5}, C{8, 5}, C{7, 5}, C{6, 5}, C{5, 5}}));
 
-    // Left alone, friction takes 3 % a frame.
+}
+
+// Friction takes 3 % per 12 ms of frame time: the same time cut into frames of any length
+// slows the cart alike, and frames up to a tenth of a second let it coast about equally far
+// (at 3 % a frame, 100 ms frames coasted more than twice as far).
+TEST_F(RailManagerTest, FrictionFollowsTheFrameTimeNotTheFrameCount) {
+    const std::vector<float> cases[] = {std::vector<float>(100, 12.0f), std::vector<float>(12, 100.0f),
+                                        std::vector<float>(1200, 1.0f), {600.0f, 12.0f, 588.0f}};
+    const float expected = 3.0f * std::pow(0.97f, 100.0f);  // 1200 ms
+    float coasted[4];
+    for (int i = 0; i < 4; ++i) {
+        RailManager rails(&terrain);
+        for (int x = 0; x < 256; ++x) rails.addRail(x, 10, 5);
+        rails.placeCart(6, 11, 5);
+        rails.cartSpeed = 3.0f;
+        for (float dt : cases[i]) rails.advanceCart(dt);
+        EXPECT_NEAR(rails.cartSpeed, expected, expected * 1e-3f) << i;
+        coasted[i] = rails.cartPosition.x - 6.0f;
+    }
+    for (int i = 1; i < 3; ++i) EXPECT_NEAR(coasted[i], coasted[0], 0.1f) << i;
+    // At the loop's own 12 ms a frame nothing changed: 3 % a frame.
+    RailManager rails(&terrain);
     rails.cartSpeed = 1.0f;
-    rails.advanceCart(16.0f);
+    rails.advanceCart(12.0f);
     EXPECT_FLOAT_EQ(rails.cartSpeed, 0.97f);
 }
 

@@ -347,6 +347,31 @@ TEST(Picking, NearestHitOverAList) {
     }
 }
 
+TEST(Picking, WhereARayEntersABox) {
+    const Vec3 lo(2, 3, 4), hi(3, 4, 5);
+    const float r = 1.0f / std::sqrt(2.0f);
+    struct Case {
+        const char* what;
+        Ray ray;
+        bool enters;
+        Vec3 entry;
+    } cases[] = {
+        {"through the -x face", {{0, 3.5f, 4.5f}, {1, 0, 0}}, true, {2, 3.5f, 4.5f}},
+        {"through the +z face, toward -z", {{2.5f, 3.5f, 9}, {0, 0, -1}}, true, {2.5f, 3.5f, 5}},
+        {"down through the top", {{2.25f, 7, 4.75f}, {0, -1, 0}}, true, {2.25f, 4, 4.75f}},
+        {"slanting through the top, not the corner", {{2.5f, 5, 3.5f}, {0, -r, r}}, true, {2.5f, 4, 4.5f}},
+        {"from inside: the origin", {{2.5f, 3.5f, 4.5f}, {0, 0, 1}}, true, {2.5f, 3.5f, 4.5f}},
+        {"beside it", {{0, 5.5f, 4.5f}, {1, 0, 0}}, false, {}},
+        {"behind the origin", {{5, 3.5f, 4.5f}, {1, 0, 0}}, false, {}},
+        {"parallel outside a slab", {{2.5f, 3.5f, 0}, {1, 0, 0}}, false, {}},
+    };
+    for (const Case& c : cases) {
+        Vec3 entry(9, 9, 9);
+        EXPECT_EQ(rayEntersBox(c.ray, lo, hi, entry), c.enters) << c.what;
+        if (c.enters) expectVec(entry, c.entry.x, c.entry.y, c.entry.z);
+    }
+}
+
 TEST(Vec3Math, AngleBetween) {
     EXPECT_EQ(angleBetween(Vec3(0, 0, 1), Vec3(0, 0, 0)), 0.0f);
     EXPECT_NEAR(angleBetween(Vec3(0, 0, 1), Vec3(0, 0, 5)), 0.0f, 1e-6f);

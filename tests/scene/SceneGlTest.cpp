@@ -94,7 +94,7 @@ protected:
     void aimAtTheGround() {
         frames(200);
         ASSERT_FALSE(scene->movement().falling);
-        scene->movement().look(0, 5000, 1);  // 1.25 rad down
+        scene->movement().look(0, 417, 1);  // 1.25 rad down
         frames(1);
         ASSERT_NE(scene->aim().target(), nullptr);
     }
@@ -400,15 +400,53 @@ TEST_F(SceneTest, PAndFToggleOncePerPressOtherKeysAreLevelsAndStrafingWaitsOffTh
     EXPECT_FALSE(scene->sneak);
 }
 
-TEST_F(SceneTest, TargetDistanceIsMeasuredToTheTargetCellsCorner) {
+TEST_F(SceneTest, TargetDistanceIsMeasuredToWhereTheRayEntersTheTarget) {
     newFlatWorld();
     frames(2);  // looking along the horizon: nothing within reach
     EXPECT_EQ(scene->aim().target(), nullptr);
     EXPECT_EQ(scene->aim().targetDistance(), std::numeric_limits<float>::max());
     aimAtTheGround();
     const BlockPos t = *scene->aim().target();
-    const Vec3 corner(static_cast<float>(t.x), static_cast<float>(t.y), static_cast<float>(t.z));
-    EXPECT_FLOAT_EQ(scene->aim().targetDistance(), length(corner - scene->camera().position));
+    const Camera& cam = scene->camera();
+    // The ray enters the ground cell through its top face.
+    const float along = (cam.position.y - static_cast<float>(t.y + 1)) / -cam.forward.y;
+    EXPECT_NEAR(scene->aim().targetDistance(), along, 1e-3f);
+}
+
+// An animal standing just behind a wall, its box reaching into the wall's cell: nearer than
+// that cell's corner, further than the face the player aims at. The wall shields it, and the
+// right-click places a block on the wall; without the wall the same click strikes it.
+TEST_F(SceneTest, AWallShieldsAnAnimalJustBehindTheAimedFace) {
+    newFlatWorld();
+    frames(200);
+    ASSERT_FALSE(scene->movement().falling);
+    Terrain& t = scene->terrain();
+    Camera& cam = scene->camera();
+    cam.rotate(Vec3(0.0f, 1.0f, 0.0f), 3.14159265f);  // toward -z
+    const int ex = static_cast<int>(cam.position.x), ey = static_cast<int>(cam.position.y);
+    const int ez = static_cast<int>(cam.position.z);
+    const int wallZ = ez - 2;  // its +z face lies 1.5 ahead of the eye
+    t.setBlock(ex, ey, wallZ, 3);
+    t.setBlock(ex, ey - 1, wallZ - 1, 3);  // the animal stands on this block
+    scene->animals().spawnAt(cam.position.x, cam.position.y + 0.25f, static_cast<float>(wallZ) - 0.2f);
+    frames(1);
+    ASSERT_NE(scene->aim().target(), nullptr);
+    ASSERT_EQ(scene->aim().target()->z, wallZ);
+    Animal& animal = scene->animals().animals.back();
+    ASSERT_TRUE(animal.labelVisible);
+    EXPECT_NEAR(scene->aim().targetDistance(), 1.5f, 0.01f);
+
+    pointer(false, false);
+    pointer(false, true);
+    EXPECT_EQ(animal.health, 100) << "the wall shields the animal";
+    EXPECT_EQ(t.getBlock(ex, ey, wallZ + 1), 1) << "the click places against the wall";
+
+    t.setBlock(ex, ey, wallZ + 1, 0);
+    t.setBlock(ex, ey, wallZ, 0);
+    frames(1);
+    pointer(false, false);
+    pointer(false, true);
+    EXPECT_EQ(animal.health, 75) << "in the open the same click strikes";
 }
 
 }  // namespace

@@ -1,6 +1,31 @@
 #include "render/math/Picking.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace tov {
+
+bool rayEntersBox(const Ray& ray, const Vec3& lo, const Vec3& hi, Vec3& entry) {
+    const float o[3] = {ray.origin.x, ray.origin.y, ray.origin.z};
+    const float d[3] = {ray.direction.x, ray.direction.y, ray.direction.z};
+    const float l[3] = {lo.x, lo.y, lo.z};
+    const float h[3] = {hi.x, hi.y, hi.z};
+    float enter = 0.0f;
+    float leave = std::numeric_limits<float>::infinity();
+    for (int a = 0; a < 3; ++a) {
+        if (d[a] == 0.0f) {
+            if (o[a] < l[a] || o[a] > h[a]) return false;
+            continue;
+        }
+        float t0 = (l[a] - o[a]) / d[a], t1 = (h[a] - o[a]) / d[a];
+        if (t0 > t1) std::swap(t0, t1);
+        enter = std::max(enter, t0);
+        leave = std::min(leave, t1);
+    }
+    if (enter > leave) return false;
+    entry = ray.origin + ray.direction * enter;
+    return true;
+}
 
 bool intersectTriangle(const Ray& ray, const Vec3& a, const Vec3& b, const Vec3& c, Vec3& hit) {
     const Vec3 e1 = b - a;

@@ -10,6 +10,11 @@ namespace tov {
 
 bool intersectTriangle(const Ray& ray, const Vec3& a, const Vec3& b, const Vec3& c, Vec3& hit);
 
+// Where the ray enters the box lo..hi (slab by slab): entry is the first point of the box along
+// the ray, its origin when it starts inside. False when the ray misses the box or leaves it
+// behind its origin.
+bool rayEntersBox(const Ray& ray, const Vec3& lo, const Vec3& hi, Vec3& entry);
+
 // corners: nine floats, A then B then C.
 bool intersectTriangle(const Ray& ray, const float* corners, Vec3& hit);
 
