@@ -41,7 +41,8 @@ void loadAtlas(GLuint& name, const char* path) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     // Clamped, not repeated: a coordinate on the outer edge of a tile in the first or last row
     // or column, rounded a hair past it, must not fetch a texel from the far side of the atlas
-    // (the font) but the tile's own edge texel.
+    // (the font) but the tile's own edge texel. The rows past the atlas that block ids above
+    // 128 name are wrapped where their texture coordinates are made (tileRect).
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     stbi_image_free(pixels);

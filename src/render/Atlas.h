@@ -7,10 +7,11 @@
 namespace tov {
 
 inline constexpr float tileSize = 0.0625f;
+inline constexpr int atlasTiles = 16;  // tiles along each side
 inline constexpr float atlasPixels = 256.0f;
 
 // Creates and binds a texture, decodes path (PNG) to RGBA and uploads it with mipmaps,
-// nearest filtering and repeat wrapping; sets name. A file that is missing or cannot be
+// nearest filtering and clamped to its edges; sets name. A file that is missing or cannot be
 // decoded ends the program with "Unable to load texture: <path>!". The caller owns the name.
 void loadAtlas(GLuint& name, const char* path = "data/texmap.png");
 

@@ -36,8 +36,10 @@ struct TileRect {
     float v(int corner) const { return corner == 0 || corner == 3 ? top : bottom; }
 };
 
+// A row below the atlas's last (the tiles of block ids above 128) wraps round to the tile the
+// repeating atlas shows there, so that the coordinates stay inside the atlas.
 inline TileRect tileRect(int row, int column) {
-    const float left = column * tileSize, top = row * tileSize;
+    const float left = column * tileSize, top = (row % atlasTiles) * tileSize;
     return TileRect{left, left + tileSize, top, top + tileSize};
 }
 

@@ -63,7 +63,7 @@ void BlockExplAnimManager::add(int x, int y, int z, int item, int groundRow) {
     const bool shaded = terrain_ && terrain_->isShaded(x, y, z);
 
     const int col = item % 8;
-    const int row = item / 8;
+    const int row = item / 8 % atlasTiles;  // the rows of ids above 128 wrap round the atlas
     const float t = tileSize;
     const float c = sky_->daylight * (shaded ? 0.5f : 1.0f);
 

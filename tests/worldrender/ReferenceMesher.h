@@ -74,7 +74,7 @@ private:
             if (!open[f]) continue;
             const bool shaded = t_.isShadedByScan(x + step[f][0], y + step[f][1], z + step[f][2]);
             const float shade = faceFactor[f] * (shaded ? 0.5f : 1.0f);
-            int row = (id - 1) / 8, column = (id - 1) % 8;
+            int row = (id - 1) / 8 % 16, column = (id - 1) % 8;  // the atlas repeats below row 15
             if (id == kBlockGrass && f == 4) row = 0, column = 1;
             if (id == kBlockGrass && f < 4) {
                 if (open[5])
