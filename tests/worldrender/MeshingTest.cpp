@@ -569,11 +569,13 @@ TEST_F(Meshing, WorldMeshedOnManyThreadsEqualsSectionsOneByOne) {
 
 // The whole mesh of one fixed world, pinned: the set of faces of every section (what the world
 // looks like), and the floats in the order written (faces grouped by direction, each group in
-// the order cells are met), which the drawing of face groups relies on.
+// the order cells are met), which the drawing of face groups relies on. (Pinned again when the
+// tile rows of ids above 128 came to wrap round the atlas: only their texture rows changed, as
+// the plain reference above shows.)
 TEST_F(Meshing, WorldMeshStaysAsItWas) {
     auto t = bordersWorld();
-    EXPECT_EQ(worldFaceSetFingerprint(*t), 0x89d5131dd1a3f607ull);
-    EXPECT_EQ(worldMeshFingerprint(*t), 0xc550bc605038ea8full);
+    EXPECT_EQ(worldFaceSetFingerprint(*t), 0x94fa11c4aac599adull);
+    EXPECT_EQ(worldMeshFingerprint(*t), 0x5ffc348376cdfc6dull);
 }
 
 // How far the eye lies along the normal of the triangle whose first vertex is at tri (three
