@@ -470,6 +470,15 @@ void LandscapeScene::report(StateReport& out) const {
     waiting.add("unloads", chunks.pendingUnloads().size());
     waiting.add("changes", chunks.pendingChanges().size());
     out.add("chunks", waiting);
+    if (rails_->cartPlaced) {
+        StateReport cart;
+        const Vec3& c = rails_->cartPosition;
+        cart.add("at", {c.x, c.y, c.z});
+        cart.add("speed", rails_->cartSpeed);
+        out.add("cart", cart);
+    } else {
+        out.addNull("cart");
+    }
     const NetManager* net = netManager_.get();
     if (net && net->remoteKnown()) {
         const float* p = net->remotePosition();

@@ -14,28 +14,21 @@ import os
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path[:0] = [HERE, os.path.join(HERE, "..", "gameplay")]
+sys.path[:0] = [HERE]
 import lan_support as lan  # noqa: E402
 
 lan.require_namespace()
 from harness import Display, Game, run_test  # noqa: E402
 import menu_views as mv  # noqa: E402
-from walk_support import Font, readout_position  # noqa: E402
 
 W, H = lan.W, lan.H
 JOIN_Y = H + 24  # the joining player's window sits below the host's
-READOUT_X = 64  # the read-out's left edge at 512 x 360
-FONT = Font()
 # The palette at 512 x 360 (display scale 1.6875): the side column's cell of the rail (item 69),
 # 40.5 pixels a cell from the top at the right edge, and the cart button in the bottom-right
 # corner, 27 pixels square.
 RAIL_CELL = (492, 303)
 CART_BUTTON = (500, 350)
 RAILS = 4
-
-
-def position(shot):
-    return readout_position(FONT, shot, READOUT_X)
 
 
 def use(g):
@@ -49,78 +42,41 @@ def use(g):
         time.sleep(0.3)
 
 
-def still_view(g, name=None):
-    """The view below the read-out, the same over three looks: every pointer move taken."""
-    seen = []
-
-    def still(s):
-        seen.append(s.rgb[90 * W * 3:])
-        return len(seen) >= 3 and seen[-1] == seen[-2] == seen[-3]
-    return g.wait_state(still, name, interval=0.1)
-
-
 def look_straight_down(g):
     """The pitch stops at straight down whatever the view was; small last steps end it within
-    a third of a degree of it."""
+    a third of a degree of it. Returns the report once the view is at rest."""
     use(g)
     for dy, times in ((20, 35), (2, 30)):
         for _ in range(times):
             g.move_relative(0, dy)
             time.sleep(0.03)
-    return still_view(g, "%s-down" % g.label)
+    return g.wait_still("%s looks down" % g.label)
 
 
-def steel(p):
-    """The grey of a rail's steel bars (not the white crosshair or text, not grass or wood)."""
-    r, g, b = p
-    return 90 < r < 235 and abs(r - g) < 16 and abs(g - b) < 24
-
-
-def bar_angle(shot):
-    """Degrees between the steel bars of the rail under the feet and the window's rows (the
-    principal axis of their pixels around the middle of the view, away from the held item and
-    the read-out), or None when too few show. A lone rail runs along x, so
-    the bars lie along the rows when the view looks straight along +z."""
-    import math
-    pts = [(x, y) for y in range(40, 320, 2) for x in range(100, 412, 2) if steel(shot.pixel(x, y))]
-    if len(pts) < 50:
-        return None
-    mx = sum(p[0] for p in pts) / float(len(pts))
-    my = sum(p[1] for p in pts) / float(len(pts))
-    sxx = sum((p[0] - mx) ** 2 for p in pts)
-    syy = sum((p[1] - my) ** 2 for p in pts)
-    sxy = sum((p[0] - mx) * (p[1] - my) for p in pts)
-    return math.degrees(0.5 * math.atan2(2 * sxy, sxx - syy))
-
-
-def face_along_z(g, name):
-    """Turns by small pointer moves until the bars of the rail under the feet lie along the
-    window's rows: the view then looks along +z (the pointer can turn the view on its way
-    between the two windows). Returns the last angle measured."""
-    per_pixel = 0.003 * 180 / 3.14159265  # degrees a pixel turns
-    sign = 1
-    angle = bar_angle(still_view(g))
-    for _ in range(12):
-        if angle is None or abs(angle) <= 0.4:
+def face_along_z(g):
+    """Small pointer turns until the view faces along +z (yaw a whole number of turns) within
+    0.1 degrees: the pointer may have turned the view on its way between the two windows."""
+    per_pixel = 0.003 * 180 / 3.14159265  # degrees of yaw a pixel turns (right lowers it)
+    s = g.wait_still("%s at rest" % g.label)
+    for _ in range(10):
+        off = (s["yaw"] + 180.0) % 360.0 - 180.0
+        if abs(off) <= 0.1:
             break
-        g.move_relative(int(round(sign * angle / per_pixel)) or sign, 0)
-        after = bar_angle(still_view(g, "%s-%s" % (g.label, name)))
-        if after is not None and abs(after) > abs(angle):
-            sign = -sign  # the first turn went the wrong way round
-        angle = after
-    return angle
+        g.move_relative(int(round(off / per_pixel)) or (1 if off > 0 else -1), 0)
+        g.wait_frames()
+        s = g.wait_still("%s turned" % g.label)
+    return (s["yaw"] + 180.0) % 360.0 - 180.0
 
 
 def pick(g, x, y, name):
     """Return opens the palette, a click on (x, y) takes the item, the palette closes."""
     use(g)
-    before = g.screenshot()
     g.key("Return")
-    opened = g.wait_state(lambda s: s.difference(before) > 0.3 * W * H, "%s-palette-%s" % (g.label, name))
+    g.wait_state(lambda s: s["palette"], "%s opens the palette" % g.label)
     g.click_at(x, y)
-    closed = g.wait_state(lambda s: opened is not None and s.difference(opened) > 0.3 * W * H,
-                          "%s-held-%s" % (g.label, name))
-    return opened is not None and closed is not None
+    s = g.wait_state(lambda s: not s["palette"], "%s picks from the palette" % g.label)
+    g.wait_frames()
+    return s["item"]
 
 
 def saved_rails(g):
@@ -158,58 +114,60 @@ def main(t):
     t.check(join_game.running() and host_game.running(), "both games run after the transfer")
     if waiting is None or joined is None:
         return
-    start = position(host_game.screenshot())
-    there = position(join_game.screenshot())
-    t.check(None not in start and (there[0], there[2]) == (start[0], start[2]),
-            "both stand in the start cell (%r, %r)" % (start, there))
+    for g in (host_game, join_game):
+        g.wait_state(lambda s: s["lan"]["connected"] and not s["falling"], "%s stands in the shared world" % g.label)
+    host_eye, join_eye = host_game.state()["eye"], join_game.state()["eye"]
+    start = [int(v) for v in host_eye]
+    t.check([int(join_eye[0]), int(join_eye[2])] == [start[0], start[2]],
+            "both stand in the start cell (%r, %r)" % (host_eye, join_eye))
+    below = [start[0], start[1] - 2, start[2]]  # the block under the feet
 
-    # The joining player looks down at the block under its feet: the host's first rail goes there.
-    join_before = look_straight_down(join_game)
-
-    # The host lays its rails: one under its feet, then one at each cell it sneaks on to. The
-    # read-out rounds: it shows z + 2 once the eye has passed the middle of cell z + 1.
-    t.check(pick(host_game, *RAIL_CELL, name="rail"), "the host takes the rail from the palette")
+    # The host lays its rails along +z: one on the block under its feet, then one at each cell
+    # it sneaks on to, its view straight down aiming at that block.
+    t.check(pick(host_game, *RAIL_CELL, name="rail") == 69, "the host takes the rail from the palette")
     look_straight_down(host_game)
+    off = face_along_z(host_game)
+    t.check(abs(off) <= 0.1, "the host faces along +z (%.3f degrees off)" % off)
     for n in range(RAILS):
-        if n == 1:
-            angle = face_along_z(host_game, "aligned")
-            t.check(angle is not None and abs(angle) <= 0.4, "the host faces along +z (bars at %r degrees)" % angle)
+        cell = [below[0], below[1], below[2] + n]
         if n:
-            z = start[2] + n
-            walked = host_game.hold_until(["shift", "w"], lambda s: position(s)[2] == z + 1, "host-to-%d" % z)
-            t.check(walked is not None, "the host sneaks on to the middle of cell z = %d" % z)
-        before = still_view(host_game)
+            # On to the middle third of the next cell, where the view down aims at its block.
+            host_game.hold_keys_until(["shift", "w"], lambda s: s["eye"][2] >= cell[2] + 0.35,
+                                      "the host sneaks on to cell z = %d" % cell[2])
+        aim = host_game.wait_still("the host at rest")["aim"]
+        t.check(aim is not None and aim["cell"] == cell and aim["face"] == 5,
+                "the host aims at the top of block %r (%r)" % (cell, aim))
+        adds = join_game.state()["lan"]["received"]
         host_game.press(3)
-        laid = host_game.wait_state(lambda s: before is not None and s.difference(before) > 100, "host-rail-%d" % n)
-        t.check(laid is not None, "the host's rail %d shows under its feet" % (n + 1))
+        join_game.wait_state(lambda s: s["lan"]["received"] > adds, "the host's rail %d reaches the joining player" % (n + 1))
 
-    # The host's first rail reaches the joining player's world and shows under its feet.
-    seen = join_game.wait_state(lambda s: join_before is not None and s.difference(join_before) > 100, "join-sees-rail")
-    t.check(seen is not None, "the joining player sees the host's rail under its feet")
-
-    # The cart on the host's rail: it stands under the player, who sits down in it.
-    t.check(pick(join_game, *CART_BUTTON, name="cart"), "the joining player takes the cart from the palette")
-    before = still_view(join_game)
+    # The joining player, looking straight down at the host's first rail, puts the cart there:
+    # it stands under its feet and the player sits down in it.
+    seen = look_straight_down(join_game)
+    t.check(seen["aim"] is not None and seen["aim"]["cell"] == below,
+            "the joining player aims at the host's first rail (%r)" % seen["aim"])
+    t.check(pick(join_game, *CART_BUTTON, name="cart") == 200, "the joining player takes the cart from the palette")
     join_game.press(3)
-    placed = join_game.wait_state(lambda s: before is not None and s.difference(before) > 100, "cart-placed")
-    t.check(placed is not None, "the cart shows on the host's rail")
+    seated = join_game.wait_state(lambda s: s["inCart"] and s["cart"] is not None,
+                                  "the joining player sits in the cart on the host's rail")
+    t.check([int(v) for v in seated["cart"]["at"]] == [below[0], below[1] + 1, below[2]],
+            "the cart stands on the host's first rail (%r)" % seated["cart"])
 
-    # Driven with W it runs along the host's line and stops at its end, and stays there with W
-    # still held: the read-out has shown the same place for two seconds (the cart crosses a
-    # cell in a few frames once it runs; on foot the player would walk on).
-    since = {"p": None, "t": 0.0}
-
-    def stopped(s):
-        p, now = position(s), time.time()
-        if p != since["p"]:
-            since["p"], since["t"] = p, now
-        return None not in p and p[2] > start[2] and now - since["t"] >= 2.0
+    # Driven with W it runs along the host's line to its last rail, and stays there while W is
+    # held on for a second's frames (on foot the player would walk on).
+    last = below[2] + RAILS - 1
     use(join_game)
-    end = join_game.hold_until(["w"], stopped, "ride-end")
-    stop = position(end) if end is not None else None
-    print("start %r, the ride stopped at %r" % (start, stop))
-    t.check(stop is not None and stop[0] == start[0] and start[2] + RAILS - 2 <= stop[2] <= start[2] + RAILS + 1,
-            "the cart carried the joining player to the end of the host's rails and stopped (%r)" % (stop,))
+    join_game.key_down("w")
+    try:
+        join_game.wait_state(lambda s: s["cart"]["at"][2] >= last, "the cart reaches the host's last rail")
+        first = join_game.state()["frame"]
+        held = join_game.wait_state(lambda s: s["frame"] >= first + 80, "W held for 80 frames more")
+    finally:
+        join_game.key_up("w")
+    ride = held["cart"]
+    print("start %r, the cart at %r after W was held at the end" % (start, ride))
+    t.check(held["inCart"] and int(ride["at"][0]) == below[0] and int(ride["at"][2]) == last and ride["speed"] > 1,
+            "the cart stays on the host's last rail with W held (%r)" % ride)
 
     # Both leave; each saved world holds the host's line of rails.
     use(join_game)

@@ -1,9 +1,9 @@
 """The same mouse motion turns the view as far on a stretched frame as on a normal one. In a
-stored flat world a tall pillar stands ahead; its column on screen tells how far the view has
-turned. The pointer moves 40 pixels right during normal play, and back; then the game is
-stopped (SIGSTOP), the same 40 pixels are moved while it stands, and it goes on (SIGCONT)
-after 0.4 s: the frame that reads the motion lasted that long. Both turns must put the pillar
-in the same column, and turning back puts it where it began.
+stored flat world the pointer moves 40 pixels right during normal play, and back; then the
+game is stopped (SIGSTOP), the same 40 pixels are moved while it stands, and it goes on
+(SIGCONT) after 0.4 s, so that the frame that reads the motion lasts that long. The game's
+report gives each turn exactly (its yaw), and the pictures show it too: a tall pillar ahead
+stands in the same column after either turn.
 
 Fixture: ground of id 1 in rows 0 and 1, the eye stored at (128, 3, 128) looking along +z, and
 a pillar of id 4 on (128, 2..40, 140).
@@ -25,7 +25,8 @@ from walk_support import World  # noqa: E402
 W, H = route.W, route.H
 TOGGLES = {"toggles.settings.gz": gzip.compress(bytes([1, 1, 1]))}  # night, animals, sound off
 ROW = 120  # a row of sky with the pillar in it, below the read-out and above the crosshair
-MOTION = 40  # pixels: 0.12 rad, the pillar moves about 35 pixels
+MOTION = 40  # pixels: 0.12 rad (6.9 degrees); the pillar moves about 35 pixels
+TURN = -MOTION * 0.003 * 180 / 3.14159265  # degrees of yaw (a turn right lowers it)
 
 
 def fixture():
@@ -43,45 +44,57 @@ def pillar(shot):
     return sum(xs) / float(len(xs)) if xs and len(xs) < W // 3 else None
 
 
-def settle(g, name, before=None):
-    """The view once it stands still (after it left `before`, when given)."""
-    leaving = None if before is None else (lambda s: pillar(s) == before)
-    return route.settled(g, name, leaving=leaving)
+def turned(g, before, name):
+    """Waits for the frame whose yaw left `before`, then for the view to rest; returns that
+    first report and the picture at rest."""
+    first = g.wait_state(lambda s: s["yaw"] != before["yaw"], "the view turns (%s)" % name)
+    g.wait_still("the view at rest (%s)" % name)
+    return first, g.screenshot(name)
 
 
 def main(t):
     atlas = mv.Atlas()
     with Game(t, files=dict(TOGGLES, **fixture().files())) as g:
         main_page = route.to_main_page(t, g, atlas, load_button=True)
-        memory = route.load_world(t, g, atlas, main_page)
-        start = route.settled(g, "start", leaving=lambda s: mv.matches(s, memory, atlas) or s.pixel(5, 5) == (0, 0, 0))
-        c0 = pillar(start) if start is not None else None
+        route.load_world(t, g, atlas, main_page)
+        g.wait_state(lambda s: s["screen"] == "scene" and not s["falling"], "the eye at rest in the world")
+        start = g.wait_still("the view at rest")
+        c0 = pillar(g.screenshot("start"))
         t.check(c0 is not None, "the pillar stands ahead (column %r)" % c0)
-        if c0 is None:
-            return
 
         g.move_relative(MOTION, 0)
-        normal = settle(g, "turned", c0)
-        c1 = pillar(normal) if normal is not None else None
+        _, shot = turned(g, start, "turned")
+        normal = g.state()
+        c1 = pillar(shot)
         g.move_relative(-MOTION, 0)
-        back = settle(g, "back", c1)
-        c_back = pillar(back) if back is not None else None
-        print("pillar: start %r, turned %r, back %r" % (c0, c1, c_back))
-        t.check(c1 is not None and abs(c1 - c0) > 20, "the motion turns the view (%r to %r)" % (c0, c1))
-        t.check(c_back is not None and abs(c_back - c0) <= 1, "the motion back turns it back (%r)" % c_back)
+        turned(g, normal, "back")
+        back = g.state()
+        print("yaw: start %.4f, turned %.4f, back %.4f; pillar %r, %r" % (start["yaw"], normal["yaw"], back["yaw"], c0, c1))
+        t.check(abs(normal["yaw"] - start["yaw"] - TURN) < 0.01,
+                "a normal frame turns %.3f degrees for %d pixels (%.4f)" % (TURN, MOTION, normal["yaw"] - start["yaw"]))
+        t.check(abs(back["yaw"] - start["yaw"]) < 0.01, "the motion back turns it back (%.4f)" % back["yaw"])
 
-        # The same motion into a stopped game: the frame that reads it lasts 0.4 s or more.
+        # The same motion into a stopped game.
+        before = g.state()
         os.kill(g.proc.pid, signal.SIGSTOP)
         try:
             g.move_relative(MOTION, 0)
             time.sleep(0.4)
         finally:
             os.kill(g.proc.pid, signal.SIGCONT)
-        stretched = settle(g, "turned-stretched", c_back)
-        c2 = pillar(stretched) if stretched is not None else None
-        print("pillar after the stretched frame: %r" % c2)
-        t.check(c2 is not None and c1 is not None and abs(c2 - c1) <= 1.5,
-                "the stretched frame turns the view as far as the normal one (%r against %r)" % (c2, c1))
+        first, shot = turned(g, back, "turned-stretched")
+        stretched = g.state()
+        c2 = pillar(shot)
+        print("stretched: frames %d to %d, %d ms; yaw %.4f; pillar %r" % (
+            before["frame"], first["frame"], first["ticks"] - before["ticks"], stretched["yaw"], c2))
+        t.check(first["ticks"] - before["ticks"] >= 400 and first["frame"] - before["frame"] <= 4,
+                "the motion was read in the frame the stop stretched (%d ms, %d frames on)"
+                % (first["ticks"] - before["ticks"], first["frame"] - before["frame"]))
+        t.check(abs(stretched["yaw"] - back["yaw"] - TURN) < 0.01,
+                "the stretched frame turns as far as a normal one (%.4f against %.4f degrees)"
+                % (stretched["yaw"] - back["yaw"], normal["yaw"] - start["yaw"]))
+        t.check(c1 is not None and c2 is not None and abs(c2 - c1) <= 1,
+                "the pillar stands in the same column after either turn (%r, %r)" % (c1, c2))
         t.check(g.close() == 0, "closing the window exits with 0")
 
 
