@@ -29,7 +29,7 @@ void RailManager::update(const TerrainChange* change) {
     }
     // The record being removed is still in the terrain's list: the cell keeps its rail while
     // another rail record lies there too.
-    if (terrain_->findEntities(c.x, c.y, c.z, kKindRail).size() <= 1) removeRail(c.x, c.y, c.z);
+    if (terrain_->findEntities(c.x, c.y, c.z, kKindRail).size() <= 1) removeRail(c);
 }
 
 bool RailManager::removeRail(const BlockPos& cell) {

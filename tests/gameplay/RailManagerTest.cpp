@@ -85,7 +85,7 @@ TEST_F(RailManagerTest, RailsFollowTheTerrainsRailRecords) {
     EXPECT_FALSE(rails.hasRail(8, 10, 5));
     EXPECT_EQ(rails.railShape(6, 10, 5), RailNetwork::AlongX);
 
-    rails.placeCart(6, 11, 5);
+    rails.placeCart({6, 11, 5});
     ASSERT_TRUE(terrain.removeEntities(5, 10, 5, kAnyEntity));
     EXPECT_FALSE(rails.hasRail(5, 10, 5));
     EXPECT_TRUE(rails.cartPlaced) << "another rail: the cart stays";
@@ -216,7 +216,7 @@ TEST_F(RailManagerTest, FrictionFollowsTheFrameTimeNotTheFrameCount) {
     for (int i = 0; i < 4; ++i) {
         RailManager rails(&terrain);
         for (int x = 0; x < 256; ++x) rails.addRail(x, 10, 5);
-        rails.placeCart(6, 11, 5);
+        rails.placeCart({6, 11, 5});
         rails.cartSpeed = 3.0f;
         for (float dt : cases[i]) rails.advanceCart(dt);
         EXPECT_NEAR(rails.cartSpeed, expected, expected * 1e-3f) << i;

@@ -51,9 +51,9 @@ struct Player : tov::LanChanges {
     }
     void remove(BlockPos target) { actions->useTarget(&target, tov::FaceTop, true); }
 
-    void blockChanged(int x, int y, int z, uint8_t id) override { net->queueBlockChange(x, y, z, id); }
+    void blockChanged(const BlockPos& c, uint8_t id) override { net->queueBlockChange(c.x, c.y, c.z, id); }
     void entityAdded(const tov::TerrainEntity& e) override { net->queueEntityAdded(e); }
-    void entityRemoved(int x, int y, int z) override { net->queueEntityRemoved(x, y, z); }
+    void entityRemoved(const BlockPos& c) override { net->queueEntityRemoved(c.x, c.y, c.z); }
 };
 
 class SharedRailsTest : public LanTest {
