@@ -4,21 +4,21 @@
 namespace tov {
 
 OcclusionQueries::~OcclusionQueries() {
-    if (!ids.empty()) glDeleteQueriesARB(static_cast<GLsizei>(ids.size()), ids.data());
+    if (!ids_.empty()) glDeleteQueriesARB(static_cast<GLsizei>(ids_.size()), ids_.data());
 }
 
 bool OcclusionQueries::available() {
-    if (checked < 0) {
-        checked = GLEW_ARB_occlusion_query && glGenQueriesARB && glBeginQueryARB && glEndQueryARB &&
+    if (checked_ < 0) {
+        checked_ = GLEW_ARB_occlusion_query && glGenQueriesARB && glBeginQueryARB && glEndQueryARB &&
                           glGetQueryObjectuivARB && glDeleteQueriesARB
                       ? 1
                       : 0;
-        if (checked) {
-            ids.assign(static_cast<size_t>(slots), 0u);
-            glGenQueriesARB(static_cast<GLsizei>(slots), ids.data());
+        if (checked_) {
+            ids_.assign(static_cast<size_t>(slots_), 0u);
+            glGenQueriesARB(static_cast<GLsizei>(slots_), ids_.data());
         }
     }
-    return checked == 1;
+    return checked_ == 1;
 }
 
 void OcclusionQueries::beginBoxes() {
@@ -40,7 +40,7 @@ void OcclusionQueries::queryBox(int slot, const float b[6], const Vec3& eye) { q
 
 void OcclusionQueries::queryBoxes(int slot, const float* boxes, int count, const Vec3& eye) {
     const float e[3] = {eye.x, eye.y, eye.z};
-    glBeginQueryARB(GL_SAMPLES_PASSED_ARB, ids[static_cast<size_t>(slot)]);
+    glBeginQueryARB(GL_SAMPLES_PASSED_ARB, ids_[static_cast<size_t>(slot)]);
     glBegin(GL_QUADS);
     for (int k = 0; k < count; ++k) {
         const float* b = boxes + 6 * k;
@@ -66,7 +66,7 @@ void OcclusionQueries::queryBoxes(int slot, const float* boxes, int count, const
 
 unsigned OcclusionQueries::samples(int slot) {
     GLuint n = 0;
-    glGetQueryObjectuivARB(ids[static_cast<size_t>(slot)], GL_QUERY_RESULT_ARB, &n);
+    glGetQueryObjectuivARB(ids_[static_cast<size_t>(slot)], GL_QUERY_RESULT_ARB, &n);
     return n;
 }
 

@@ -14,7 +14,7 @@ namespace tov {
 
 class OcclusionQueries {
 public:
-    explicit OcclusionQueries(int slots) : slots(slots) {}
+    explicit OcclusionQueries(int slots) : slots_(slots) {}
     ~OcclusionQueries();
 
     OcclusionQueries(const OcclusionQueries&) = delete;
@@ -41,9 +41,9 @@ public:
     unsigned samples(int slot);
 
 private:
-    const int slots;
-    std::vector<unsigned> ids;  // made on first use
-    int checked = -1;           // -1 not asked yet, then 0 or 1
+    const int slots_;
+    std::vector<unsigned> ids_;  // made on first use
+    int checked_ = -1;           // -1 not asked yet, then 0 or 1
 };
 
 }  // namespace tov

@@ -7,35 +7,35 @@
 namespace tov {
 
 QuadIndices::~QuadIndices() {
-    if (bufferId) glDeleteBuffers(1, &bufferId);
+    if (bufferId_) glDeleteBuffers(1, &bufferId_);
 }
 
 const void* QuadIndices::bindFrom(int first, int endVertex) {
-    const bool buffer = !gl.useVertexArrays && glGenBuffers && glBindBuffer && glBufferData;
+    const bool buffer = !gl_.useVertexArrays && glGenBuffers && glBindBuffer && glBufferData;
     const size_t needed = static_cast<size_t>(indicesFor(endVertex));
     first = indicesFor(first);
-    if (needed > indices.size()) {
+    if (needed > indices_.size()) {
         // Grown by doubling, so a world's sections set it a few times at most.
-        const size_t size = std::max(needed, 2 * indices.size());
-        const size_t from = indices.size();
-        indices.resize(size);
-        for (size_t k = from; k < size; ++k) indices[k] = indexOf(static_cast<unsigned>(k));
+        const size_t size = std::max(needed, 2 * indices_.size());
+        const size_t from = indices_.size();
+        indices_.resize(size);
+        for (size_t k = from; k < size; ++k) indices_[k] = indexOf(static_cast<unsigned>(k));
         if (buffer) {
-            if (!bufferId) glGenBuffers(1, &bufferId);
-            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, bufferId);
-            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(unsigned)),
-                         indices.data(), GL_STATIC_DRAW);
+            if (!bufferId_) glGenBuffers(1, &bufferId_);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, bufferId_);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices_.size() * sizeof(unsigned)),
+                         indices_.data(), GL_STATIC_DRAW);
         }
     }
-    if (!buffer) return indices.data() + first;
-    if (!bound) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, bufferId);
-    bound = true;
+    if (!buffer) return indices_.data() + first;
+    if (!bound_) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, bufferId_);
+    bound_ = true;
     return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(first) * sizeof(unsigned));
 }
 
 void QuadIndices::unbind() {
-    if (bound) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    bound = false;
+    if (bound_) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    bound_ = false;
 }
 
 }  // namespace tov

@@ -14,7 +14,7 @@ namespace tov {
 
 class QuadIndices {
 public:
-    explicit QuadIndices(GlContext& gl) : gl(gl) {}
+    explicit QuadIndices(GlContext& gl) : gl_(gl) {}
     ~QuadIndices();
 
     QuadIndices(const QuadIndices&) = delete;
@@ -34,10 +34,10 @@ public:
 
 private:
     static constexpr unsigned kPattern[6] = {0, 1, 2, 2, 3, 0};
-    GlContext& gl;
-    std::vector<unsigned> indices;  // the client-array path's, and the buffer's content
-    unsigned bufferId = 0;
-    bool bound = false;
+    GlContext& gl_;
+    std::vector<unsigned> indices_;  // the client-array path's, and the buffer's content
+    unsigned bufferId_ = 0;
+    bool bound_ = false;
 };
 
 }  // namespace tov
