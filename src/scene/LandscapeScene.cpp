@@ -447,12 +447,6 @@ void LandscapeScene::report(StateReport& out) const {
     out.add("help", helpShown_);
     out.add("paused", paused());
     out.add("primed", static_cast<int>(explosives_->primed().size()));
-    if (rails_->cartPlaced) {
-        const Vec3& c = rails_->cartPosition;
-        out.add("cart", {c.x, c.y, c.z});
-    } else {
-        out.addNull("cart");
-    }
     out.add("palette", paletteOpen);
     out.add("hudHidden", hud_->hidden);
     out.add("message", hud_->currentMessage());

@@ -53,7 +53,7 @@ def main(t):
         aimed = g.wait_state(on_rail, "a rail ahead is aimed at")
         g.press(3)
         placed = g.wait_state(lambda s: s["cart"] is not None, "the right button places the cart")
-        where = placed["cart"]
+        where = placed["cart"]["at"]
         cell = aimed["aim"]["cell"]
         t.check(all(abs(a - b) < 1e-4 for a, b in zip(where, [cell[0], 2.2, cell[2]])),
                 "the cart stands on the aimed rail: %s" % where)
@@ -64,8 +64,9 @@ def main(t):
 
         load_stored_world(g, font)
         loaded = g.wait_state(lambda s: s.get("screen") == "scene" and "cart" in s, "the world loaded again")
-        t.check(loaded["cart"] is not None and all(abs(a - b) < 1e-4 for a, b in zip(loaded["cart"], where)),
+        t.check(loaded["cart"] is not None and all(abs(a - b) < 1e-4 for a, b in zip(loaded["cart"]["at"], where)),
                 "the cart stands where it was: %s, saved at %s" % (loaded["cart"], where))
+        t.check(loaded["cart"] is not None and loaded["cart"]["speed"] == 0, "and stands still")
         g.wait_still("the view at rest after the load")
         g.screenshot("reloaded")
         t.check(g.close() == 0, "the game exits with 0")
