@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (tests/fuzz/fuzz_*.cpp) with clang's libFuzzer under AddressSanitizer
 # and UndefinedBehaviorSanitizer into build-fuzz/, and runs each for the given number of
-# minutes, at most TOV_FUZZ_JOBS (default 4) at once. Each target starts from its seed corpus and
+# minutes, at most TOV_FUZZ_JOBS (default 4) at once, and prints per target the executions, their
+# rate on the wall clock and per second of processor time (what one core of its own would run). Each target starts from its seed corpus and
 # regressions under tests/fuzz/; what it learns goes to build-fuzz/fuzz-corpus/<target>/, a
 # crashing input to build-fuzz/fuzz-artifacts/<target>/ (copy it to tests/fuzz/regressions/
 # <target>/ once the fault is mended, so the test command replays it from then on).
@@ -48,10 +49,13 @@ run() {
   local inputs=("$corpus" "$root/tests/fuzz/corpus/$t")
   [ -d "$root/tests/fuzz/regressions/$t" ] && inputs+=("$root/tests/fuzz/regressions/$t")
   local status=0
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  # The processor time the target used (user + system seconds), beside the wall clock: on a busy
+  # machine it says how many inputs one core runs.
+  local TIMEFORMAT='%U %S'
+  { time ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "$build/tests/fuzz/fuzz_$t" -max_total_time="$seconds" -max_len=16384 -timeout=30 \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts/" "${inputs[@]}" \
-    >"$build/fuzz-logs/$t.log" 2>&1 || status=$?
+    >"$build/fuzz-logs/$t.log" 2>&1 || status=$?; } 2>"$build/fuzz-logs/$t.cpu"
   echo "$status" >"$build/fuzz-logs/$t.status"
 }
 
@@ -63,18 +67,19 @@ done
 wait
 
 failed=0
-printf '%-16s %12s %10s %8s  %s\n' target executions exec/s corpus result
+printf '%-16s %12s %10s %12s %8s  %s\n' target executions exec/s exec/cpu-s corpus result
 for t in "${targets[@]}"; do
   log=$build/fuzz-logs/$t.log
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
   size=$(find "$build/fuzz-corpus/$t" -type f | wc -l)
+  per_core=$(awk -v n="${runs:-0}" '{ c = $1 + $2; print (c > 0 ? int(n / c) : "?") }' "$build/fuzz-logs/$t.cpu")
   if [ "$(cat "$build/fuzz-logs/$t.status")" = 0 ]; then
     result=ok
   else
     result="FAULT (see $log and $build/fuzz-artifacts/$t/)"
     failed=1
   fi
-  printf '%-16s %12s %10s %8s  %s\n' "$t" "${runs:-?}" "${speed:-?}" "$size" "$result"
+  printf '%-16s %12s %10s %12s %8s  %s\n' "$t" "${runs:-?}" "${speed:-?}" "${per_core:-?}" "$size" "$result"
 done
 exit $failed

@@ -121,8 +121,17 @@ void SharedWorld::restore() {
         x = to;
     }
     dirty_.reset();
+    // The whole world is compared after every input in a replay; under libFuzzer every eighth
+    // time (4 MB each time cost a transfer input a sixth of its time), so that an input that
+    // changed cells unannounced shows within eight inputs.
+#ifdef TOV_FUZZ_SAMPLED_CHECKS
+    static unsigned restores = 0;
+    const bool compare = restores++ % 8 == 0;
+#else
+    const bool compare = true;
+#endif
     require(terrain_->entities().empty() && terrain_->pendingCount() == 0 &&
-                std::memcmp(terrain_->cells().data(), cells_.data(), cells_.size()) == 0,
+                (!compare || std::memcmp(terrain_->cells().data(), cells_.data(), cells_.size()) == 0),
             "a shared world starts as new");
 }
 

@@ -21,7 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (raw) {
         fuzz::storeFile("World1.dump", in.rest(), true);
     } else {
-        from = in.u24() % Terrain::kCellCount;
+        // Anywhere in the world for the thorough inputs; otherwise within the first 16 slabs of x,
+        // so that the file holds at most 256 KiB of zeros before the payload (inflating megabytes
+        // of them took most of an input's time).
+        const size_t offsets = fuzz::thorough(data, size) ? Terrain::kCellCount : Terrain::index(16, 0, 0);
+        from = in.u24() % offsets;
         payload = in.rest();
         fuzz::storeAfterZeros("World1.dump", from, payload);
     }

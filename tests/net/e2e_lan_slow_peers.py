@@ -3,7 +3,7 @@ namespace. Neither side freezes: while a scripted player that connected reads no
 the hosting game goes on drawing and turning; 10 s after the last byte moved it ends the game
 with a message and goes back to its menu with its own world stored whole. A joining game whose
 host goes silent inside the world shows "Loading world" frame after frame, quits at once on
-Escape, and otherwise gives up 10 s after the last byte; a host that closes inside the world
+Escape or when its window is closed, and otherwise gives up 10 s after the last byte; a host that closes inside the world
 ends the join at once. A join that did not receive the whole world stores no world slot."""
 
 import gzip
@@ -122,10 +122,13 @@ def join_a_stalling_host(t, name, size, hold, leave):
                 shot = g.wait_screenshot(lambda s: mv.matches(s, mv.message_frame(W, H, "Loading world"), p.atlas),
                                          name + "-loading")
                 t.check(shot is not None, "%s: the window shows \"Loading world\"" % name)
-            if leave:
+            if leave == "escape":
                 g.key("Escape")
                 code = g.wait_exit(20)
                 t.check(code == 0, "%s: Escape ends the game at once (exit %r)" % (name, code))
+            elif leave == "close":
+                code = g.close()
+                t.check(code == 0, "%s: closing the window ends the game at once (exit %r)" % (name, code))
             else:
                 expected = JOIN_GAVE_UP if hold else (
                     "Exception: Receive terrain failed!\nThe host closed the connection after %d of %d bytes of "
@@ -145,9 +148,10 @@ def join_a_stalling_host(t, name, size, hold, leave):
 
 def main(t):
     host_with_a_player_who_reads_nothing(t)
-    join_a_stalling_host(t, "silent-then-escape", 1 << 20, hold=True, leave=True)
-    join_a_stalling_host(t, "silent-then-given-up", 1 << 20, hold=True, leave=False)
-    join_a_stalling_host(t, "closed-inside-the-world", 2 << 20, hold=False, leave=False)
+    join_a_stalling_host(t, "silent-then-escape", 1 << 20, hold=True, leave="escape")
+    join_a_stalling_host(t, "silent-then-window-closed", 1 << 20, hold=True, leave="close")
+    join_a_stalling_host(t, "silent-then-given-up", 1 << 20, hold=True, leave=None)
+    join_a_stalling_host(t, "closed-inside-the-world", 2 << 20, hold=False, leave=None)
 
 
 run_test(main)
