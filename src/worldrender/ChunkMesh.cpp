@@ -220,7 +220,7 @@ void ChunkMesh::ensureSection(int s) {
 
 void ChunkMesh::buildSection(int s) {
     if (!hasSection(s)) return;
-    pending[s] = false;
+    pending_[s] = false;
     std::vector<float>& scratch = meshScratch();
     scratchCount = meshSection(*terrain, minX, minZ, s, scratch, sky->daylight, LightQueries::Indexed, &groups[s]);
     sections[s]->storage->setData(scratch.data(), scratchCount);
@@ -229,7 +229,7 @@ void ChunkMesh::buildSection(int s) {
 void ChunkMesh::leavePending(int s, const FaceGroups& g) {
     if (s < 0 || s >= kSectionCount) return;
     ensureSection(s);
-    pending[s] = true;
+    pending_[s] = true;
     groups[s] = g;
 }
 
@@ -257,13 +257,13 @@ void ChunkMesh::rebuildAt(int height) {
 }
 
 void ChunkMesh::drawSection(int s, const Vec3& eye) {
-    if (pending[s]) buildSection(s);
+    if (pending_[s]) buildSection(s);
     VertexRange runs[kMaxFacingRanges];
     const int n = facingRanges(groups[s], minX, minZ, s, eye, runs);
     VertexStorage& storage = *sections[s]->storage;
     if (!quadIndices) {
-        if (!ownIndices) ownIndices = std::make_unique<QuadIndices>(gl);
-        quadIndices = ownIndices.get();
+        if (!ownIndices_) ownIndices_ = std::make_unique<QuadIndices>(gl);
+        quadIndices = ownIndices_.get();
     }
     for (int i = 0; i < n; ++i) storage.drawQuads(runs[i].first, runs[i].count, *quadIndices);
 }

@@ -149,8 +149,8 @@ public:
     // far sections, most of which never show): `groups` are those its meshing will give (their
     // counts and box, from SectionMesher::prepare); drawSection meshes it first.
     void leavePending(int s, const FaceGroups& groups);
-    bool isPending(int s) const { return hasSection(s) && pending[s]; }
-    bool isBuilt(int s) const { return hasSection(s) && !pending[s]; }
+    bool isPending(int s) const { return hasSection(s) && pending_[s]; }
+    bool isBuilt(int s) const { return hasSection(s) && !pending_[s]; }
 
     // Draws the built sections, each without the runs turned away from `eye` (facingRanges); a
     // missing one is built when more than 1000 ms passed since the last such build, the
@@ -186,8 +186,8 @@ private:
     ChunkMesh(GlContext& gl, Terrain* terrain, const Sky* sky, int minX, int maxX, int minZ, int maxZ, Unbuilt);
 
     void ensureSection(int s);
-    std::unique_ptr<QuadIndices> ownIndices;
-    bool pending[kSectionCount] = {false, false, false, false};
+    std::unique_ptr<QuadIndices> ownIndices_;
+    bool pending_[kSectionCount] = {false, false, false, false};
 };
 
 }  // namespace tov

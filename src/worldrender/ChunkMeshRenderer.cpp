@@ -59,25 +59,25 @@ uint32_t loadBudgetFor(int viewDistance) {
     }
 }
 
-ChunkMeshRenderer::ChunkMeshRenderer(GlContext& gl_, Terrain* terrain_, const RailNetwork* rails_, Camera* camera_,
-                                     Sky* sky_, int viewDistance, bool performanceMode_)
-    : gl(gl_),
-      terrain(terrain_),
-      rails(rails_),
-      camera(camera_),
-      sky(sky_),
-      performanceMode(performanceMode_),
-      occlusion(std::make_unique<OcclusionScheduler>(
+ChunkMeshRenderer::ChunkMeshRenderer(GlContext& gl, Terrain* terrain, const RailNetwork* rails, Camera* camera,
+                                     Sky* sky, int viewDistance, bool performanceMode)
+    : gl_(gl),
+      terrain_(terrain),
+      rails_(rails),
+      camera_(camera),
+      sky_(sky),
+      performanceMode_(performanceMode),
+      occlusion_(std::make_unique<OcclusionScheduler>(
           kChunkCount, kSectionCount,
-          [this](int section) { return chunks[section / kSectionCount]->groups[section % kSectionCount].box; })),
-      quadIndices(std::make_unique<QuadIndices>(gl_)) {
-    createdTick = ticks();
-    viewRadius = viewRadiusFor(viewDistance);
-    loadBudget = loadBudgetFor(viewDistance);
-    resetSky(*sky);
-    camera->attach(this);
-    update(&camera->position);
-    if (performanceMode) {
+          [this](int section) { return chunks_[section / kSectionCount]->groups[section % kSectionCount].box; })),
+      quadIndices_(std::make_unique<QuadIndices>(gl)) {
+    createdTick_ = ticks();
+    viewRadius_ = viewRadiusFor(viewDistance);
+    loadBudget_ = loadBudgetFor(viewDistance);
+    resetSky(*sky_);
+    camera_->attach(this);
+    update(&camera_->position);
+    if (performanceMode_) {
         // The whole world at once: every chunk with its sections; those near the eye meshed on
         // several cores straight into their storage, the far ones when they first show.
         for (int cx = 0; cx < kChunksPerSide; ++cx)
@@ -93,7 +93,7 @@ void ChunkMeshRenderer::buildAroundEye() {
         std::vector<int> mapped;
         float* room(int section, int floats, const FaceGroups& groups) override {
             const int c = section / kSectionCount, s = section % kSectionCount;
-            ChunkMesh& chunk = *renderer->chunks[c];
+            ChunkMesh& chunk = *renderer->chunks_[c];
             if (std::abs(c / kChunksPerSide - ex) > kMeshedAtOnce || std::abs(c % kChunksPerSide - ez) > kMeshedAtOnce) {
                 chunk.leavePending(s, groups);
                 return nullptr;  // prepared only
@@ -104,11 +104,11 @@ void ChunkMeshRenderer::buildAroundEye() {
         }
     } sink;
     sink.renderer = this;
-    sink.ex = chunkOf(static_cast<int>(camera->position.x));
-    sink.ez = chunkOf(static_cast<int>(camera->position.z));
-    meshWorld(*terrain, meshingThreads(), sink, sky->daylight);
+    sink.ex = chunkOf(static_cast<int>(camera_->position.x));
+    sink.ez = chunkOf(static_cast<int>(camera_->position.z));
+    meshWorld(*terrain_, meshingThreads(), sink, sky_->daylight);
     for (int section : sink.mapped) {
-        ChunkMesh& chunk = *chunks[section / kSectionCount];
+        ChunkMesh& chunk = *chunks_[section / kSectionCount];
         if (!chunk.sections[section % kSectionCount]->storage->unmap()) chunk.buildSection(section % kSectionCount);
     }
 }
@@ -121,25 +121,25 @@ void ChunkMeshRenderer::fillSections(const std::vector<int>& sections) {
         float* room(int section, int floats, const FaceGroups& groups) override {
             filled[section] = 1;
             mapped.push_back(section);
-            renderer->chunks[section / kSectionCount]->groups[section % kSectionCount] = groups;
+            renderer->chunks_[section / kSectionCount]->groups[section % kSectionCount] = groups;
             return storageOf(section).map(floats);
         }
         VertexStorage& storageOf(int section) {
             const int chunk = section / kSectionCount;
-            return *renderer->chunks[chunk]->sections[section % kSectionCount]->storage;
+            return *renderer->chunks_[chunk]->sections[section % kSectionCount]->storage;
         }
     } storages;
     storages.renderer = this;
     storages.filled.assign(kChunkCount * kSectionCount, 0);
-    meshSections(*terrain, meshingThreads(), sections, storages, sky->daylight);
+    meshSections(*terrain_, meshingThreads(), sections, storages, sky_->daylight);
     for (int section : storages.mapped) {
         if (storages.storageOf(section).unmap()) continue;
-        chunks[section / kSectionCount]->buildSection(section % kSectionCount);  // the driver lost it
+        chunks_[section / kSectionCount]->buildSection(section % kSectionCount);  // the driver lost it
     }
     // A listed section without quads holds none now.
     for (int section : sections) {
         if (storages.filled[section] || storages.storageOf(section).vertexCount == 0) continue;
-        chunks[section / kSectionCount]->groups[section % kSectionCount] = FaceGroups();
+        chunks_[section / kSectionCount]->groups[section % kSectionCount] = FaceGroups();
         storages.storageOf(section).setData(nullptr, 0);
     }
 }
@@ -149,35 +149,35 @@ ChunkMeshRenderer::~ChunkMeshRenderer() = default;
 
 int ChunkMeshRenderer::loadedCount() const {
     int n = 0;
-    for (const auto& c : chunks) n += c ? 1 : 0;
+    for (const auto& c : chunks_) n += c ? 1 : 0;
     return n;
 }
 
 void ChunkMeshRenderer::createChunk(int cx, int cz, bool sectionsFollow) {
     const int i = chunkIndex(cx, cz);
     const int x0 = kChunkSize * cx, z0 = kChunkSize * cz;
-    chunks[i] = sectionsFollow ? std::make_unique<ChunkMesh>(gl, terrain, sky, x0, x0 + kChunkSize, z0,
-                                                             z0 + kChunkSize, ChunkMesh::EmptySections{})
-                               : std::make_unique<ChunkMesh>(gl, terrain, sky, x0, x0 + kChunkSize, z0,
-                                                             z0 + kChunkSize, performanceMode);
-    chunks[i]->quadIndices = quadIndices.get();
-    batches[i] = std::make_unique<EntityBatch>(gl, terrain, rails, x0, x0 + kChunkSize, z0, z0 + kChunkSize);
-    batches[i]->rebuild(sky->daylight);
+    chunks_[i] = sectionsFollow ? std::make_unique<ChunkMesh>(gl_, terrain_, sky_, x0, x0 + kChunkSize, z0,
+                                                              z0 + kChunkSize, ChunkMesh::EmptySections{})
+                                : std::make_unique<ChunkMesh>(gl_, terrain_, sky_, x0, x0 + kChunkSize, z0,
+                                                              z0 + kChunkSize, performanceMode_);
+    chunks_[i]->quadIndices = quadIndices_.get();
+    batches_[i] = std::make_unique<EntityBatch>(gl_, terrain_, rails_, x0, x0 + kChunkSize, z0, z0 + kChunkSize);
+    batches_[i]->rebuild(sky_->daylight);
 }
 
 void ChunkMeshRenderer::deleteChunk(int cx, int cz) {
     const int i = chunkIndex(cx, cz);
-    chunks[i].reset();
-    batches[i].reset();
+    chunks_[i].reset();
+    batches_[i].reset();
 }
 
 bool ChunkMeshRenderer::withinRadius(int cx, int cz) const {
-    return std::abs(cx - eyeChunkX) <= viewRadius && std::abs(cz - eyeChunkZ) <= viewRadius;
+    return std::abs(cx - eyeChunkX_) <= viewRadius_ && std::abs(cz - eyeChunkZ_) <= viewRadius_;
 }
 
 void ChunkMeshRenderer::update(const Vec3* position) {
-    if (performanceMode) return;
-    cameraHeight = static_cast<int>(position->y);
+    if (performanceMode_) return;
+    cameraHeight_ = static_cast<int>(position->y);
     const int cx = chunkOf(static_cast<int>(position->x));
     const int cz = chunkOf(static_cast<int>(position->z));
     if (cx < 0 || cz < 0 || cx > 272 || cz > 272) return;
@@ -185,13 +185,13 @@ void ChunkMeshRenderer::update(const Vec3* position) {
 
     // Rings around the eye, nearest first: within the radius the missing chunks are queued
     // for loading, on the ring just outside it the loaded ones for unloading.
-    for (int f = 1; f <= viewRadius + 1; ++f) {
+    for (int f = 1; f <= viewRadius_ + 1; ++f) {
         auto visit = [&](int x, int z) {
             if (!inGrid(x, z)) return;
-            if (f <= viewRadius) {
-                if (!isLoaded(x, z)) loadQueue.push_back({x, z});
+            if (f <= viewRadius_) {
+                if (!isLoaded(x, z)) loadQueue_.push_back({x, z});
             } else if (isLoaded(x, z)) {
-                unloadQueue.push_back({x, z});
+                unloadQueue_.push_back({x, z});
             }
         };
         for (int z = cz - f; z <= cz + f; ++z) visit(cx - f, z);
@@ -203,7 +203,7 @@ void ChunkMeshRenderer::update(const Vec3* position) {
 
 void ChunkMeshRenderer::queueChange(int cx, int cz, bool entity, int height) {
     const ChunkChange change{cx, cz, static_cast<uint8_t>(entity ? 1 : 0), height};
-    if (std::find(changeQueue.begin(), changeQueue.end(), change) == changeQueue.end()) changeQueue.push_back(change);
+    if (std::find(changeQueue_.begin(), changeQueue_.end(), change) == changeQueue_.end()) changeQueue_.push_back(change);
 }
 
 void ChunkMeshRenderer::blockChanged(const TerrainChange& change) {
@@ -222,7 +222,7 @@ void ChunkMeshRenderer::blockChanged(const TerrainChange& change) {
 }
 
 bool ChunkMeshRenderer::relightStep() {
-    const bool stepped = skyUpdate ? skyUpdate(*sky) : LandscapeRenderer::updateSky(*sky);
+    const bool stepped = skyUpdate ? skyUpdate(*sky_) : LandscapeRenderer::updateSky(*sky_);
     if (stepped) relightAll();
     return stepped;
 }
@@ -232,44 +232,44 @@ void ChunkMeshRenderer::relightAll() {
     // seams between ground lit for two daylights.
     std::vector<int> built;
     for (int c = 0; c < kChunkCount; ++c) {
-        if (!chunks[c]) continue;
+        if (!chunks_[c]) continue;
         for (int s = 0; s < kSectionCount; ++s)
-            if (chunks[c]->isBuilt(s)) built.push_back(c * kSectionCount + s);
-        batches[c]->rebuild(sky->daylight);
+            if (chunks_[c]->isBuilt(s)) built.push_back(c * kSectionCount + s);
+        batches_[c]->rebuild(sky_->daylight);
     }
     fillSections(built);
 }
 
 void ChunkMeshRenderer::processChanges() {
-    for (const ChunkChange& c : changeQueue) {
+    for (const ChunkChange& c : changeQueue_) {
         if (!isLoaded(c.cx, c.cz)) continue;  // built from the current terrain when it loads
-        if (c.isEntity) batch(c.cx, c.cz)->rebuild(sky->daylight);
+        if (c.isEntity) batch(c.cx, c.cz)->rebuild(sky_->daylight);
         else chunk(c.cx, c.cz)->rebuildAt(c.height);
     }
-    changeQueue.clear();
+    changeQueue_.clear();
 }
 
 void ChunkMeshRenderer::processLoads() {
     const uint32_t now = ticks();
-    if (now - lastLoadTick >= loadBudget || now - createdTick < kStartupWindow) {
-        loadAllowance = 0;
-        lastLoadTick = now;
+    if (now - lastLoadTick_ >= loadBudget_ || now - createdTick_ < kStartupWindow) {
+        loadAllowance_ = 0;
+        lastLoadTick_ = now;
     }
-    while (!loadQueue.empty()) {
-        if (loadAllowance >= 1) return;  // this period's work is done; unloads wait too
-        const ChunkCoord c = loadQueue.front();
-        loadQueue.pop_front();
+    while (!loadQueue_.empty()) {
+        if (loadAllowance_ >= 1) return;  // this period's work is done; unloads wait too
+        const ChunkCoord c = loadQueue_.front();
+        loadQueue_.pop_front();
         if (!isLoaded(c.cx, c.cz) && withinRadius(c.cx, c.cz)) {
             createChunk(c.cx, c.cz);
-            ++loadAllowance;
+            ++loadAllowance_;
         }
     }
-    while (loadAllowance < 1 && !unloadQueue.empty()) {
-        const ChunkCoord c = unloadQueue.front();
-        unloadQueue.pop_front();
+    while (loadAllowance_ < 1 && !unloadQueue_.empty()) {
+        const ChunkCoord c = unloadQueue_.front();
+        unloadQueue_.pop_front();
         if (isLoaded(c.cx, c.cz) && !withinRadius(c.cx, c.cz)) {
             deleteChunk(c.cx, c.cz);
-            ++loadAllowance;
+            ++loadAllowance_;
         }
     }
 }
@@ -277,8 +277,8 @@ void ChunkMeshRenderer::processLoads() {
 bool ChunkMeshRenderer::prepareFrame() {
     const bool stepped = relightStep();
     processChanges();
-    eyeChunkX = chunkOf(static_cast<int>(camera->position.x));
-    eyeChunkZ = chunkOf(static_cast<int>(camera->position.z));
+    eyeChunkX_ = chunkOf(static_cast<int>(camera_->position.x));
+    eyeChunkZ_ = chunkOf(static_cast<int>(camera_->position.z));
     processLoads();
     return stepped;
 }
@@ -290,11 +290,11 @@ void ChunkMeshRenderer::draw() {
 
 bool ChunkMeshRenderer::drawChunks() {
     const bool stepped = prepareFrame();
-    Frustum& frustum = camera->frustum();
+    Frustum& frustum = camera_->frustum();
     frustum.extractPlanes();
-    const Vec3& eye = camera->position;
-    drawn.clear();
-    nearFirst.clear();
+    const Vec3& eye = camera_->position;
+    drawn_.clear();
+    nearFirst_.clear();
     for (int cx = 0; cx < kChunksPerSide; ++cx) {
         for (int cz = 0; cz < kChunksPerSide; ++cz) {
             ChunkMesh* mesh = chunk(cx, cz);
@@ -304,51 +304,51 @@ bool ChunkMeshRenderer::drawChunks() {
                                    eye.z >= b[2] && eye.z <= b[5];
             if (!eyeInside && !frustum.containsBox(b[0], b[1], b[2], b[3], b[4], b[5])) continue;
             const float dx = 0.5f * (b[0] + b[3]) - eye.x, dz = 0.5f * (b[2] + b[5]) - eye.z;
-            nearFirst.push_back({dx * dx + dz * dz, chunkIndex(cx, cz)});
-            drawn.push_back({cx, cz});
+            nearFirst_.push_back({dx * dx + dz * dz, chunkIndex(cx, cz)});
+            drawn_.push_back({cx, cz});
         }
     }
     // The nearest chunks first: what they cover is then rejected by the depth test before any
     // further work on its pixels. Blocks are drawn without blending and faces of different
     // chunks never overlap at one depth, so the order changes no pixel.
-    std::stable_sort(nearFirst.begin(), nearFirst.end(),
+    std::stable_sort(nearFirst_.begin(), nearFirst_.end(),
                      [](const std::pair<float, int>& a, const std::pair<float, int>& b) { return a.first < b.first; });
     // Which faces and sections may show is judged from the eye of the loaded view.
     Vec3 viewEye = eye;
-    eyeOfView(camera->view, viewEye);
-    passEye = viewEye;
+    eyeOfView(camera_->view, viewEye);
+    passEye_ = viewEye;
     drawSections(viewEye, frustum);
     return stepped;
 }
 
 void ChunkMeshRenderer::drawSections(const Vec3& eye, const Frustum& frustum) {
-    occlusion->beginPass();
-    for (const std::pair<float, int>& c : nearFirst) {
-        ChunkMesh& mesh = *chunks[c.second];
-        mesh.buildMissing(cameraHeight);
+    occlusion_->beginPass();
+    for (const std::pair<float, int>& c : nearFirst_) {
+        ChunkMesh& mesh = *chunks_[c.second];
+        mesh.buildMissing(cameraHeight_);
         for (int s = 0; s < kSectionCount; ++s) {
             if (!mesh.sections[s] || mesh.groups[s].start[6] == 0 || !mesh.mayShow(s, eye, &frustum)) continue;
-            if (occlusion->drawAtOnce(c.second * kSectionCount + s, eye)) mesh.drawSection(s, eye);
+            if (occlusion_->drawAtOnce(c.second * kSectionCount + s, eye)) mesh.drawSection(s, eye);
         }
     }
-    occlusion->resolve(eye, [&](int i) { chunks[i / kSectionCount]->drawSection(i % kSectionCount, eye); });
-    occlusion->endPass(eye);
-    quadIndices->unbind();
+    occlusion_->resolve(eye, [&](int i) { chunks_[i / kSectionCount]->drawSection(i % kSectionCount, eye); });
+    occlusion_->endPass(eye);
+    quadIndices_->unbind();
 }
 
 void ChunkMeshRenderer::drawEntities() {
-    if (drawn.empty()) return;
+    if (drawn_.empty()) return;
     // Entities last, with their tiles' transparent parts cut out; a batch wholly behind the
     // blocks drawn is left out.
-    entityBoxes.clear();
-    for (const ChunkCoord& c : drawn) {
+    entityBoxes_.clear();
+    for (const ChunkCoord& c : drawn_) {
         const EntityBatch* b = batch(c.cx, c.cz);
-        if (!b->empty) entityBoxes.push_back({chunkIndex(c.cx, c.cz), b->box});
+        if (!b->empty) entityBoxes_.push_back({chunkIndex(c.cx, c.cz), b->box});
     }
-    occlusion->keepShown(entityBoxes, passEye, entitiesShown);
+    occlusion_->keepShown(entityBoxes_, passEye_, entitiesShown_);
     glEnable(GL_ALPHA_TEST);
     glEnable(GL_BLEND);
-    for (int c : entitiesShown) batches[c]->mesh->draw();
+    for (int c : entitiesShown_) batches_[c]->mesh->draw();
     glDisable(GL_BLEND);
     glDisable(GL_ALPHA_TEST);
 }

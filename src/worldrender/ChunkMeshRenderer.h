@@ -103,19 +103,19 @@ public:
     bool (*skyUpdate)(Sky&) = nullptr;
 
     // --- read access --------------------------------------------------------------------
-    ChunkMesh* chunk(int cx, int cz) const { return inGrid(cx, cz) ? chunks[cx * 16 + cz].get() : nullptr; }
-    EntityBatch* batch(int cx, int cz) const { return inGrid(cx, cz) ? batches[cx * 16 + cz].get() : nullptr; }
+    ChunkMesh* chunk(int cx, int cz) const { return inGrid(cx, cz) ? chunks_[cx * 16 + cz].get() : nullptr; }
+    EntityBatch* batch(int cx, int cz) const { return inGrid(cx, cz) ? batches_[cx * 16 + cz].get() : nullptr; }
     bool isLoaded(int cx, int cz) const { return chunk(cx, cz) != nullptr; }
     int loadedCount() const;
-    const std::deque<ChunkCoord>& pendingLoads() const { return loadQueue; }
-    const std::deque<ChunkCoord>& pendingUnloads() const { return unloadQueue; }
-    const std::vector<ChunkChange>& pendingChanges() const { return changeQueue; }
+    const std::deque<ChunkCoord>& pendingLoads() const { return loadQueue_; }
+    const std::deque<ChunkCoord>& pendingUnloads() const { return unloadQueue_; }
+    const std::vector<ChunkChange>& pendingChanges() const { return changeQueue_; }
     // Chunks drawn by the last draw(), in grid order (cx, then cz; their entities are drawn in
     // this order, their blocks nearest first).
-    const std::vector<ChunkCoord>& drawnChunks() const { return drawn; }
-    const OcclusionCounts& occlusionCounts() const { return occlusion->counts(); }
-    int radius() const { return viewRadius; }
-    uint32_t budget() const { return loadBudget; }
+    const std::vector<ChunkCoord>& drawnChunks() const { return drawn_; }
+    const OcclusionCounts& occlusionCounts() const { return occlusion_->counts(); }
+    int radius() const { return viewRadius_; }
+    uint32_t budget() const { return loadBudget_; }
 
     static bool inGrid(int cx, int cz) { return cx >= 0 && cx < 16 && cz >= 0 && cz < 16; }
 
@@ -142,32 +142,32 @@ private:
     void processChanges();
     void processLoads();
 
-    std::unique_ptr<ChunkMesh> chunks[kChunkCount];
-    std::unique_ptr<EntityBatch> batches[kChunkCount];
-    GlContext& gl;
-    Terrain* terrain;
-    const RailNetwork* rails;
-    Camera* camera;
-    Sky* sky;
-    const bool performanceMode;
-    std::deque<ChunkCoord> loadQueue;    // duplicates allowed; stale entries drop when reached
-    std::deque<ChunkCoord> unloadQueue;
-    std::vector<ChunkChange> changeQueue;
-    std::vector<ChunkCoord> drawn;                    // in grid order: the entities follow it
-    std::vector<std::pair<float, int>> nearFirst;     // squared distance, chunk index: the drawing order
-    Vec3 passEye;                                     // the eye the last chunk pass judged from
-    std::vector<OcclusionScheduler::ChunkBox> entityBoxes;
-    std::vector<int> entitiesShown;
-    std::unique_ptr<OcclusionScheduler> occlusion;
-    std::unique_ptr<QuadIndices> quadIndices;  // every chunk's sections are drawn through them
-    uint32_t lastLoadTick = 0;
-    uint32_t loadBudget = 50;
-    uint32_t createdTick = 0;
-    int cameraHeight = 0;
-    int viewRadius = 10;
-    int loadAllowance = 0;
-    int eyeChunkX = 0;
-    int eyeChunkZ = 0;
+    std::unique_ptr<ChunkMesh> chunks_[kChunkCount];
+    std::unique_ptr<EntityBatch> batches_[kChunkCount];
+    GlContext& gl_;
+    Terrain* terrain_;
+    const RailNetwork* rails_;
+    Camera* camera_;
+    Sky* sky_;
+    const bool performanceMode_;
+    std::deque<ChunkCoord> loadQueue_;    // duplicates allowed; stale entries drop when reached
+    std::deque<ChunkCoord> unloadQueue_;
+    std::vector<ChunkChange> changeQueue_;
+    std::vector<ChunkCoord> drawn_;                    // in grid order: the entities follow it
+    std::vector<std::pair<float, int>> nearFirst_;     // squared distance, chunk index: the drawing order
+    Vec3 passEye_;                                     // the eye the last chunk pass judged from
+    std::vector<OcclusionScheduler::ChunkBox> entityBoxes_;
+    std::vector<int> entitiesShown_;
+    std::unique_ptr<OcclusionScheduler> occlusion_;
+    std::unique_ptr<QuadIndices> quadIndices_;  // every chunk's sections are drawn through them
+    uint32_t lastLoadTick_ = 0;
+    uint32_t loadBudget_ = 50;
+    uint32_t createdTick_ = 0;
+    int cameraHeight_ = 0;
+    int viewRadius_ = 10;
+    int loadAllowance_ = 0;
+    int eyeChunkX_ = 0;
+    int eyeChunkZ_ = 0;
 };
 
 }  // namespace tov

@@ -85,34 +85,34 @@ public:
 private:
     static bool nearBox(const int box[6], const Vec3& eye);
     static bool nearBox(const float box[6], const Vec3& eye);
-    const int chunkSlots;  // the queries' slots of keepShown follow the sections' ones
+    const int chunkSlots_;  // the queries' slots of keepShown follow the sections' ones
     std::array<float, 6> queryBox(int section) const;
-    // Asks the depth buffer about the boxes of these sections (read with queries->samples).
+    // Asks the depth buffer about the boxes of these sections (read with queries_->samples).
     void askAbout(const int* sections, int count, const Vec3& eye);
     // The sections asked about before drawing go in groups, one query each: while little
     // shows, those of a block of 2 x 2 chunks together (nearly all of them are hidden), and the
     // sections of a group that shows are then asked about one by one.
     struct SectionGroup {
-        int first;  // into `grouped`
+        int first;  // into `grouped_`
         int count;
     };
     // byBlock false: every section a group of its own.
     void groupSections(const int* sections, int count, bool byBlock);
     void askAboutGroups(const Vec3& eye);
 
-    const int sectionsPerChunk;
-    BoxOf boxOf;
-    std::unique_ptr<OcclusionQueries> queries;
-    bool available = false;                 // asked at the start of every pass
-    std::vector<unsigned char> shownLastFrame;  // per section: draw without asking; none at first
-    std::vector<int> checkNextFrame;        // sections whose boxes were asked about after the pass
-    std::vector<int> doubtful;              // this pass's sections to ask about before drawing
-    std::vector<int> grouped;               // a batch of them, group by group
-    std::vector<SectionGroup> groups;
-    std::vector<int> retry;                 // the sections of the groups that showed
-    std::vector<float> boxes;               // a group's boxes, 6 floats each
-    unsigned passNumber = 0;
-    int revealedLastPass;  // more than enough at first: a new world's first pass asks in batches
+    const int sectionsPerChunk_;
+    BoxOf boxOf_;
+    std::unique_ptr<OcclusionQueries> queries_;
+    bool available_ = false;                 // asked at the start of every pass
+    std::vector<unsigned char> shownLastFrame_;  // per section: draw without asking; none at first
+    std::vector<int> checkNextFrame_;        // sections whose boxes were asked about after the pass
+    std::vector<int> doubtful_;              // this pass's sections to ask about before drawing
+    std::vector<int> grouped_;               // a batch of them, group by group
+    std::vector<SectionGroup> groups_;
+    std::vector<int> retry_;                 // the sections of the groups that showed
+    std::vector<float> boxes_;               // a group's boxes, 6 floats each
+    unsigned passNumber_ = 0;
+    int revealedLastPass_;  // more than enough at first: a new world's first pass asks in batches
     OcclusionCounts counts_;
 };
 
