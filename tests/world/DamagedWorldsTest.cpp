@@ -249,7 +249,9 @@ TEST(DamagedWorlds, AJournalIsTrustedOnlyWhenEveryFileItNamesIsWhole) {
             // The set's own temporaries go with the journal; another set's are leftovers.
             const bool own = name.rfind("World2.dump.", 0) == 0;
             EXPECT_EQ(fs::exists("damaged/World2-20270104-140503/" + name), own) << name;
-            if (own) EXPECT_TRUE(raw("damaged/World2-20270104-140503/" + name) == bytes) << name;
+            if (own) {
+                EXPECT_TRUE(raw("damaged/World2-20270104-140503/" + name) == bytes) << name;
+            }
         }
         EXPECT_TRUE(recoverWorldSets(when()).empty()) << "nothing is left to warn about";
     }
