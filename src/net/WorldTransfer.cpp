@@ -133,16 +133,17 @@ bool WorldTransfer::send(const std::vector<uint8_t>& image) {
     return writeAll(image.data(), static_cast<long>(image.size()));
 }
 
+bool WorldTransfer::closedAfter(long got, long expected) {
+    // Says where a connection that the host closed early ended.
+    if (!failed_)
+        fail(kJoinFailed, "The host closed the connection after " + std::to_string(got) + " of " +
+                              std::to_string(expected) + " bytes of the world");
+    return false;
+}
+
 bool WorldTransfer::receive(Terrain& terrain) {
     lastProgress_ = nowMs();
     const long imageSize = Terrain::kCellCount;
-    // Says where a connection that the host closed early ended.
-    const auto closedAfter = [this](long got, long expected) {
-        if (!failed_)
-            fail(kJoinFailed, "The host closed the connection after " + std::to_string(got) + " of " +
-                                  std::to_string(expected) + " bytes of the world");
-        return false;
-    };
     // Each slab's lookup columns are brought up to date as soon as the slab is complete, while
     // the next bytes are still on their way.
     constexpr long kSlab = Terrain::index(1, 0, 0);
@@ -154,6 +155,16 @@ bool WorldTransfer::receive(Terrain& terrain) {
         writer.slabsComplete(static_cast<int>((cells + kSlab - 1) / kSlab));
     }
     if (cells < imageSize) return closedAfter(cells, imageSize + 4);
+    return readEntities(terrain);
+}
+
+bool WorldTransfer::receiveEntities(Terrain& terrain) {
+    lastProgress_ = nowMs();
+    return readEntities(terrain);
+}
+
+bool WorldTransfer::readEntities(Terrain& terrain) {
+    const long imageSize = Terrain::kCellCount;
     uint8_t count[4];
     const long countBytes = readAll(count, 4);
     if (countBytes < 4) return closedAfter(imageSize + countBytes, imageSize + 4);

@@ -49,6 +49,11 @@ public:
     // once, without reading on), no byte for kStallLimit.
     bool receive(Terrain& terrain);
 
+    // Joining player, the cells already in `terrain`: only what follows them on the connection
+    // (the count and the records), checked and reported as receive() does, the byte counts in
+    // the reports still those of the whole image.
+    bool receiveEntities(Terrain& terrain);
+
     bool stalled() const { return stalled_; }
 
 private:
@@ -58,6 +63,10 @@ private:
     // Waits until the socket can `write` (or read) or the stall limit passes; false then.
     bool waitReady(bool write, const char* context);
     void fail(const char* context, const std::string& message);
+    // Reports the early close (unless a failure was reported already); false.
+    bool closedAfter(long got, long expected);
+    // The count and the records, after the cells.
+    bool readEntities(Terrain& terrain);
     bool cancelled() const { return cancelled_ && cancelled_->load(); }
 
     Poco::Net::StreamSocket& socket_;

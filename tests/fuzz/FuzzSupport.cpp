@@ -135,6 +135,14 @@ void SharedWorld::restore() {
             "a shared world starts as new");
 }
 
+bool replaying() {
+#ifdef TOV_FUZZ_SAMPLED_CHECKS
+    return false;
+#else
+    return true;
+#endif
+}
+
 bool thorough(const uint8_t* data, size_t size) { return crc32(0, data, static_cast<uInt>(size)) % 8 == 0; }
 
 void storeAfterZeros(const char* name, size_t zeros, const std::vector<uint8_t>& bytes) {

@@ -90,6 +90,10 @@ void storeAfterZeros(const char* name, size_t zeros, const std::vector<uint8_t>&
 // input in eight, chosen by the input's own bytes, so that a replay checks the same.
 bool thorough(const uint8_t* data, size_t size);
 
+// Whether the checks that libFuzzer runs for some inputs only run for every input: true in a
+// replay (the unit tests), false under libFuzzer.
+bool replaying();
+
 // Whether the `size` bytes at `data` are all zero (a memory compare, quick under the sanitizers).
 bool allZero(const uint8_t* data, size_t size);
 
