@@ -65,7 +65,7 @@ Figures run(testgl::GlContext& gl, const std::vector<uint8_t>& cells, int viewDi
     std::vector<double> times;
     Figures f;
     for (const auto& place : kPlaces) {
-        camera.position = Vec3(place[0] + 0.5f, terrain.groundHeight(place[0], 64, place[1]) + 2.6f, place[1] + 0.5f);
+        camera.position = Vec3(place[0] + 0.5f, terrain.groundHeight({place[0], 64, place[1]}) + 2.6f, place[1] + 0.5f);
         for (int frame = 0; frame < framesPerTurn + 10; ++frame) {
             const auto begin = Clock::now();
             const double thread0 = cpuMs(CLOCK_THREAD_CPUTIME_ID), process0 = cpuMs(CLOCK_PROCESS_CPUTIME_ID);

@@ -33,7 +33,7 @@ std::unique_ptr<Terrain> landscape(int lights) {
     for (int i = 0; i < lights; ++i) {
         const int x = rand() % 256, z = rand() % 256;
         int y = 63;
-        while (y > 0 && t->getBlock(x, y - 1, z) == 0) --y;
+        while (y > 0 && t->getBlock({x, y - 1, z}) == 0) --y;
         t->addEntity(TerrainEntity{x, y, z, kKindLight, 5});
     }
     return t;

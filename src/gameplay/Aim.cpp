@@ -65,7 +65,7 @@ void collectPickCandidates(const Terrain& terrain, const Vec3& eye, const Vec3& 
     for (int x = x0; x <= x1; ++x)
         for (int y = y0; y <= y1; ++y)
             for (int z = z0; z <= z1; ++z) {
-                if (terrain.getBlock(x, y, z) == kBlockEmpty) continue;
+                if (terrain.getBlock({x, y, z}) == kBlockEmpty) continue;
                 const Vec3 e = Vec3(x + 0.5f, y + 0.5f, z + 0.5f) - eye;
                 if (angleBetween(viewDirection, e) <= limit || nearRay(e)) out.push_back(BlockPos{x, y, z});
             }
@@ -131,7 +131,7 @@ bool pickAmong(const Terrain& terrain, const Ray& ray, const std::vector<BlockPo
         // which is the target instead; one that starts inside the cube takes its entry side
         // even when that is hidden.
         uint8_t flags[kFaceCount];
-        terrain.faceVisibility(c.x, c.y, c.z, flags);
+        terrain.faceVisibility({c.x, c.y, c.z}, flags);
         int side = -1, firstTied = -1;
         for (int a : kAxisOrder) {
             if (near[a] != enter) continue;
@@ -168,7 +168,7 @@ bool pickAmong(const Terrain& terrain, const Ray& ray, const std::vector<BlockPo
 
 void pickTriangles(const Terrain& terrain, int x, int y, int z, std::vector<float>& out) {
     uint8_t flags[kFaceCount];
-    terrain.faceVisibility(x, y, z, flags);
+    terrain.faceVisibility({x, y, z}, flags);
     for (int f : kPickFaceOrder) {
         if (!flags[f]) continue;
         for (int k : kQuadCorners) {

@@ -87,7 +87,7 @@ void AnimalManager::spawnAround() {
             x = static_cast<float>(std::rand() % 256);
             z = static_cast<float>(std::rand() % 256);
         }
-        const float y = static_cast<float>(terrain_->groundHeight(static_cast<int>(x), 64, static_cast<int>(z))) + 2.0f;
+        const float y = static_cast<float>(terrain_->groundHeight({static_cast<int>(x), 64, static_cast<int>(z)})) + 2.0f;
         if (y < 64.0f) {
             create(std::rand() % 2, x, y, z);
             ++i;

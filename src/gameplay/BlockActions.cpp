@@ -34,7 +34,7 @@ void BlockActions::placeFeedback() {
 }
 
 void BlockActions::announceBlock(const BlockPos& cell) {
-    if (lan && Terrain::inside(cell.x, cell.y, cell.z)) lan->blockChanged(cell, terrain->getBlock(cell.x, cell.y, cell.z));
+    if (lan && Terrain::inside(cell.x, cell.y, cell.z)) lan->blockChanged(cell, terrain->getBlock({cell.x, cell.y, cell.z}));
 }
 
 void BlockActions::announceEntityRemoved(const BlockPos& cell) {
@@ -73,7 +73,7 @@ bool BlockActions::bodyAllows(int item, const BlockPos& cell, bool& lift) const 
     const bool bodyItem = item < kItemFirstEntity || stopsBody(itemEntityKind(item)) || item == kItemPost;
     if (!bodyItem || ex != x || ez != z) return true;
     if (y == ey - 1) {
-        if (!terrain->isPassable(ex, cellCoordinate(eye.y + 1.0f), ez)) return false;
+        if (!terrain->isPassable({ex, cellCoordinate(eye.y + 1.0f), ez})) return false;
         lift = true;
     } else if (y == ey) {
         return false;
@@ -89,8 +89,8 @@ void BlockActions::liftEye() {
 void BlockActions::toggleDoor(const BlockPos& target, int face) {
     Terrain& t = *terrain;
     // The door's record sits at its lower cell, which is the clicked cell or the one below it.
-    const std::vector<TerrainEntity> a = t.findEntities(target.x, target.y, target.z, kAnyEntity);
-    const std::vector<TerrainEntity> b = t.findEntities(target.x, target.y - 1, target.z, kAnyEntity);
+    const std::vector<TerrainEntity> a = t.findEntities({target.x, target.y, target.z}, kAnyEntity);
+    const std::vector<TerrainEntity> b = t.findEntities({target.x, target.y - 1, target.z}, kAnyEntity);
     const TerrainEntity* doorA = nullptr;
     const TerrainEntity* doorB = nullptr;
     for (const TerrainEntity& e : a)
@@ -100,7 +100,7 @@ void BlockActions::toggleDoor(const BlockPos& target, int face) {
     if (!doorA && !doorB) return;  // a door cell without its door: nothing to toggle
     const int kind = toggledDoorKind(doorB ? doorB->kind : doorA->kind);
     const BlockPos cell = doorA ? target : BlockPos{target.x, target.y - 1, target.z};
-    t.removeEntities(cell.x, cell.y, cell.z, kAnyEntity);
+    t.removeEntities({cell.x, cell.y, cell.z}, kAnyEntity);
     announceEntityRemoved(cell);
     const TerrainEntity e = record(cell, kind, face);
     if (t.addEntity(e) && lan) lan->entityAdded(e);
@@ -129,12 +129,12 @@ bool BlockActions::placeEntity(const BlockPos& target, int item, const BlockPos&
     if (lan) lan->entityAdded(e);
 
     if (newDoor) {
-        t.setBlock(x, y, z, kBlockDoorCell);
+        t.setBlock({x, y, z}, kBlockDoorCell);
         announceBlock(into);
-        t.setBlock(x, y + 1, z, kBlockDoorCell);
+        t.setBlock({x, y + 1, z}, kBlockDoorCell);
         announceBlock(BlockPos{x, y + 1, z});
     } else if (neighbour) {
-        t.setBlock(x, y, z, kBlockEntityCell);
+        t.setBlock({x, y, z}, kBlockEntityCell);
         announceBlock(into);
     }
     return true;
@@ -144,8 +144,8 @@ void BlockActions::placeItem(const BlockPos& target, const BlockPos& into, int f
     const int x = into.x, y = into.y, z = into.z;
     Terrain& t = *terrain;
     const bool doorCell = Terrain::inside(target.x, target.y, target.z) &&
-                          t.getBlock(target.x, target.y, target.z) == kBlockDoorCell;
-    if (!Terrain::inside(x, y, z) || t.getBlock(x, y, z) != kBlockEmpty) return;
+                          t.getBlock({target.x, target.y, target.z}) == kBlockDoorCell;
+    if (!Terrain::inside(x, y, z) || t.getBlock({x, y, z}) != kBlockEmpty) return;
     bool lift = false;
     if (!bodyAllows(*selectedItem, into, lift)) return;
     const int chosen = *selectedItem;
@@ -163,19 +163,19 @@ void BlockActions::placeItem(const BlockPos& target, const BlockPos& into, int f
         if (!placeEntity(target, chosen, into, face, lift)) return;
     } else if (chosen == kItemIgniter) {
         if (!lan) {
-            addCloud(into, kItemIgniter, t.groundHeight(x, y, z));
+            addCloud(into, kItemIgniter, t.groundHeight({x, y, z}));
             if (explosives) explosives->ignite(into);
         }
     } else if (chosen == kItemSpawner) {
         if (!lan && animals) animals->spawnAt(x + 0.5f, y + 0.5f, z + 0.5f);
     } else if (chosen == kItemCart) {
-        if (rails && rails->hasRail(target.x, target.y, target.z)) {
+        if (rails && rails->hasRail({target.x, target.y, target.z})) {
             rails->placeCart(into);
             placeFeedback();
         }
         return;
     } else {
-        t.setBlock(x, y, z, static_cast<uint8_t>(chosen + 1));
+        t.setBlock({x, y, z}, static_cast<uint8_t>(chosen + 1));
         announceBlock(into);
     }
     placeFeedback();
@@ -184,29 +184,29 @@ void BlockActions::placeItem(const BlockPos& target, const BlockPos& into, int f
 void BlockActions::removeBlock(const BlockPos& target, int face) {
     Terrain& t = *terrain;
     const int tx = target.x, ty = target.y, tz = target.z;
-    if (!Terrain::inside(tx, ty, tz) || t.getBlock(tx, ty, tz) == kBlockEmpty) return;
+    if (!Terrain::inside(tx, ty, tz) || t.getBlock({tx, ty, tz}) == kBlockEmpty) return;
     if (effects) effects->struck();
 
     if (ty == 0) {  // the bottom row stays; a rail lying on it can go
         if (rails && rails->removeRail(target)) {
-            t.removeEntities(tx, ty, tz, kAnyEntity);
+            t.removeEntities({tx, ty, tz}, kAnyEntity);
             playSound(SoundDig);
         }
         return;
     }
 
-    const uint8_t b = t.getBlock(tx, ty, tz);
+    const uint8_t b = t.getBlock({tx, ty, tz});
     int id = b - 1;
-    const int ground = t.groundHeight(tx, ty, tz);
+    const int ground = t.groundHeight({tx, ty, tz});
     bool wholeCell = false;
 
     if (b == kBlockDoorCell) {
-        const int otherY = (Terrain::inside(tx, ty - 1, tz) && t.getBlock(tx, ty - 1, tz) == kBlockDoorCell) ? ty - 1
+        const int otherY = (Terrain::inside(tx, ty - 1, tz) && t.getBlock({tx, ty - 1, tz}) == kBlockDoorCell) ? ty - 1
                                                                                                         : ty + 1;
         const BlockPos other{tx, otherY, tz};
-        t.removeEntities(tx, otherY, tz, kAnyEntity);
+        t.removeEntities({tx, otherY, tz}, kAnyEntity);
         addCloud(other, kEntityCloudItem, ground);
-        t.setBlock(tx, otherY, tz, kBlockEmpty);
+        t.setBlock({tx, otherY, tz}, kBlockEmpty);
         announceEntityRemoved(other);
         announceBlock(other);
         wholeCell = true;
@@ -217,19 +217,19 @@ void BlockActions::removeBlock(const BlockPos& target, int face) {
     }
 
     if (wholeCell || lan) {
-        t.removeEntities(tx, ty, tz, kAnyEntity);
+        t.removeEntities({tx, ty, tz}, kAnyEntity);
         if (rails) rails->removeRail(target);
         addCloud(target, id, ground);
-        t.setBlock(tx, ty, tz, kBlockEmpty);
+        t.setBlock({tx, ty, tz}, kBlockEmpty);
         announceBlock(target);
         announceEntityRemoved(target);
-    } else if (t.removeEntities(tx, ty, tz, face)) {
+    } else if (t.removeEntities({tx, ty, tz}, face)) {
         // Single player: a block carrying entities loses the one on the clicked face first.
         if (face == FaceTop && rails) rails->removeRail(target);
         addCloud(target, kEntityCloudItem, ground);
     } else {
         addCloud(target, id, ground);
-        t.setBlock(tx, ty, tz, kBlockEmpty);
+        t.setBlock({tx, ty, tz}, kBlockEmpty);
     }
     playSound(SoundDig);
 }

@@ -25,7 +25,7 @@ void ExplosiveList::ignite(const BlockPos& cell) {
     for (int i = x - 1; i <= x + 1; ++i) {
         for (int j = y - 1; j <= y + 1; ++j) {
             for (int k = z - 1; k <= z + 1; ++k) {
-                if (!Terrain::inside(i, j, k) || terrain_->getBlock(i, j, k) != kBlockExplosive) continue;
+                if (!Terrain::inside(i, j, k) || terrain_->getBlock({i, j, k}) != kBlockExplosive) continue;
                 bool already = false;
                 for (const PrimedExplosive& p : primed_) {
                     if (p.x == i && p.y == j && p.z == k) {
@@ -49,10 +49,10 @@ void ExplosiveList::update() {
             continue;
         }
         // The cell goes off whatever it holds now: the player may have dug it out meanwhile.
-        terrain_->setBlock(e.x, e.y, e.z, 0);
+        terrain_->setBlock({e.x, e.y, e.z}, 0);
         terrain_->queuePending(BlockPos{e.x, e.y, e.z});
         if (effects_) effects_->cellCleared(BlockPos{e.x, e.y, e.z}, kExplosiveItem, e.y - 4);
-        terrain_->removeEntities(e.x, e.y, e.z, kAnyEntity);
+        terrain_->removeEntities({e.x, e.y, e.z}, kAnyEntity);
         playSound(SoundDig);
         lastExplosionAt = now;
         primed_.erase(primed_.begin() + static_cast<std::ptrdiff_t>(n));
@@ -69,16 +69,16 @@ void ExplosiveList::blast(const BlockPos& centre) {
             for (int k = cz - 3; k <= cz + 3; ++k) {
                 if (i == cx && j == cy && k == cz) continue;
                 if (std::rand() % 4 == 0) continue;  // spared by chance
-                const uint8_t b = Terrain::inside(i, j, k) ? terrain_->getBlock(i, j, k) : 0;
+                const uint8_t b = Terrain::inside(i, j, k) ? terrain_->getBlock({i, j, k}) : 0;
                 if (b == 0 || j == 0) continue;  // air and the bottom row are spared
                 if (b == kBlockExplosive) {
                     ignite(BlockPos{i, j, k});  // caught explosives are primed, not destroyed
                     continue;
                 }
-                terrain_->setBlock(i, j, k, 0);
+                terrain_->setBlock({i, j, k}, 0);
                 terrain_->queuePending(BlockPos{i, j, k});
                 if (effects_) effects_->cellCleared(BlockPos{i, j, k}, b - 1, cy - 4);
-                terrain_->removeEntities(i, j, k, kAnyEntity);
+                terrain_->removeEntities({i, j, k}, kAnyEntity);
             }
         }
     }

@@ -72,7 +72,7 @@ void Movement::walkStep(const Vec3& direction, int sign, bool sneak, unsigned am
     const int cz = cellCoordinate(camera->position.z);
     // The player must stand in the cell in front of the ladder's face; climbing then faces
     // into the wall, against the face's normal.
-    for (const TerrainEntity& e : terrain->findEntities(b.x, b.y, b.z, kAnyEntity)) {
+    for (const TerrainEntity& e : terrain->findEntities({b.x, b.y, b.z}, kAnyEntity)) {
         if (!isClimbable(e.kind) || !isSideFace(e.face)) continue;
         const BlockPos front = neighbour(b, e.face);
         if (front.x != cx || front.z != cz) continue;
@@ -123,7 +123,7 @@ void Movement::moveBackward(unsigned amount, bool sneak) {
 }
 
 bool Movement::ladderAt(int x, int y, int z) const {
-    for (const TerrainEntity& e : terrain->findEntities(x, y, z, kAnyEntity))
+    for (const TerrainEntity& e : terrain->findEntities({x, y, z}, kAnyEntity))
         if (isClimbable(e.kind) && e.face == ladderFace) return true;
     return false;
 }
@@ -131,7 +131,7 @@ bool Movement::ladderAt(int x, int y, int z) const {
 void Movement::climbUp(unsigned amount) {
     const Vec3 eye = camera->position;
     const int px = cellCoordinate(eye.x), py = cellCoordinate(eye.y), pz = cellCoordinate(eye.z);
-    if (!terrain->isPassable(px, cellCoordinate(eye.y + 0.25f), pz)) return;
+    if (!terrain->isPassable({px, cellCoordinate(eye.y + 0.25f), pz})) return;
     camera->raise(static_cast<float>(amount) * kClimbPerAmount);
     if (ladderAt(px + ladderDx, py, pz + ladderDz)) return;
     onLadder = false;
@@ -155,7 +155,7 @@ float Movement::heightAboveGround() const {
     int i = cellCoordinate(p.y);
     float h = p.y - static_cast<float>(i);
     while (i > 0) {
-        if (Terrain::inside(x, i, z) && !terrain->isPassable(x, i, z)) return h;
+        if (Terrain::inside(x, i, z) && !terrain->isPassable({x, i, z})) return h;
         --i;
         h += 1.0f;
     }

@@ -24,17 +24,17 @@ void RailManager::update(const TerrainChange* change) {
     if (!change->entity || change->kind != kKindRail) return;
     const BlockPos& c = change->cell;
     if (!change->removed) {
-        addRail(c.x, c.y, c.z);
+        addRail({c.x, c.y, c.z});
         return;
     }
     // The record being removed is still in the terrain's list: the cell keeps its rail while
     // another rail record lies there too.
-    if (terrain_->findEntities(c.x, c.y, c.z, kKindRail).size() <= 1) removeRail(c);
+    if (terrain_->findEntities({c.x, c.y, c.z}, kKindRail).size() <= 1) removeRail(c);
 }
 
 bool RailManager::removeRail(const BlockPos& cell) {
     const int x = cell.x, y = cell.y, z = cell.z;
-    if (!eraseRail(x, y, z)) return false;
+    if (!eraseRail({x, y, z})) return false;
     const bool cartOnIt = cellCoordinate(cartPosition.x) == x && cellCoordinate(cartPosition.y) == y + 1 &&
                           cellCoordinate(cartPosition.z) == z;
     if (noRails() || cartOnIt) cartPlaced = false;
@@ -47,7 +47,7 @@ void RailManager::placeCart(const BlockPos& cell) {
     cartPlaced = true;
     // The model's long side lies along x: turn it onto rails along z.
     const int railY = cellCoordinate(cartPosition.y - 0.3f);
-    cartYaw = railShape(x, railY, z) == AlongZ ? 90.0f : 0.0f;
+    cartYaw = railShape({x, railY, z}) == AlongZ ? 90.0f : 0.0f;
 }
 
 bool RailManager::cartNear(const Vec3& point) const {
@@ -100,7 +100,7 @@ Vec3 RailManager::advanceCart(float dt) {
 }
 
 bool RailManager::isCrossing(int x, int y, int z) const {
-    return hasRail(x - 1, y, z) && hasRail(x + 1, y, z) && hasRail(x, y, z - 1) && hasRail(x, y, z + 1);
+    return hasRail({x - 1, y, z}) && hasRail({x + 1, y, z}) && hasRail({x, y, z - 1}) && hasRail({x, y, z + 1});
 }
 
 void RailManager::finishTurn() {
@@ -115,7 +115,7 @@ void RailManager::finishTurn() {
 void RailManager::step(float sign, float distance) {
     Vec3& p = cartPosition;
     const BlockPos c{cellCoordinate(p.x), cellCoordinate(p.y - 0.3f), cellCoordinate(p.z)};
-    if (!hasRail(c.x, c.y, c.z)) {
+    if (!hasRail({c.x, c.y, c.z})) {
         if (turning) {
             finishTurn();  // the corner cell has been left: continue beside it
         } else {
@@ -126,7 +126,7 @@ void RailManager::step(float sign, float distance) {
     // A turn belongs to its corner cell: a cart that was driven back out of the corner the way
     // it came is on ordinary rails again, with the end-of-line stop and the corners behind it.
     if (turning && !(c == turnCell)) turning = false;
-    const int s = railShape(c.x, c.y, c.z);
+    const int s = railShape({c.x, c.y, c.z});
     lastPosition = p;
     const float move = sign * 0.1f * distance;
     if (s == AlongX || s == AlongZ) {
@@ -148,7 +148,7 @@ void RailManager::step(float sign, float distance) {
         }
         // With no rail ahead this is the end of the line: the cart stops on the last rail
         // rather than rolling off and being put back every other frame.
-        if (!hasRail(cellCoordinate(p.x), cellCoordinate(p.y - 0.3f), cellCoordinate(p.z))) p = lastPosition;
+        if (!hasRail({cellCoordinate(p.x), cellCoordinate(p.y - 0.3f), cellCoordinate(p.z)})) p = lastPosition;
         return;
     }
     if (turning) {
@@ -159,7 +159,7 @@ void RailManager::step(float sign, float distance) {
         } else {
             p.z += dirZ * move;
         }
-        if (!hasRail(cellCoordinate(p.x), cellCoordinate(p.y - 0.3f), cellCoordinate(p.z))) finishTurn();
+        if (!hasRail({cellCoordinate(p.x), cellCoordinate(p.y - 0.3f), cellCoordinate(p.z)})) finishTurn();
         return;
     }
 

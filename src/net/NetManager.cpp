@@ -255,7 +255,7 @@ bool applyGameMessage(const uint8_t* message, Terrain& terrain, float remotePosi
     switch (message[0]) {
         case blockMessage: {
             BlockChange b;
-            if (readBlockMessage(payload, b)) terrain.setBlock(b.x, b.y, b.z, b.id);
+            if (readBlockMessage(payload, b)) terrain.setBlock({b.x, b.y, b.z}, b.id);
             break;
         }
         case entityAddMessage: {
@@ -267,7 +267,7 @@ bool applyGameMessage(const uint8_t* message, Terrain& terrain, float remotePosi
         }
         case entityRemoveMessage: {
             int32_t x, y, z;
-            if (readEntityRemoveMessage(payload, x, y, z)) terrain.removeEntities(x, y, z, kAnyEntity);
+            if (readEntityRemoveMessage(payload, x, y, z)) terrain.removeEntities({x, y, z}, kAnyEntity);
             break;
         }
         case positionMessage:

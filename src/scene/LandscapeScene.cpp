@@ -146,7 +146,7 @@ void LandscapeScene::setUp(bool newWorld, int seed, int terrainSource, const cha
     // A new world puts the eye five above the ground and brings its animals.
     if (newWorld) {
         const Vec3 p = camera_->position;
-        const int ground = terrain_->groundHeight(static_cast<int>(p.x), static_cast<int>(p.y), static_cast<int>(p.z));
+        const int ground = terrain_->groundHeight({static_cast<int>(p.x), static_cast<int>(p.y), static_cast<int>(p.z)});
         camera_->position.y = static_cast<float>(ground) + 5.0f;
         animals_->spawnAround();
     }

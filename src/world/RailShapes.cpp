@@ -17,17 +17,17 @@ RailNetwork::RailNetwork(const Terrain* terrain) {
     }
 }
 
-bool RailNetwork::hasRail(int x, int y, int z) const { return cells_.count(BlockPos{x, y, z}) != 0; }
+bool RailNetwork::hasRail(BlockPos p) const { return cells_.count(p) != 0; }
 
-void RailNetwork::addRail(int x, int y, int z) { cells_.insert(BlockPos{x, y, z}); }
+void RailNetwork::addRail(BlockPos p) { cells_.insert(p); }
 
-bool RailNetwork::eraseRail(int x, int y, int z) { return cells_.erase(BlockPos{x, y, z}) != 0; }
+bool RailNetwork::eraseRail(BlockPos p) { return cells_.erase(p) != 0; }
 
-int RailNetwork::railShape(int x, int y, int z) const {
-    const bool w = hasRail(x - 1, y, z);
-    const bool e = hasRail(x + 1, y, z);
-    const bool n = hasRail(x, y, z - 1);
-    const bool s = hasRail(x, y, z + 1);
+int RailNetwork::railShape(BlockPos p) const {
+    const bool w = hasRail({p.x - 1, p.y, p.z});
+    const bool e = hasRail({p.x + 1, p.y, p.z});
+    const bool n = hasRail({p.x, p.y, p.z - 1});
+    const bool s = hasRail({p.x, p.y, p.z + 1});
     // First match wins.
     if (w && e) return AlongX;
     if (n && s) return AlongZ;
@@ -40,6 +40,6 @@ int RailNetwork::railShape(int x, int y, int z) const {
     return AlongX;
 }
 
-RailTile RailNetwork::railTile(int x, int y, int z) const { return kShapeTiles[railShape(x, y, z)]; }
+RailTile RailNetwork::railTile(BlockPos p) const { return kShapeTiles[railShape(p)]; }
 
 }  // namespace tov

@@ -26,15 +26,15 @@ public:
     explicit RailNetwork(const Terrain* terrain);
     virtual ~RailNetwork() = default;
 
-    bool hasRail(int x, int y, int z) const;
-    void addRail(int x, int y, int z);
-    int railShape(int x, int y, int z) const;
+    bool hasRail(BlockPos p) const;
+    void addRail(BlockPos p);
+    int railShape(BlockPos p) const;
     // Tile of the rail's top face.
-    RailTile railTile(int x, int y, int z) const;
+    RailTile railTile(BlockPos p) const;
 
 protected:
     // False when there was no rail there.
-    bool eraseRail(int x, int y, int z);
+    bool eraseRail(BlockPos p);
     bool noRails() const { return cells_.empty(); }
 
 private:

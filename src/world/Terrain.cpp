@@ -19,11 +19,11 @@ Terrain::Terrain(int source, int seed_, DetailSeed* detail)
 
 Terrain::~Terrain() = default;
 
-void Terrain::setBlock(int x, int y, int z, uint8_t id) {
-    if (!inside(x, y, z)) return;
-    blocks_[index(x, y, z)] = id;
-    index_->cellChanged(blocks_.data(), x, y, z, id);
-    lastChange_ = BlockPos{x, y, z};
+void Terrain::setBlock(BlockPos p, uint8_t id) {
+    if (!inside(p.x, p.y, p.z)) return;
+    blocks_[index(p.x, p.y, p.z)] = id;
+    index_->cellChanged(blocks_.data(), p.x, p.y, p.z, id);
+    lastChange_ = p;
     const TerrainChange change{lastChange_, false};
     notify(&change);
 }
@@ -58,21 +58,21 @@ void Terrain::flushPending() {
 
 // --- queries -------------------------------------------------------------------------------
 
-bool Terrain::isPassable(int x, int y, int z) const {
-    if (!inside(x, y, z)) return true;
-    uint8_t b = getBlock(x, y, z);
+bool Terrain::isPassable(BlockPos p) const {
+    if (!inside(p.x, p.y, p.z)) return true;
+    uint8_t b = getBlock(p);
     if (b == kBlockEmpty) return true;
-    return b == kBlockDoorCell && hasOpenDoor(x, y, z);
+    return b == kBlockDoorCell && hasOpenDoor(p);
 }
 
 bool Terrain::isPassableAt(float x, float y, float z) const {
     const BlockPos c = cellOf(Vec3(x, y, z));
-    return isPassable(c.x, c.y, c.z);
+    return isPassable(c);
 }
 
-int Terrain::groundHeight(int x, int y, int z) const {
-    for (int h = y - 1; h >= 1; --h)
-        if (inside(x, h, z) && !isPassable(x, h, z)) return h;
+int Terrain::groundHeight(BlockPos p) const {
+    for (int h = p.y - 1; h >= 1; --h)
+        if (inside(p.x, h, p.z) && !isPassable({p.x, h, p.z})) return h;
     return 0;
 }
 
@@ -84,14 +84,14 @@ bool Terrain::isShaded(int x, int y, int z) const {
 bool Terrain::isShadedByScan(int x, int y, int z) const {
     if (!inside(x, y, z)) return false;
     for (int h = y + 1; h < kSizeY; ++h)
-        if (isOpaque(getBlock(x, h, z))) return true;
+        if (isOpaque(getBlock({x, h, z}))) return true;
     return false;
 }
 
-void Terrain::faceVisibility(int x, int y, int z, uint8_t out[kFaceCount]) const {
+void Terrain::faceVisibility(BlockPos p, uint8_t out[kFaceCount]) const {
     for (int f = 0; f < kFaceCount; ++f) {
-        const BlockPos n = neighbour(BlockPos{x, y, z}, f);
-        out[f] = (!inside(n.x, n.y, n.z) || isSeeThrough(getBlock(n.x, n.y, n.z))) ? 1 : 0;
+        const BlockPos n = neighbour(p, f);
+        out[f] = (!inside(n.x, n.y, n.z) || isSeeThrough(getBlock(n))) ? 1 : 0;
     }
 }
 
@@ -149,14 +149,14 @@ bool Terrain::addEntity(const TerrainEntity& e) {
     return true;
 }
 
-bool Terrain::removeEntities(int x, int y, int z, int face) {
-    const std::vector<Indexed>* here = recordsAt(x, y, z);
+bool Terrain::removeEntities(BlockPos p, int face) {
+    const std::vector<Indexed>* here = recordsAt(p.x, p.y, p.z);
     if (!here) return false;
     // The matching records in list order, taken before anyone is told.
     std::vector<Indexed> doomed;
     for (const Indexed& r : *here)
         if (face == kAnyEntity || r.e.face == face) doomed.push_back(r);
-    const BlockPos at{x, y, z};
+    const BlockPos at = p;
     for (const Indexed& r : doomed) {
         // Notify first, unlink afterwards: observers still find the record in the list.
         const TerrainChange entityChange{at, true, r.e.kind, true};
@@ -170,9 +170,9 @@ bool Terrain::removeEntities(int x, int y, int z, int face) {
     return true;
 }
 
-std::vector<TerrainEntity> Terrain::findEntities(int x, int y, int z, int kind) const {
+std::vector<TerrainEntity> Terrain::findEntities(BlockPos p, int kind) const {
     std::vector<TerrainEntity> out;
-    if (const std::vector<Indexed>* here = recordsAt(x, y, z))
+    if (const std::vector<Indexed>* here = recordsAt(p.x, p.y, p.z))
         for (const Indexed& r : *here)
             if (kind == kAnyEntity || r.e.kind == kind) out.push_back(r.e);
     return out;
@@ -196,9 +196,9 @@ std::vector<TerrainEntity> Terrain::entitiesInColumns(int minX, int maxX, int mi
     return out;
 }
 
-bool Terrain::hasOpenDoor(int x, int y, int z) const {
-    for (int below = 0; below <= 1 && !(below == 1 && y == INT32_MIN); ++below)
-        if (const std::vector<Indexed>* here = recordsAt(x, y - below, z))
+bool Terrain::hasOpenDoor(BlockPos p) const {
+    for (int below = 0; below <= 1 && !(below == 1 && p.y == INT32_MIN); ++below)
+        if (const std::vector<Indexed>* here = recordsAt(p.x, p.y - below, p.z))
             for (const Indexed& r : *here)
                 if (bodyPasses(r.e.kind)) return true;
     return false;

@@ -41,13 +41,13 @@ public:
     Terrain& operator=(const Terrain&) = delete;
 
     // --- cells -------------------------------------------------------------------------
-    uint8_t getBlock(int x, int y, int z) const { return blocks_[index(x, y, z)]; }
+    uint8_t getBlock(BlockPos p) const { return blocks_[index(p.x, p.y, p.z)]; }
     // Every cell, kCellCount bytes in index order (the world image's byte order), read-only.
     const std::vector<uint8_t>& cells() const { return blocks_; }
 
     // Writes the cell, records lastChange and tells the observers of a block change; outside
     // the world nothing happens.
-    void setBlock(int x, int y, int z, uint8_t id);
+    void setBlock(BlockPos p, uint8_t id);
     BlockPos lastChange() const { return lastChange_; }
 
     // Many cells at once (generators, loaders, the world transfer), written in place without
@@ -85,23 +85,23 @@ public:
     size_t pendingCount() const { return pending_.size(); }
 
     // --- queries -----------------------------------------------------------------------
-    bool isPassable(int x, int y, int z) const;
+    bool isPassable(BlockPos p) const;
     bool isPassableAt(float x, float y, float z) const;
-    int groundHeight(int x, int y, int z) const;
+    int groundHeight(BlockPos p) const;
     bool isShaded(int x, int y, int z) const;
     // One flag per face (out[face], world/Face.h): 1 where the neighbour across it is
     // see-through or outside the world.
-    void faceVisibility(int x, int y, int z, uint8_t out[kFaceCount]) const;
+    void faceVisibility(BlockPos p, uint8_t out[kFaceCount]) const;
 
     // --- entities (in insertion order) -------------------------------------------------
     // Finding, adding and removing go through an index from cell to records, so they do not
     // walk the list. A world holds at most kMaxEntities records: adds past that are refused.
     bool addEntity(const TerrainEntity& e);
-    bool removeEntities(int x, int y, int z, int face);
-    std::vector<TerrainEntity> findEntities(int x, int y, int z, int kind) const;
+    bool removeEntities(BlockPos p, int face);
+    std::vector<TerrainEntity> findEntities(BlockPos p, int kind) const;
     std::vector<TerrainEntity> entitiesInColumns(int minX, int maxX, int minZ, int maxZ, int& cubeCount,
                                                  int& crossCount, int& doorCount) const;
-    bool hasOpenDoor(int x, int y, int z) const;
+    bool hasOpenDoor(BlockPos p) const;
     float nearestLightDistance(const Vec3& point) const;
     std::vector<TerrainEntity> railEntities() const;
 

@@ -125,7 +125,7 @@ void clampSpawn(int32_t& x, int32_t& y, int32_t& z) {
 }
 
 int32_t freeSpawnHeight(const Terrain& terrain, int32_t x, int32_t y, int32_t z) {
-    const auto free = [&](int32_t eye) { return terrain.isPassable(x, eye, z) && terrain.isPassable(x, eye - 1, z); };
+    const auto free = [&](int32_t eye) { return terrain.isPassable({x, eye, z}) && terrain.isPassable({x, eye - 1, z}); };
     if (free(y)) return y;
     int32_t eye = y + 1;
     while (!free(eye)) ++eye;  // ends: every cell above the world is passable

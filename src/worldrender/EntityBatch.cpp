@@ -83,7 +83,7 @@ void EntityBatch::rebuild(float daylight) {
             }
             case EntityShape::RailPiece: {
                 // Without a rail network every rail shows the straight piece along x.
-                const int railRow = rails ? rails->railTile(e.x, e.y, e.z).row : 3;
+                const int railRow = rails ? rails->railTile({e.x, e.y, e.z}).row : 3;
                 pos = emitFace(b, pos, e.x, e.y, e.z, FaceTop, railRow, kRailTileColumn, shade, 0, 0.1f, 0);
                 break;
             }

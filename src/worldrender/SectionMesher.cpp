@@ -415,7 +415,7 @@ float SectionMesher::scanBrightness(float base, float x, float y, float z) const
 
 void SectionMesher::writeCube(float* o[6], int px, int py, int pz, const uint32_t open[6]) const {
     const int x = minX_ - 1 + px, y = y0_ - 1 + py, z = minZ_ - 1 + pz;
-    const uint8_t id = terrain_.getBlock(x, y, z);
+    const uint8_t id = terrain_.getBlock({x, y, z});
     const bool topOpen = (open[FaceTop] >> pz) & 1u;
     const float fx = static_cast<float>(x), fy = static_cast<float>(y), fz = static_cast<float>(z);
     const int corner = ((px - 1) * kLattice + (py - 1)) * kLattice + (pz - 1);  // the cell's (0, 0, 0) corner

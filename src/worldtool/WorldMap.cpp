@@ -89,7 +89,7 @@ Picture mapWorld(const Terrain& terrain, const TileColours& tiles, int scale) {
     for (int x = 0; x < Terrain::kSizeX; ++x) {
         for (int z = 0; z < Terrain::kSizeZ; ++z) {
             for (int y = Terrain::kSizeY - 1; y >= 0; --y) {
-                const uint8_t id = terrain.getBlock(x, y, z);
+                const uint8_t id = terrain.getBlock({x, y, z});
                 if (id == kBlockEmpty || isEntityCell(id)) continue;
                 top[x + z * Terrain::kSizeX] = y;
                 colour[x + z * Terrain::kSizeX] = shaded(tiles.mean(topFaceTile(id)), heightShade(y));

@@ -214,7 +214,7 @@ void require(bool rule, const char* what) {
 
 void layFloor(Terrain& terrain) {
     for (int x = 0; x < Terrain::kSizeX; ++x)
-        for (int z = 0; z < Terrain::kSizeZ; ++z) terrain.setBlock(x, 10, z, 2);
+        for (int z = 0; z < Terrain::kSizeZ; ++z) terrain.setBlock({x, 10, z}, 2);
 }
 
 namespace {
@@ -298,7 +298,7 @@ void pickFrom(const Terrain& terrain, const Vec3& eye, float yawDegrees, float p
 
 void runCart(Terrain& terrain, RailManager& rails) {
     for (const TerrainEntity& e : terrain.railEntities()) {
-        if (!rails.hasRail(e.x, e.y, e.z)) continue;
+        if (!rails.hasRail({e.x, e.y, e.z})) continue;
         rails.placeCart({e.x, e.y + 1, e.z});
         break;
     }

@@ -42,9 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::runCart(terrain, rails);
     for (size_t i = 0; i < terrain.entities().size() && i < 8; ++i) {
         const TerrainEntity e = terrain.entities()[i];
-        terrain.hasOpenDoor(e.x, e.y, e.z);
-        terrain.isPassable(e.x, e.y, e.z);
-        terrain.findEntities(e.x, e.y, e.z, kAnyEntity);
+        terrain.hasOpenDoor({e.x, e.y, e.z});
+        terrain.isPassable({e.x, e.y, e.z});
+        terrain.findEntities({e.x, e.y, e.z}, kAnyEntity);
         // The indexed answers the meshing uses agree with the plain scans.
         const Vec3 p(e.x + 0.5f, e.y - 0.5f, e.z + 0.5f);
         fuzz::require(std::fabs(terrain.nearestLightDistance(p) - terrain.nearestLightDistanceByScan(p)) < 1e-4f,
@@ -56,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const TerrainEntity e = terrain.entities().front();
         fuzz::pickFrom(terrain, Vec3(e.x + 0.5f, 12.6f, e.z - 2.5f), 0.0f, 20.0f);
         // Removing every record of the first cell leaves the rest whole.
-        terrain.removeEntities(e.x, e.y, e.z, kAnyEntity);
-        fuzz::require(terrain.findEntities(e.x, e.y, e.z, kAnyEntity).empty(), "a removed cell holds no entity");
+        terrain.removeEntities({e.x, e.y, e.z}, kAnyEntity);
+        fuzz::require(terrain.findEntities({e.x, e.y, e.z}, kAnyEntity).empty(), "a removed cell holds no entity");
         fuzz::checkEntities(terrain);
     }
     return 0;

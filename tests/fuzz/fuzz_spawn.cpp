@@ -54,6 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const Vec3 eye = camera.position;
     fuzz::require(eye.x >= 1.0f && eye.x <= 255.0f && eye.z >= 1.0f && eye.z <= 255.0f, "movement keeps the eye in the world");
-    terrain.groundHeight(static_cast<int>(eye.x), static_cast<int>(eye.y), static_cast<int>(eye.z));
+    terrain.groundHeight({static_cast<int>(eye.x), static_cast<int>(eye.y), static_cast<int>(eye.z)});
     return 0;
 }

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     Terrain& terrain = fuzz::SharedWorld::fresh(fuzz::WorldKind::Empty);
-    terrain.setBlock(0, 48, 57, 7);  // whatever the terrain held before goes
+    terrain.setBlock({0, 48, 57}, 7);  // whatever the terrain held before goes
     const size_t got = readWorldImage("World1.dump", terrain);
     // The loader empties every cell and fills those the file holds.
     fuzz::SharedWorld::written(fuzz::WorldKind::Empty, 0, static_cast<int>((got + 16383) / 16384));
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Vec3 eye(at / 16384 + 0.3f, at / 256 % 64 + 0.6f, at % 256 + 0.4f);
     fuzz::pickFrom(terrain, eye, static_cast<float>(size * 37 % 360), 30.0f);
     fuzz::pickFrom(terrain, eye, 180.0f, 89.0f);
-    const int ground = terrain.groundHeight(static_cast<int>(eye.x), static_cast<int>(eye.y), static_cast<int>(eye.z));
+    const int ground = terrain.groundHeight({static_cast<int>(eye.x), static_cast<int>(eye.y), static_cast<int>(eye.z)});
     fuzz::require(ground >= -1 && ground <= Terrain::kSizeY, "the ground lies in the world's height");
     return 0;
 }

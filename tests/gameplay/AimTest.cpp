@@ -73,7 +73,7 @@ bool firstCellEntered(const Terrain& t, const Vec3& eye, const Vec3& dir, BlockP
         next[a] = d[a] == 0 ? 1e30 : ((d[a] > 0 ? c[a] + 1 : c[a]) - o[a]) / d[a];
     }
     if (path) path->assign(1, BlockPos{c[0], c[1], c[2]});
-    if (fromStart && Terrain::inside(c[0], c[1], c[2]) && t.getBlock(c[0], c[1], c[2]) != 0) {
+    if (fromStart && Terrain::inside(c[0], c[1], c[2]) && t.getBlock({c[0], c[1], c[2]}) != 0) {
         cell = BlockPos{c[0], c[1], c[2]};
         // Within 0.001 of a cell border the start cell itself is a matter of rounding.
         nearEdge = false;
@@ -87,7 +87,7 @@ bool firstCellEntered(const Terrain& t, const Vec3& eye, const Vec3& dir, BlockP
         next[a] += delta[a];
         if (path) path->push_back(BlockPos{c[0], c[1], c[2]});
         if (c[1] < 0 || c[1] > 63) return false;
-        if (!Terrain::inside(c[0], c[1], c[2]) || t.getBlock(c[0], c[1], c[2]) == 0) continue;
+        if (!Terrain::inside(c[0], c[1], c[2]) || t.getBlock({c[0], c[1], c[2]}) == 0) continue;
         cell = BlockPos{c[0], c[1], c[2]};
         nearEdge = false;
         for (int b = 0; b < 3; ++b) {
@@ -105,10 +105,10 @@ Terrain& builtWorld() {
     static Terrain* t = [] {
         auto* w = new Terrain(6, 0);
         for (int y = 2; y < 6; ++y) {
-            for (int z = 127; z < 130; ++z) w->setBlock(126, y, z, 3);
-            w->setBlock(130, y, 128, 3);
+            for (int z = 127; z < 130; ++z) w->setBlock({126, y, z}, 3);
+            w->setBlock({130, y, 128}, 3);
         }
-        w->setBlock(129, 3, 126, 3);
+        w->setBlock({129, 3, 126}, 3);
         return w;
     }();
     return *t;
@@ -203,8 +203,8 @@ TEST_F(Pick, NamesTheSideTheRayEntersThrough) {
     // exactly take one of the sides they touch, always the same.
     Terrain t(6, 0);  // ground in rows 0 and 1
     for (int x = 120; x <= 136; ++x)
-        for (int y = 2; y <= 5; ++y) t.setBlock(x, y, 131, 3);  // a wall across z = 131
-    t.setBlock(131, 2, 126, 3);                                 // a block on the ground
+        for (int y = 2; y <= 5; ++y) t.setBlock({x, y, 131}, 3);  // a wall across z = 131
+    t.setBlock({131, 2, 126}, 3);                                 // a block on the ground
     const float r = 0.70710677f;
     struct Case {
         const char* name;
@@ -237,7 +237,7 @@ TEST_F(Pick, NamesTheSideTheRayEntersThrough) {
         EXPECT_EQ(BlockPos({static_cast<int>(hit.x), static_cast<int>(hit.y), static_cast<int>(hit.z)}), c.cell);
         // The neighbour across that side is open: a block can go there.
         const BlockPos n = neighbour(cell, face);
-        EXPECT_EQ(t.getBlock(n.x, n.y, n.z), 0);
+        EXPECT_EQ(t.getBlock({n.x, n.y, n.z}), 0);
     }
 }
 
@@ -274,7 +274,7 @@ TEST_F(Pick, FromAnEyeOnACellCornerTheTargetIsNeverLost) {
                             ASSERT_TRUE(r.found) << view;
                         }
                         if (!r.found) continue;
-                        ASSERT_NE(t.getBlock(r.cell.x, r.cell.y, r.cell.z), 0) << view;
+                        ASSERT_NE(t.getBlock({r.cell.x, r.cell.y, r.cell.z}), 0) << view;
                         if (!enters || nearEdge) continue;
                         const bool inReach = std::abs(truth.x - x) <= kDefaultPickRadius &&
                                              std::abs(truth.y - y) <= kDefaultPickRadius &&
@@ -303,9 +303,9 @@ std::unique_ptr<Camera> cameraFor(const View& v) {
 
 TEST(AimTest, PickFindsTheCellAndTheSideLookedAt) {
     Terrain t(0, 0);
-    t.setBlock(10, 20, 30, 2);
-    t.setBlock(40, 20, 30, 2);
-    t.setBlock(41, 20, 30, 2);  // hides the +x side of (40, 20, 30)
+    t.setBlock({10, 20, 30}, 2);
+    t.setBlock({40, 20, 30}, 2);
+    t.setBlock({41, 20, 30}, 2);  // hides the +x side of (40, 20, 30)
     struct Case {
         View view;
         BlockPos cell;
@@ -345,7 +345,7 @@ TEST(AimTest, PickFindsTheCellAndTheSideLookedAt) {
 
 TEST(AimTest, PickTrianglesCoverVisibleFacesInPickOrder) {
     Terrain t(0, 0);
-    t.setBlock(10, 20, 30, 2);
+    t.setBlock({10, 20, 30}, 2);
     std::vector<float> tris;
     pickTriangles(t, 10, 20, 30, tris);
     ASSERT_EQ(tris.size(), 6u * 18u);
@@ -354,7 +354,7 @@ TEST(AimTest, PickTrianglesCoverVisibleFacesInPickOrder) {
     const float plane[6] = {10.0f, 10.99f, 30.99f, 30.0f, 20.0f, 20.99f};
     for (int f = 0; f < 6; ++f)
         for (int v = 0; v < 6; ++v) EXPECT_FLOAT_EQ(tris[18 * f + 3 * v + axis[f]], plane[f]) << f;
-    t.setBlock(11, 20, 30, 2);
+    t.setBlock({11, 20, 30}, 2);
     tris.clear();
     pickTriangles(t, 10, 20, 30, tris);
     ASSERT_EQ(tris.size(), 5u * 18u);  // the hidden +x face is not offered
@@ -448,8 +448,8 @@ TEST(AimTest, CandidatesAreRebuiltOnlyWhenTheViewChangedOrAfterAnAction) {
 
 TEST(AimTest, FollowsTheWorldAfterAnActionAndItsDistanceBoundsAStrike) {
     Terrain t(0, 0);
-    t.setBlock(10, 5, 20, 3);  // a block ahead, another behind it
-    t.setBlock(10, 5, 21, 3);
+    t.setBlock({10, 5, 20}, 3);  // a block ahead, another behind it
+    t.setBlock({10, 5, 21}, 3);
     Camera cam(40.0f, Vec3(10.5f, 5.5f, 15.5f), Vec3(0, 0, 1), Vec3(0, 1, 0), 800, 480);
     cam.frustum().extractPlanes();
     Aim aim(t, cam, 400, 240);
@@ -463,7 +463,7 @@ TEST(AimTest, FollowsTheWorldAfterAnActionAndItsDistanceBoundsAStrike) {
     EXPECT_NEAR(aim.targetDistance(), 4.5f, 1e-3f) << "to where the ray enters the block";
 
     // The first block goes: after the action the aim finds the one behind it.
-    t.setBlock(10, 5, 20, 0);
+    t.setBlock({10, 5, 20}, 0);
     aim.worldChanged();
     aim.update();
     ASSERT_NE(aim.target(), nullptr);
@@ -490,7 +490,7 @@ TEST(AimTest, FollowsTheWorldAfterAnActionAndItsDistanceBoundsAStrike) {
 // than the corner but hidden. The block shields it; the distance is where the ray enters.
 TEST(AimTest, ABlockShieldsAnAnimalJustBehindTheAimedFace) {
     Terrain t(0, 0);
-    t.setBlock(10, 5, 21, 3);
+    t.setBlock({10, 5, 21}, 3);
     Camera cam(40.0f, Vec3(10.5f, 5.5f, 25.5f), Vec3(0, 0, -1), Vec3(0, 1, 0), 800, 480);
     cam.frustum().extractPlanes();
     Aim aim(t, cam, 400, 240);

@@ -26,7 +26,7 @@ protected:
 
     void floor(int row, int x0, int x1, int z0, int z1) {
         for (int x = x0; x <= x1; ++x)
-            for (int z = z0; z <= z1; ++z) terrain.setBlock(x, row, z, 5);
+            for (int z = z0; z <= z1; ++z) terrain.setBlock({x, row, z}, 5);
     }
 
     // A calm animal standing at the position: no wandering due, facing `heading`.
@@ -90,8 +90,8 @@ TEST_F(AnimalManagerTest, WalksAndTurnsBackAtWallsAndEdges) {
         SCOPED_TRACE(c.what);
         Terrain t(0, 0);
         for (int x = 0; x <= (c.ledge ? 10 : 20); ++x)
-            for (int z = 0; z <= 10; ++z) t.setBlock(x, 5, z, 5);
-        if (c.wall) t.setBlock(11, 6, 5, 5);
+            for (int z = 0; z <= 10; ++z) t.setBlock({x, 5, z}, 5);
+        if (c.wall) t.setBlock({11, 6, 5}, 5);
         AnimalManager m(&camera, &t, false);
         Animal a;
         a.x = 10.99f;

@@ -58,8 +58,8 @@ protected:
     }
     void remove(BlockPos target, int face) { actions->useTarget(&target, face, true); }
 
-    uint8_t block(int x, int y, int z) const { return terrain->getBlock(x, y, z); }
-    size_t entitiesAt(int x, int y, int z) const { return terrain->findEntities(x, y, z, kAnyEntity).size(); }
+    uint8_t block(int x, int y, int z) const { return terrain->getBlock({x, y, z}); }
+    size_t entitiesAt(int x, int y, int z) const { return terrain->findEntities({x, y, z}, kAnyEntity).size(); }
     size_t clouds() const { return explosions->animations().size(); }
 
     void addEntity(int x, int y, int z, int kind, int face) {
@@ -102,10 +102,10 @@ TEST_F(BlockActionsTest, OrdinaryItemsPlaceTheirBlockAgainstTheClickedFace) {
 }
 
 TEST_F(BlockActionsTest, RefusalsChangeNothingAndAreSilent) {
-    terrain->setBlock(5, 2, 5, 7);
+    terrain->setBlock({5, 2, 5}, 7);
     place(0, {5, 1, 5}, 5);  // the destination is taken
     EXPECT_EQ(block(5, 2, 5), 7);
-    terrain->setBlock(5, 63, 5, 7);
+    terrain->setBlock({5, 63, 5}, 7);
     place(0, {5, 63, 5}, 5);  // the neighbour lies above the world
     actions->useTarget(nullptr, 5, false);
     actions->useTarget(nullptr, 5, true);
@@ -122,7 +122,7 @@ TEST_F(BlockActionsTest, AnEntityTheWorldHasNoRoomForLeavesNoTrace) {
     for (int i = 0; terrain->entityCount() < static_cast<size_t>(kMaxEntities); ++i)
         terrain->addEntity(TerrainEntity{i % 256, 40 + (i / 256) % 24, i / 6144, kKindCube, FaceTop});
     place(69, {5, 1, 5}, FaceTop);
-    EXPECT_FALSE(rails->hasRail(5, 1, 5));
+    EXPECT_FALSE(rails->hasRail({5, 1, 5}));
     place(200, {5, 1, 5}, FaceTop);
     EXPECT_FALSE(rails->cartPlaced);
     place(65, {10, 1, 10}, FaceTop);  // a light into the player's foot cell
@@ -132,9 +132,9 @@ TEST_F(BlockActionsTest, AnEntityTheWorldHasNoRoomForLeavesNoTrace) {
     EXPECT_TRUE(playedSounds().empty());
     EXPECT_FALSE(hud->dip.active);
 
-    ASSERT_TRUE(terrain->removeEntities(0, 40, 0, kAnyEntity));
+    ASSERT_TRUE(terrain->removeEntities({0, 40, 0}, kAnyEntity));
     place(69, {5, 1, 5}, FaceTop);
-    EXPECT_TRUE(rails->hasRail(5, 1, 5));
+    EXPECT_TRUE(rails->hasRail({5, 1, 5}));
     EXPECT_EQ(entitiesAt(5, 1, 5), 1u);
 }
 
@@ -148,21 +148,21 @@ TEST_F(BlockActionsTest, ABlockInTheFeetLiftsThePlayerByOneAndTheHeadIsRefused) 
     // No room above the head: refused, the eye stays.
     playedSounds().clear();
     eye().y = 3.5f;
-    terrain->setBlock(10, 2, 10, 0);
-    terrain->setBlock(10, 4, 10, 9);
+    terrain->setBlock({10, 2, 10}, 0);
+    terrain->setBlock({10, 4, 10}, 9);
     place(0, {10, 1, 10}, 5);
     EXPECT_EQ(block(10, 2, 10), 0);
     EXPECT_FLOAT_EQ(eye().y, 3.5f);
 
     // The head cell never takes a block.
-    terrain->setBlock(11, 3, 10, 9);
+    terrain->setBlock({11, 3, 10}, 9);
     place(0, {11, 3, 10}, 2);
     EXPECT_EQ(block(10, 3, 10), 0);
     EXPECT_EQ(countSound(SoundPut), 0);
 
     // The ladder and the rail hang in the clicked block, so they are not body-checked.
-    terrain->setBlock(10, 4, 10, 0);
-    terrain->setBlock(11, 2, 10, 9);
+    terrain->setBlock({10, 4, 10}, 0);
+    terrain->setBlock({11, 2, 10}, 9);
     place(64, {11, 2, 10}, 2);
     EXPECT_EQ(entitiesAt(11, 2, 10), 1u);
 }
@@ -171,8 +171,8 @@ TEST_F(BlockActionsTest, OnlyEntitiesThatHoldTheBodyAreRefusedInTheHead) {
     // Eye at (10.5, 3.5, 10.5): the head in cell (10, 3, 10), reached from the block under it
     // (its top) and from the block beside it (its -x side). Lights, cubes and plants would
     // hold the body there; ladders, rails and doors do not.
-    terrain->setBlock(10, 2, 10, 3);
-    terrain->setBlock(11, 3, 10, 3);
+    terrain->setBlock({10, 2, 10}, 3);
+    terrain->setBlock({11, 3, 10}, 3);
     struct Case {
         int item;
         BlockPos target;
@@ -216,12 +216,12 @@ TEST_F(BlockActionsTest, EntityFaceRulesAndCells) {
         SCOPED_TRACE(::testing::Message() << "item " << c.item << " face " << c.face);
         const BlockPos target{x, 5, 25};
         x += 3;
-        terrain->setBlock(target.x, target.y, target.z, 3);
+        terrain->setBlock({target.x, target.y, target.z}, 3);
         const BlockPos n = neighbour(target, c.face);
         playedSounds().clear();
         place(c.item, target, c.face);
         const BlockPos cell = c.inNeighbour ? n : target;
-        const auto found = terrain->findEntities(cell.x, cell.y, cell.z, kAnyEntity);
+        const auto found = terrain->findEntities({cell.x, cell.y, cell.z}, kAnyEntity);
         ASSERT_EQ(found.size(), c.placed ? 1u : 0u);
         EXPECT_EQ(countSound(SoundPut), c.placed ? 1 : 0);
         EXPECT_EQ(block(n.x, n.y, n.z), c.neighbourId);
@@ -230,12 +230,12 @@ TEST_F(BlockActionsTest, EntityFaceRulesAndCells) {
             EXPECT_EQ(found[0].kind, c.item - 64);
             EXPECT_EQ(found[0].face, c.face);
         }
-        EXPECT_EQ(rails->hasRail(target.x, target.y, target.z), c.placed && c.item == 69);
+        EXPECT_EQ(rails->hasRail({target.x, target.y, target.z}), c.placed && c.item == 69);
     }
 }
 
 TEST_F(BlockActionsTest, ASecondLadderOnTheSameFaceIsRefused) {
-    terrain->setBlock(20, 2, 20, 3);
+    terrain->setBlock({20, 2, 20}, 3);
     place(64, {20, 2, 20}, 2);
     place(64, {20, 2, 20}, 2);
     EXPECT_EQ(entitiesAt(20, 2, 20), 1u);
@@ -249,17 +249,17 @@ TEST_F(BlockActionsTest, ADoorTakesTwoCellsAndItsLeafFollowsTheLargerOffset) {
     place(70, {10, 1, 13}, 5);  // eye cell (10, 10): offset 0 in x, 3 in z
     EXPECT_EQ(block(10, 2, 13), 255);
     EXPECT_EQ(block(10, 3, 13), 255);
-    auto door = terrain->findEntities(10, 2, 13, kAnyEntity);
+    auto door = terrain->findEntities({10, 2, 13}, kAnyEntity);
     ASSERT_EQ(door.size(), 1u);
     EXPECT_EQ(door[0].kind, 8);
     EXPECT_EQ(door[0].face, 5);
     const std::vector<RecordingLan::Change> expected = {
         {'a', 10, 2, 13, 8}, {'b', 10, 2, 13, 255}, {'b', 10, 3, 13, 255}};
     EXPECT_EQ(lan.log, expected);
-    EXPECT_FALSE(terrain->isPassable(10, 2, 13));
+    EXPECT_FALSE(terrain->isPassable({10, 2, 13}));
 
     place(70, {14, 1, 10}, 5);  // offset 4 in x, 0 in z
-    door = terrain->findEntities(14, 2, 10, kAnyEntity);
+    door = terrain->findEntities({14, 2, 10}, kAnyEntity);
     ASSERT_EQ(door.size(), 1u);
     EXPECT_EQ(door[0].kind, 6);
 }
@@ -276,7 +276,7 @@ TEST_F(BlockActionsTest, ANewDoorsLeafAtEveryOffsetAndAtExactDiagonals) {
         SCOPED_TRACE(::testing::Message() << "offset " << c.dx << ", " << c.dz);
         const int x = 10 + c.dx, z = 10 + c.dz;
         place(70, {x, 1, z}, 5);
-        const auto door = terrain->findEntities(x, 2, z, kAnyEntity);
+        const auto door = terrain->findEntities({x, 2, z}, kAnyEntity);
         ASSERT_EQ(door.size(), 1u);
         EXPECT_EQ(door[0].kind, c.kind);
         remove({x, 2, z}, 5);
@@ -290,22 +290,22 @@ TEST_F(BlockActionsTest, ClickingEitherHalfOfADoorTogglesItAndSelectsTheDoor) {
 
     place(0, {10, 2, 13}, 1);  // lower half, -z side
     EXPECT_EQ(selected, 70);
-    auto door = terrain->findEntities(10, 2, 13, kAnyEntity);
+    auto door = terrain->findEntities({10, 2, 13}, kAnyEntity);
     ASSERT_EQ(door.size(), 1u);
     EXPECT_EQ(door[0].kind, 9);
-    EXPECT_TRUE(terrain->isPassable(10, 2, 13));
-    EXPECT_TRUE(terrain->isPassable(10, 3, 13));
+    EXPECT_TRUE(terrain->isPassable({10, 2, 13}));
+    EXPECT_TRUE(terrain->isPassable({10, 3, 13}));
     EXPECT_EQ(block(10, 2, 13), 255);
     EXPECT_EQ(block(10, 2, 12), 0);  // no block goes into the clicked neighbour
     const std::vector<RecordingLan::Change> expected = {{'r', 10, 2, 13, 0}, {'a', 10, 2, 13, 9}};
     EXPECT_EQ(lan.log, expected);
 
     place(0, {10, 3, 13}, 1);  // upper half: the record below is toggled back
-    door = terrain->findEntities(10, 2, 13, kAnyEntity);
+    door = terrain->findEntities({10, 2, 13}, kAnyEntity);
     ASSERT_EQ(door.size(), 1u);
     EXPECT_EQ(door[0].kind, 8);
     EXPECT_EQ(entitiesAt(10, 3, 13), 0u);
-    EXPECT_FALSE(terrain->isPassable(10, 3, 13));
+    EXPECT_FALSE(terrain->isPassable({10, 3, 13}));
     EXPECT_EQ(countSound(SoundPut), puts);  // a toggle gives no feedback
 }
 
@@ -337,25 +337,25 @@ TEST_F(BlockActionsTest, PostsAndEntityCellsGoWholeWithTheirEntity) {
 }
 
 TEST_F(BlockActionsTest, TheBottomRowStaysButARailOnItCanGo) {
-    terrain->setBlock(5, 0, 5, 3);
+    terrain->setBlock({5, 0, 5}, 3);
     remove({5, 0, 5}, 5);
     EXPECT_EQ(block(5, 0, 5), 3);
     EXPECT_EQ(countSound(SoundDig), 0);
 
     addEntity(5, 0, 5, kKindRail, 5);
-    rails->addRail(5, 0, 5);
+    rails->addRail({5, 0, 5});
     remove({5, 0, 5}, 5);
     EXPECT_EQ(block(5, 0, 5), 3);
-    EXPECT_FALSE(rails->hasRail(5, 0, 5));
+    EXPECT_FALSE(rails->hasRail({5, 0, 5}));
     EXPECT_EQ(entitiesAt(5, 0, 5), 0u);
     EXPECT_EQ(countSound(SoundDig), 1);
 }
 
 TEST_F(BlockActionsTest, SinglePlayerRemovesTheEntityOnTheClickedFaceFirst) {
-    terrain->setBlock(20, 2, 20, 3);
+    terrain->setBlock({20, 2, 20}, 3);
     addEntity(20, 2, 20, kKindLadder, 2);
     addEntity(20, 2, 20, kKindRail, 5);
-    rails->addRail(20, 2, 20);
+    rails->addRail({20, 2, 20});
 
     remove({20, 2, 20}, 0);  // nothing on this face: the block still stays
     EXPECT_EQ(block(20, 2, 20), 3);
@@ -364,9 +364,9 @@ TEST_F(BlockActionsTest, SinglePlayerRemovesTheEntityOnTheClickedFaceFirst) {
 
     remove({20, 2, 20}, 5);  // the rail on top
     EXPECT_EQ(block(20, 2, 20), 3);
-    EXPECT_FALSE(rails->hasRail(20, 2, 20));
+    EXPECT_FALSE(rails->hasRail({20, 2, 20}));
     ASSERT_EQ(entitiesAt(20, 2, 20), 1u);
-    EXPECT_EQ(terrain->findEntities(20, 2, 20, kAnyEntity)[0].kind, kKindLadder);
+    EXPECT_EQ(terrain->findEntities({20, 2, 20}, kAnyEntity)[0].kind, kKindLadder);
 
     remove({20, 2, 20}, 2);  // the ladder
     EXPECT_EQ(block(20, 2, 20), 3);
@@ -381,12 +381,12 @@ TEST_F(BlockActionsTest, SinglePlayerRemovesTheEntityOnTheClickedFaceFirst) {
 // one entity on the clicked face and nothing else, the rail (and the rail network) only with
 // the top face, the block only once it carries nothing.
 TEST_F(BlockActionsTest, EachClickTakesOnlyTheEntityOnItsFace) {
-    terrain->setBlock(20, 2, 20, 3);
+    terrain->setBlock({20, 2, 20}, 3);
     addEntity(20, 2, 20, kKindLight, 2);
     addEntity(20, 2, 20, kKindLight, 3);
     addEntity(20, 2, 20, kKindLadder, 0);
     addEntity(20, 2, 20, kKindRail, 5);
-    rails->addRail(20, 2, 20);
+    rails->addRail({20, 2, 20});
     struct Step {
         int face;
         std::vector<int> left;  // the faces still carrying their entity
@@ -396,9 +396,9 @@ TEST_F(BlockActionsTest, EachClickTakesOnlyTheEntityOnItsFace) {
         SCOPED_TRACE(::testing::Message() << "face " << s.face);
         remove({20, 2, 20}, s.face);
         std::vector<int> left;
-        for (const TerrainEntity& e : terrain->findEntities(20, 2, 20, kAnyEntity)) left.push_back(e.face);
+        for (const TerrainEntity& e : terrain->findEntities({20, 2, 20}, kAnyEntity)) left.push_back(e.face);
         EXPECT_EQ(left, s.left);
-        EXPECT_EQ(rails->hasRail(20, 2, 20), !s.left.empty() && s.left.back() == 5);
+        EXPECT_EQ(rails->hasRail({20, 2, 20}), !s.left.empty() && s.left.back() == 5);
         EXPECT_EQ(block(20, 2, 20), 3);
     }
     remove({20, 2, 20}, 1);
@@ -407,15 +407,15 @@ TEST_F(BlockActionsTest, EachClickTakesOnlyTheEntityOnItsFace) {
 
 TEST_F(BlockActionsTest, ALanGameRemovesTheWholeCellAtOnceAndAnnouncesIt) {
     actions->lan = &lan;
-    terrain->setBlock(20, 2, 20, 3);
+    terrain->setBlock({20, 2, 20}, 3);
     addEntity(20, 2, 20, kKindLadder, 2);
     addEntity(20, 2, 20, kKindRail, 5);
-    rails->addRail(20, 2, 20);
+    rails->addRail({20, 2, 20});
 
     remove({20, 2, 20}, 0);
     EXPECT_EQ(block(20, 2, 20), 0);
     EXPECT_EQ(entitiesAt(20, 2, 20), 0u);
-    EXPECT_FALSE(rails->hasRail(20, 2, 20));
+    EXPECT_FALSE(rails->hasRail({20, 2, 20}));
     const std::vector<RecordingLan::Change> expected = {{'b', 20, 2, 20, 0}, {'r', 20, 2, 20, 0}};
     EXPECT_EQ(lan.log, expected);
 
@@ -426,7 +426,7 @@ TEST_F(BlockActionsTest, ALanGameRemovesTheWholeCellAtOnceAndAnnouncesIt) {
 }
 
 TEST_F(BlockActionsTest, TheIgniterAndTheSpawnerWorkOnlyOutsideALanGame) {
-    terrain->setBlock(6, 2, 6, kBlockExplosive);
+    terrain->setBlock({6, 2, 6}, kBlockExplosive);
     const size_t animals0 = animals->animals.size();
 
     actions->lan = &lan;

@@ -51,11 +51,11 @@ protected:
 };
 
 TEST_F(ExplosivesTest, IgnitePrimesExplosivesOfTheCubeAroundTheCellOnce) {
-    terrain.setBlock(0, 0, 0, 47);   // corner of the world, inside the cube of (0, 1, 0)
-    terrain.setBlock(1, 2, 1, 47);   // far corner of that cube
-    terrain.setBlock(0, 1, 0, 47);   // the centre counts too
-    terrain.setBlock(1, 1, 0, 5);    // not an explosive
-    terrain.setBlock(2, 1, 0, 47);   // outside the cube
+    terrain.setBlock({0, 0, 0}, 47);   // corner of the world, inside the cube of (0, 1, 0)
+    terrain.setBlock({1, 2, 1}, 47);   // far corner of that cube
+    terrain.setBlock({0, 1, 0}, 47);   // the centre counts too
+    terrain.setBlock({1, 1, 0}, 5);    // not an explosive
+    terrain.setBlock({2, 1, 0}, 47);   // outside the cube
     ExplosiveList list(nullptr, &terrain);
     list.ignite({0, 1, 0});
     testclock::advance(100);
@@ -71,31 +71,31 @@ TEST_F(ExplosivesTest, IgnitePrimesExplosivesOfTheCubeAroundTheCellOnce) {
 
 TEST_F(ExplosivesTest, FuseSpacingAndOneDetonationPerUpdate) {
     // Two explosives far enough apart that neither blast reaches the other.
-    terrain.setBlock(20, 10, 20, 47);
-    terrain.setBlock(40, 10, 20, 47);
+    terrain.setBlock({20, 10, 20}, 47);
+    terrain.setBlock({40, 10, 20}, 47);
     ExplosiveList list(nullptr, &terrain);
     list.ignite({20, 10, 20});
     list.ignite({40, 10, 20});
 
     testclock::set(11000);  // exactly 1000 ms: still waiting
     list.update();
-    EXPECT_EQ(terrain.getBlock(20, 10, 20), 47);
+    EXPECT_EQ(terrain.getBlock({20, 10, 20}), 47);
     EXPECT_TRUE(played.empty());
 
     testclock::set(11001);
     list.update();
-    EXPECT_EQ(terrain.getBlock(20, 10, 20), 0);
-    EXPECT_EQ(terrain.getBlock(40, 10, 20), 47) << "one detonation per update";
+    EXPECT_EQ(terrain.getBlock({20, 10, 20}), 0);
+    EXPECT_EQ(terrain.getBlock({40, 10, 20}), 47) << "one detonation per update";
     EXPECT_EQ(list.lastExplosionAt, 11001u);
     EXPECT_EQ(played, std::vector<SoundId>{SoundDig});
     ASSERT_EQ(list.primed().size(), 1u);
 
     testclock::set(11501);  // exactly 500 ms after the last detonation
     list.update();
-    EXPECT_EQ(terrain.getBlock(40, 10, 20), 47);
+    EXPECT_EQ(terrain.getBlock({40, 10, 20}), 47);
 
     // The player digs the second one out meanwhile: it still goes off.
-    terrain.setBlock(40, 10, 20, 0);
+    terrain.setBlock({40, 10, 20}, 0);
     testclock::set(11502);
     list.update();
     EXPECT_TRUE(list.primed().empty());
@@ -111,7 +111,7 @@ TEST_F(ExplosivesTest, ChainRunsThroughTheRowUnlessTheDrawSparesTheNext) {
     bool sawFullChain = false, sawBrokenChain = false;
     for (unsigned seed = 1; seed <= 12; ++seed) {
         Terrain t(0, 0);
-        for (int x = 10; x <= 16; x += 2) t.setBlock(x, 10, 10, 47);
+        for (int x = 10; x <= 16; x += 2) t.setBlock({x, 10, 10}, 47);
         // Replay: how far should the chain get?
         std::srand(seed);
         int expectedLast = 10;
@@ -138,7 +138,7 @@ TEST_F(ExplosivesTest, ChainRunsThroughTheRowUnlessTheDrawSparesTheNext) {
             if (list.lastExplosionAt != before) {
                 times.push_back(now);
                 for (int x = 10; x <= 16; x += 2) {
-                    if (t.getBlock(x, 10, 10) == 0 &&
+                    if (t.getBlock({x, 10, 10}) == 0 &&
                         std::find(detonated.begin(), detonated.end(), x) == detonated.end())
                         detonated.push_back(x);
                 }
@@ -148,7 +148,7 @@ TEST_F(ExplosivesTest, ChainRunsThroughTheRowUnlessTheDrawSparesTheNext) {
         for (int x = 10; x <= expectedLast; x += 2) expected.push_back(x);
         EXPECT_EQ(detonated, expected) << "seed " << seed;
         for (size_t i = 1; i < times.size(); ++i) EXPECT_GT(times[i] - times[i - 1], 500u);
-        for (int x = expectedLast + 2; x <= 16; x += 2) EXPECT_EQ(t.getBlock(x, 10, 10), 47);
+        for (int x = expectedLast + 2; x <= 16; x += 2) EXPECT_EQ(t.getBlock({x, 10, 10}), 47);
         (expectedLast == 16 ? sawFullChain : sawBrokenChain) = true;
     }
     EXPECT_TRUE(sawFullChain && sawBrokenChain) << "the seeds should show both outcomes";
@@ -160,11 +160,11 @@ TEST_F(ExplosivesTest, BlastPatternMatchesTheDrawsAndEveryClearedCellIsAnnounced
     const int cx = 10, cy = 3, cz = 10;
     for (int i = cx - 3; i <= cx + 3; ++i)
         for (int j = cy - 3; j <= cy + 3; ++j)
-            for (int k = cz - 3; k <= cz + 3; ++k) terrain.setBlock(i, j, k, 5);
-    terrain.setBlock(cx + 1, cy + 1, cz - 2, 0);
-    terrain.setBlock(cx - 3, cy + 3, cz + 3, 0);
-    terrain.setBlock(cx + 2, cy + 2, cz + 2, 47);
-    terrain.setBlock(cx, cy, cz, 47);
+            for (int k = cz - 3; k <= cz + 3; ++k) terrain.setBlock({i, j, k}, 5);
+    terrain.setBlock({cx + 1, cy + 1, cz - 2}, 0);
+    terrain.setBlock({cx - 3, cy + 3, cz + 3}, 0);
+    terrain.setBlock({cx + 2, cy + 2, cz + 2}, 47);
+    terrain.setBlock({cx, cy, cz}, 47);
     for (int i = cx - 3; i <= cx + 3; ++i)
         for (int k = cz - 3; k <= cz + 3; ++k) terrain.addEntity(TerrainEntity{i, 4, k, 2, 5});
     const std::vector<uint8_t> before = terrain.cells();
@@ -202,16 +202,16 @@ TEST_F(ExplosivesTest, BlastPatternMatchesTheDrawsAndEveryClearedCellIsAnnounced
                     ++destroyed;
                 }
                 SCOPED_TRACE(::testing::Message() << i << "," << j << "," << k);
-                EXPECT_EQ(terrain.getBlock(i, j, k), clears ? 0 : b);
+                EXPECT_EQ(terrain.getBlock({i, j, k}), clears ? 0 : b);
                 EXPECT_EQ(counter.count(i, j, k), clears ? 2 : 0);
                 if (j == 4) {
-                    EXPECT_EQ(terrain.findEntities(i, j, k, kAnyEntity).empty(), clears);
+                    EXPECT_EQ(terrain.findEntities({i, j, k}, kAnyEntity).empty(), clears);
                 }
             }
         }
     }
     EXPECT_GT(destroyed, 0);
-    EXPECT_EQ(terrain.getBlock(cx, cy, cz), 0);
+    EXPECT_EQ(terrain.getBlock({cx, cy, cz}), 0);
     EXPECT_EQ(counter.count(cx, cy, cz), 2);
     ASSERT_EQ(clouds.animations().size(), static_cast<size_t>(destroyed + 1));
     EXPECT_EQ(clouds.animations()[0]->groundRow, cy - 4);  // the detonated cell's own cloud

@@ -89,7 +89,7 @@ TEST(PlayerRecords, HotbarAndCartRecordsRoundTripAndRefuseWhatTheGameCannotUse) 
 TEST(CartKept, ARestoredCartStandsWhereItWasFacingTheSameWay) {
     Terrain terrain(0, 0);
     RailManager rails(&terrain);
-    for (int z = 5; z <= 12; ++z) rails.addRail(3, 10, z);
+    for (int z = 5; z <= 12; ++z) rails.addRail({3, 10, z});
     rails.placeCart({3, 11, 6});
     rails.cartSpeed = -4.0f;  // driven backward along z for a while
     for (int i = 0; i < 5; ++i) rails.advanceCart(16.0f);
@@ -97,7 +97,7 @@ TEST(CartKept, ARestoredCartStandsWhereItWasFacingTheSameWay) {
     EXPECT_TRUE(kept.placed);
 
     RailManager loaded(&terrain);
-    for (int z = 5; z <= 12; ++z) loaded.addRail(3, 10, z);
+    for (int z = 5; z <= 12; ++z) loaded.addRail({3, 10, z});
     EXPECT_FALSE(loaded.cartPlaced);
     loaded.restoreCart(kept);
     EXPECT_TRUE(loaded.cartPlaced);

@@ -242,7 +242,7 @@ TEST_F(MovementTest, JumpWindow) {
     }
     // Over a hole down to row 0 the scan finds nothing: h is the eye height, and below 0.5 a
     // jump is always allowed.
-    terrain->setBlock(10, 1, 10, 0);
+    terrain->setBlock({10, 1, 10}, 0);
     movement->rising = false;
     eye().y = 0.4f;
     playedSounds().clear();
@@ -271,7 +271,7 @@ TEST_F(MovementTest, FlyingIgnoresGravityFollowsThePitchAndIsClamped) {
 
 TEST_F(MovementTest, FlyingRisesAndSinksAtFlyingSpeedUntilABlockStopsIt) {
     // Floor at height 1 (top at 2); a ceiling block at (10, 12, 10).
-    terrain->setBlock(10, 12, 10, 1);
+    terrain->setBlock({10, 12, 10}, 1);
     eye() = Vec3(10.5f, 6.0f, 10.5f);
     movement->flyVertical(+1, 15 * 100);  // on foot: nothing
     EXPECT_FLOAT_EQ(eye().y, 6.0f);
@@ -383,7 +383,7 @@ TEST_F(LadderTest, WalkingIntoTheLadderFromItsSideGrabsIt) {
 
 TEST_F(LadderTest, ALadderOnAnotherSideIsNotGrabbed) {
     movement->onLadder = false;
-    terrain->removeEntities(12, 2, 10, kAnyEntity);
+    terrain->removeEntities({12, 2, 10}, kAnyEntity);
     addLadder(12, 2, 10, 3);  // on the far (+x) side of the wall
     movement->walk(camera->forward, +1, false, 15 * 16);
     EXPECT_FALSE(movement->onLadder);
@@ -407,7 +407,7 @@ TEST_F(MovementTest, ALadderIsGrabbedOnlyFromTheCellInFrontOfItsFace) {
     fill(*terrain, 20, 2, 20, 20, 6, 20, 5);
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "face " << c.face << " from " << c.x << ", " << c.z);
-        terrain->removeEntities(20, 2, 20, kAnyEntity);
+        terrain->removeEntities({20, 2, 20}, kAnyEntity);
         addLadder(20, 2, 20, c.face);
         movement->onLadder = false;
         eye() = Vec3(c.x, 5.0f, c.z);
@@ -442,7 +442,7 @@ TEST_F(LadderTest, ClimbingUpPastTheTopHopsOff) {
 
 TEST_F(LadderTest, ASolidBlockAboveTheEyeStopsTheClimb) {
     eye().y = 3.8f;
-    terrain->setBlock(11, 4, 10, 5);  // the cell at eye + 0.25
+    terrain->setBlock({11, 4, 10}, 5);  // the cell at eye + 0.25
     const Vec3 before = eye();
     movement->moveForward(15 * 16, false);
     EXPECT_EQ(eye(), before);
@@ -474,7 +474,7 @@ TEST_F(MovementTest, TheCartIsBoardedNearItDrivenAndLeftToTheFirstFreeNeighbour)
         e.kind = kKindRail;
         e.face = 5;
         terrain->addEntity(e);
-        rails->addRail(x, 1, 5);
+        rails->addRail({x, 1, 5});
     }
     rails->placeCart({6, 2, 5});
     camera->rotate(Vec3(0, 1, 0), 0.7f);
@@ -497,8 +497,8 @@ TEST_F(MovementTest, TheCartIsBoardedNearItDrivenAndLeftToTheFirstFreeNeighbour)
     rails->cartSpeed = 0.0f;
     const Vec3 seat = eye();
     const int sx = static_cast<int>(seat.x), sy = static_cast<int>(seat.y), sz = static_cast<int>(seat.z);
-    terrain->setBlock(sx - 1, sy, sz - 1, 5);
-    terrain->setBlock(sx - 1, sy, sz, 5);
+    terrain->setBlock({sx - 1, sy, sz - 1}, 5);
+    terrain->setBlock({sx - 1, sy, sz}, 5);
     movement->jump(false);
     EXPECT_FALSE(movement->inCart);
     EXPECT_EQ(eye(), seat + Vec3(-1.0f, 0.0f, 1.0f));
@@ -513,7 +513,7 @@ TEST_F(MovementTest, LeavingTheCartLandsOutOfBoardingReachEvenAfterAJump) {
     e.kind = kKindRail;
     e.face = 5;
     terrain->addEntity(e);
-    rails->addRail(6, 1, 5);
+    rails->addRail({6, 1, 5});
     rails->placeCart({6, 2, 5});
     movement->boardCart(rails->cartPosition);
     // Neighbours (-1, -1) and (-1, 0) are free, but their feet would be 0.87 from the cart:

@@ -34,40 +34,40 @@ TEST_F(RailManagerTest, ShapesFollowTheFirstMatchingNeighbourRule) {
         SCOPED_TRACE(c.neighbours);
         RailManager rails(&terrain);
         const int x = 20, y = 10, z = 20;
-        rails.addRail(x, y, z);
+        rails.addRail({x, y, z});
         for (const char* p = c.neighbours; *p; ++p) {
             switch (*p) {
-                case 'W': rails.addRail(x - 1, y, z); break;
-                case 'E': rails.addRail(x + 1, y, z); break;
-                case 'N': rails.addRail(x, y, z - 1); break;
-                case 'S': rails.addRail(x, y, z + 1); break;
-                case 'u': rails.addRail(x - 1, y + 1, z); break;
+                case 'W': rails.addRail({x - 1, y, z}); break;
+                case 'E': rails.addRail({x + 1, y, z}); break;
+                case 'N': rails.addRail({x, y, z - 1}); break;
+                case 'S': rails.addRail({x, y, z + 1}); break;
+                case 'u': rails.addRail({x - 1, y + 1, z}); break;
                 case 'd':
                     for (int dx : {-1, 1})
-                        for (int dz : {-1, 1}) rails.addRail(x + dx, y, z + dz);
+                        for (int dz : {-1, 1}) rails.addRail({x + dx, y, z + dz});
                     break;
             }
         }
-        EXPECT_EQ(rails.railShape(x, y, z), c.shape);
-        EXPECT_EQ(rails.railTile(x, y, z).row, c.row);
-        EXPECT_EQ(rails.railTile(x, y, z).column, 10);
+        EXPECT_EQ(rails.railShape({x, y, z}), c.shape);
+        EXPECT_EQ(rails.railTile({x, y, z}).row, c.row);
+        EXPECT_EQ(rails.railTile({x, y, z}).column, 10);
     }
 }
 
 TEST_F(RailManagerTest, NeighboursAtTheWorldEdgeDoNotAliasOtherCells) {
     RailManager rails(&terrain);
-    rails.addRail(5, 10, 0);
-    rails.addRail(5, 9, 255);  // would sit at the index of (5, 10, -1)
-    EXPECT_FALSE(rails.hasRail(5, 10, -1));
-    EXPECT_EQ(rails.railShape(5, 10, 0), 0);
+    rails.addRail({5, 10, 0});
+    rails.addRail({5, 9, 255});  // would sit at the index of (5, 10, -1)
+    EXPECT_FALSE(rails.hasRail({5, 10, -1}));
+    EXPECT_EQ(rails.railShape({5, 10, 0}), 0);
 }
 
 TEST_F(RailManagerTest, StartsFromTheTerrainsRailEntities) {
     terrain.addEntity(TerrainEntity{3, 4, 5, 5, 5});
     terrain.addEntity(TerrainEntity{6, 4, 5, 0, 2});  // a ladder is not a rail
     RailManager rails(&terrain);
-    EXPECT_TRUE(rails.hasRail(3, 4, 5));
-    EXPECT_FALSE(rails.hasRail(6, 4, 5));
+    EXPECT_TRUE(rails.hasRail({3, 4, 5}));
+    EXPECT_FALSE(rails.hasRail({6, 4, 5}));
     EXPECT_FALSE(rails.cartPlaced);
     EXPECT_EQ(rails.dirX, 1.0f);
     EXPECT_EQ(rails.dirZ, 1.0f);
@@ -81,33 +81,33 @@ TEST_F(RailManagerTest, RailsFollowTheTerrainsRailRecords) {
     RailManager rails(&terrain);
     for (int x = 5; x <= 7; ++x) ASSERT_TRUE(terrain.addEntity(TerrainEntity{x, 10, 5, kKindRail, FaceTop}));
     ASSERT_TRUE(terrain.addEntity(TerrainEntity{8, 10, 5, kKindLadder, FaceNegX}));
-    EXPECT_TRUE(rails.hasRail(5, 10, 5) && rails.hasRail(6, 10, 5) && rails.hasRail(7, 10, 5));
-    EXPECT_FALSE(rails.hasRail(8, 10, 5));
-    EXPECT_EQ(rails.railShape(6, 10, 5), RailNetwork::AlongX);
+    EXPECT_TRUE(rails.hasRail({5, 10, 5}) && rails.hasRail({6, 10, 5}) && rails.hasRail({7, 10, 5}));
+    EXPECT_FALSE(rails.hasRail({8, 10, 5}));
+    EXPECT_EQ(rails.railShape({6, 10, 5}), RailNetwork::AlongX);
 
     rails.placeCart({6, 11, 5});
-    ASSERT_TRUE(terrain.removeEntities(5, 10, 5, kAnyEntity));
-    EXPECT_FALSE(rails.hasRail(5, 10, 5));
+    ASSERT_TRUE(terrain.removeEntities({5, 10, 5}, kAnyEntity));
+    EXPECT_FALSE(rails.hasRail({5, 10, 5}));
     EXPECT_TRUE(rails.cartPlaced) << "another rail: the cart stays";
-    ASSERT_TRUE(terrain.removeEntities(6, 10, 5, FaceTop));
-    EXPECT_FALSE(rails.hasRail(6, 10, 5));
+    ASSERT_TRUE(terrain.removeEntities({6, 10, 5}, FaceTop));
+    EXPECT_FALSE(rails.hasRail({6, 10, 5}));
     EXPECT_FALSE(rails.cartPlaced) << "the rail under the cart takes it away";
 
     ASSERT_TRUE(terrain.addEntity(TerrainEntity{7, 10, 5, kKindRail, FaceNegZ}));  // a second record
-    ASSERT_TRUE(terrain.removeEntities(7, 10, 5, FaceNegZ));
-    EXPECT_TRUE(rails.hasRail(7, 10, 5));
-    ASSERT_TRUE(terrain.removeEntities(8, 10, 5, kAnyEntity));
-    EXPECT_TRUE(rails.hasRail(7, 10, 5));
+    ASSERT_TRUE(terrain.removeEntities({7, 10, 5}, FaceNegZ));
+    EXPECT_TRUE(rails.hasRail({7, 10, 5}));
+    ASSERT_TRUE(terrain.removeEntities({8, 10, 5}, kAnyEntity));
+    EXPECT_TRUE(rails.hasRail({7, 10, 5}));
     {
         RailManager ended(&terrain);
     }
     ASSERT_TRUE(terrain.addEntity(TerrainEntity{9, 10, 5, kKindRail, FaceTop}));
-    EXPECT_TRUE(rails.hasRail(9, 10, 5));
+    EXPECT_TRUE(rails.hasRail({9, 10, 5}));
 }
 
 TEST_F(RailManagerTest, RemovingRailsAndTheCart) {
     RailManager rails(&terrain);
-    for (int x = 5; x <= 7; ++x) rails.addRail(x, 10, 5);
+    for (int x = 5; x <= 7; ++x) rails.addRail({x, 10, 5});
     EXPECT_FALSE(rails.removeRail({9, 10, 5}));
 
     rails.placeCart({6, 11, 5});
@@ -116,7 +116,7 @@ TEST_F(RailManagerTest, RemovingRailsAndTheCart) {
     EXPECT_TRUE(rails.cartPlaced) << "another rail: the cart stays";
     EXPECT_TRUE(rails.removeRail({6, 10, 5}));
     EXPECT_FALSE(rails.cartPlaced) << "the rail under the cart takes it away";
-    EXPECT_FALSE(rails.hasRail(6, 10, 5));
+    EXPECT_FALSE(rails.hasRail({6, 10, 5}));
 
     rails.placeCart({7, 11, 5});
     rails.cartPosition = Vec3(30, 11.2f, 30);  // wherever it stands, the last rail takes it
@@ -126,8 +126,8 @@ TEST_F(RailManagerTest, RemovingRailsAndTheCart) {
 
 TEST_F(RailManagerTest, PlaceCartTurnsTheModelOntoRailsAlongZ) {
     RailManager rails(&terrain);
-    for (int z = 5; z <= 7; ++z) rails.addRail(3, 10, z);
-    for (int x = 5; x <= 7; ++x) rails.addRail(x, 10, 20);
+    for (int z = 5; z <= 7; ++z) rails.addRail({3, 10, z});
+    for (int x = 5; x <= 7; ++x) rails.addRail({x, 10, 20});
     rails.cartSpeed = 0.5f;
     rails.placeCart({3, 11, 6});
     EXPECT_EQ(rails.cartYaw, 90.0f);
@@ -157,7 +157,7 @@ Ride drive(RailManager& rails, float speed, int frames) {
         const int x = static_cast<int>(std::trunc(p.x)), y = static_cast<int>(std::trunc(p.y - 0.3f)),
                   z = static_cast<int>(std::trunc(p.z));
         if (p.x != std::trunc(p.x) && p.z != std::trunc(p.z)) ride.offCentre = true;
-        if (!rails.hasRail(x, y, z)) {
+        if (!rails.hasRail({x, y, z})) {
             ride.offRail = true;
             continue;
         }
@@ -170,7 +170,7 @@ Ride drive(RailManager& rails, float speed, int frames) {
 using Cells = std::vector<std::tuple<int, int>>;
 
 void layRails(RailManager& rails, const Cells& cells) {
-    for (const auto& [x, z] : cells) rails.addRail(x, 10, z);
+    for (const auto& [x, z] : cells) rails.addRail({x, 10, z});
 }
 
 // The border of the square x 5..9, z 5..9: corners (5,5) shape 4, (9,5) 2, (9,9) 3, (5,9) 5.
@@ -189,7 +189,7 @@ Cells squareLoop() {
 
 TEST_F(RailManagerTest, CartRunsAlongAStraightLineAndStopsOnTheLastRail) {
     RailManager rails(&terrain);
-    for (int x = 5; x <= 9; ++x) rails.addRail(x, 10, 5);
+    for (int x = 5; x <= 9; ++x) rails.addRail({x, 10, 5});
     rails.placeCart({6, 11, 5});
     Ride ride = drive(rails, 3.0f, 200);  // 0.075 a frame: far more than the line
     EXPECT_FALSE(ride.offRail);
@@ -215,7 +215,7 @@ TEST_F(RailManagerTest, FrictionFollowsTheFrameTimeNotTheFrameCount) {
     float coasted[4];
     for (int i = 0; i < 4; ++i) {
         RailManager rails(&terrain);
-        for (int x = 0; x < 256; ++x) rails.addRail(x, 10, 5);
+        for (int x = 0; x < 256; ++x) rails.addRail({x, 10, 5});
         rails.placeCart({6, 11, 5});
         rails.cartSpeed = 3.0f;
         for (float dt : cases[i]) rails.advanceCart(dt);
@@ -233,10 +233,10 @@ TEST_F(RailManagerTest, FrictionFollowsTheFrameTimeNotTheFrameCount) {
 TEST_F(RailManagerTest, CartGoesRoundALoopThroughEveryCornerInBothDirections) {
     RailManager rails(&terrain);
     layRails(rails, squareLoop());
-    ASSERT_EQ(rails.railShape(5, 10, 5), 4);
-    ASSERT_EQ(rails.railShape(9, 10, 5), 2);
-    ASSERT_EQ(rails.railShape(9, 10, 9), 3);
-    ASSERT_EQ(rails.railShape(5, 10, 9), 5);
+    ASSERT_EQ(rails.railShape({5, 10, 5}), 4);
+    ASSERT_EQ(rails.railShape({9, 10, 5}), 2);
+    ASSERT_EQ(rails.railShape({9, 10, 9}), 3);
+    ASSERT_EQ(rails.railShape({5, 10, 9}), 5);
 
     using C = std::tuple<int, int>;
     auto lapFrom = [](std::vector<C> path, size_t n) {
@@ -326,7 +326,7 @@ TEST_F(RailManagerTest, ReversingInsideACornerAndDrivingBackStopsAtTheEndOfTheLi
         SCOPED_TRACE(back);
         RailManager rails(&terrain);
         layRails(rails, ell);
-        ASSERT_EQ(rails.railShape(9, 10, 5), 2);
+        ASSERT_EQ(rails.railShape({9, 10, 5}), 2);
         rails.placeCart({6, 11, 5});
         int frames = 0;
         while (!rails.turning && frames++ < 400) drive(rails, 3.0f, 1);
@@ -364,7 +364,7 @@ TEST_F(RailManagerTest, LongFramesOfASlowMachineStillTakeEveryCorner) {
     for (int f = 0; f < 200; ++f) {
         rails.cartSpeed = 30.0f;
         const Vec3 p = rails.advanceCart(150.0f);
-        offRail |= !rails.hasRail(static_cast<int>(p.x), static_cast<int>(p.y - 0.3f), static_cast<int>(p.z));
+        offRail |= !rails.hasRail({static_cast<int>(p.x), static_cast<int>(p.y - 0.3f), static_cast<int>(p.z)});
         offCentre |= p.x != std::trunc(p.x) && p.z != std::trunc(p.z);
     }
     EXPECT_FALSE(offRail);

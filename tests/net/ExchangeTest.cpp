@@ -162,10 +162,10 @@ TEST_F(ServedHostTest, ReceivedMessagesChangeTheWorldAndBadOnesAreDropped) {
 
     lan::advance(66);
     EXPECT_FALSE(net->update());
-    EXPECT_EQ(terrain.getBlock(3, 4, 5), 7);
-    EXPECT_EQ(terrain.getBlock(3, 4, 6), 2);
-    EXPECT_EQ(terrain.getBlock(7, 7, 7), 0) << "only the other player's game port is heard";
-    EXPECT_EQ(terrain.getBlock(8, 8, 8), 0);
+    EXPECT_EQ(terrain.getBlock({3, 4, 5}), 7);
+    EXPECT_EQ(terrain.getBlock({3, 4, 6}), 2);
+    EXPECT_EQ(terrain.getBlock({7, 7, 7}), 0) << "only the other player's game port is heard";
+    EXPECT_EQ(terrain.getBlock({8, 8, 8}), 0);
     ASSERT_EQ(terrain.entities().size(), 1u);
     EXPECT_EQ(terrain.entities()[0].kind, 2);
     EXPECT_EQ(terrain.entities()[0].z, 6);
@@ -194,7 +194,7 @@ TEST_F(ServedHostTest, ReceivedMessagesChangeTheWorldAndBadOnesAreDropped) {
     EXPECT_TRUE(net->update());
     EXPECT_TRUE(net->ended());
     EXPECT_TRUE(terrain.entities().empty());
-    EXPECT_EQ(terrain.getBlock(1, 1, 1), 0);
+    EXPECT_EQ(terrain.getBlock({1, 1, 1}), 0);
     EXPECT_TRUE(lan::receiveAll(joiner.data, 300).empty()) << "nothing is sent after the quit";
 
     const auto started = std::chrono::steady_clock::now();
@@ -291,15 +291,15 @@ TEST_F(ServedHostTest, EachExchangeActsOnABoundedShareOfAFlood) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const auto applied = [&] {
         int n = 0;
-        for (int i = 0; i < 40; ++i) n += terrain.getBlock(i, 20, 20) == 3;
+        for (int i = 0; i < 40; ++i) n += terrain.getBlock({i, 20, 20}) == 3;
         return n;
     };
     lan::advance(66);
     EXPECT_FALSE(net->update());
     EXPECT_EQ(applied(), 32);
-    EXPECT_EQ(terrain.getBlock(31, 20, 20), 3) << "the first 32, in the order sent";
+    EXPECT_EQ(terrain.getBlock({31, 20, 20}), 3) << "the first 32, in the order sent";
     lan::advance(66);
     EXPECT_FALSE(net->update());
     EXPECT_EQ(applied(), 40) << "the rest follow in the next exchange, in order";
-    EXPECT_EQ(terrain.getBlock(5, 10, 10), 0) << "strangers are never heard";
+    EXPECT_EQ(terrain.getBlock({5, 10, 10}), 0) << "strangers are never heard";
 }

@@ -50,9 +50,9 @@ TEST_F(LanTest, HostServesItsWorldToThePlayerWhoAsked) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Terrain world(0, 0);
-        world.setBlock(0, 0, 0, 11);
-        world.setBlock(255, 63, 255, 12);
-        world.setBlock(17, 33, 49, 13);
+        world.setBlock({0, 0, 0}, 11);
+        world.setBlock({255, 63, 255}, 12);
+        world.setBlock({17, 33, 49}, 13);
         for (const Record& r : c.entities) world.addEntity({r.x, r.y, r.z, r.kind, r.face});
         lan::setNow(1000);
         NetManager net(&world, true, &camera);
@@ -171,7 +171,7 @@ TEST_F(LanTest, HostGivesUpOnAPlayerWhoTakesNothingWhileItsFramesGoOn) {
 // when the player asked, and what the host changes meanwhile follows in the exchange.
 TEST_F(LanTest, HostPlaysOnWhileASlowPlayerTakesTheWorld) {
     Terrain world(0, 0);
-    world.setBlock(4, 4, 4, 9);
+    world.setBlock({4, 4, 4}, 9);
     NetManager net(&world, true, &camera);
     lan::ScriptedJoiner joiner;
     joiner.clockStepPerRead = 1;  // 4 KiB a read: about a thousand reads
@@ -184,7 +184,7 @@ TEST_F(LanTest, HostPlaysOnWhileASlowPlayerTakesTheWorld) {
         if (!changed && !net.clientServed() && joiner.received > 0) {
             // The player is taking the world: the host changes it as its block actions do.
             asked = lan::worldImage(world.cells(), 0, {});
-            world.setBlock(5, 5, 5, 3);
+            world.setBlock({5, 5, 5}, 3);
             net.queueBlockChange(5, 5, 5, 3);
             changed = true;
         }

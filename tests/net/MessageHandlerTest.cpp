@@ -42,7 +42,7 @@ TEST(MessageHandler, OnlyAWholeMessageFromTheOtherPlayerIsActedOn) {
         bool quit = false;
         EXPECT_EQ(handleDatagram(m.data(), c.length, c.from, c.hasPeer ? &peer : nullptr, terrain, remote, yaw, quit),
                   c.acted);
-        EXPECT_EQ(terrain.getBlock(4, 5, 6), !c.quitMessage && c.acted ? 33 : 0);
+        EXPECT_EQ(terrain.getBlock({4, 5, 6}), !c.quitMessage && c.acted ? 33 : 0);
         EXPECT_EQ(quit, c.quitMessage && c.acted);
     }
 }

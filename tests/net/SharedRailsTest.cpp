@@ -61,7 +61,7 @@ protected:
     void SetUp() override {
         LanTest::SetUp();
         for (int x = 0; x < 32; ++x)
-            for (int z = 0; z < 32; ++z) host.terrain.setBlock(x, 1, z, 1);
+            for (int z = 0; z < 32; ++z) host.terrain.setBlock({x, 1, z}, 1);
         host.net = std::make_unique<NetManager>(&host.terrain, true, &host.camera);
         host.play();
         // Laid before anyone joined: the world transfer carries them.
@@ -99,16 +99,16 @@ protected:
 };
 
 TEST_F(SharedRailsTest, TheJoiningPlayerRidesTheHostsRailsAndLosesTheCartWithThem) {
-    for (int x = 5; x <= 8; ++x) ASSERT_TRUE(joiner.rails->hasRail(x, 1, 5)) << "with the world: " << x;
+    for (int x = 5; x <= 8; ++x) ASSERT_TRUE(joiner.rails->hasRail({x, 1, 5})) << "with the world: " << x;
 
     // After the join: the host turns the line at (9, 1, 5) toward +z, the joining player adds
     // the line's last rail; each side's network learns of the other's.
     host.place(kRailItem, {9, 1, 5});
     for (int z = 6; z <= 8; ++z) host.place(kRailItem, {9, 1, z});
     joiner.place(kRailItem, {9, 1, 9});
-    ASSERT_TRUE(exchangeUntil([&] { return joiner.rails->hasRail(9, 1, 8) && host.rails->hasRail(9, 1, 9); }));
-    EXPECT_EQ(joiner.rails->railShape(9, 1, 5), tov::RailNetwork::CornerWS) << "the shapes join";
-    EXPECT_EQ(host.rails->railShape(9, 1, 8), tov::RailNetwork::AlongZ);
+    ASSERT_TRUE(exchangeUntil([&] { return joiner.rails->hasRail({9, 1, 8}) && host.rails->hasRail({9, 1, 9}); }));
+    EXPECT_EQ(joiner.rails->railShape({9, 1, 5}), tov::RailNetwork::CornerWS) << "the shapes join";
+    EXPECT_EQ(host.rails->railShape({9, 1, 8}), tov::RailNetwork::AlongZ);
 
     // The cart on the host's rail, boarded and driven round the host's corner onto the z line.
     joiner.place(kCartItem, {6, 1, 5});
@@ -121,7 +121,7 @@ TEST_F(SharedRailsTest, TheJoiningPlayerRidesTheHostsRailsAndLosesTheCartWithThe
         joiner.movement->moveForward(15 * 12, false);
         joiner.movement->update(12, false);
         const tov::Vec3 p = joiner.rails->cartPosition;
-        offRail |= !joiner.rails->hasRail(static_cast<int>(p.x), static_cast<int>(p.y - 0.3f), static_cast<int>(p.z));
+        offRail |= !joiner.rails->hasRail({static_cast<int>(p.x), static_cast<int>(p.y - 0.3f), static_cast<int>(p.z)});
     }
     const tov::Vec3 p = joiner.rails->cartPosition;
     EXPECT_FALSE(offRail);
@@ -132,9 +132,9 @@ TEST_F(SharedRailsTest, TheJoiningPlayerRidesTheHostsRailsAndLosesTheCartWithThe
     // The host removes the block under the cart (in a LAN game the whole cell goes at once).
     const BlockPos under{9, 1, static_cast<int>(p.z)};
     host.remove(under);
-    ASSERT_TRUE(exchangeUntil([&] { return !joiner.rails->hasRail(under.x, under.y, under.z); }));
+    ASSERT_TRUE(exchangeUntil([&] { return !joiner.rails->hasRail({under.x, under.y, under.z}); }));
     EXPECT_FALSE(joiner.rails->cartPlaced) << "the rail under the cart took it away";
-    EXPECT_TRUE(joiner.rails->hasRail(9, 1, 5));
+    EXPECT_TRUE(joiner.rails->hasRail({9, 1, 5}));
 }
 
 }  // namespace

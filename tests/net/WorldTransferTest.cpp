@@ -94,10 +94,10 @@ TerrainEntity nth(int i) { return TerrainEntity{i % 256, (i / 256) % 64, i / (25
 
 TEST(WorldTransferBytes, TheHostSendsTheCellsThenTheCountThenTheRecords) {
     Terrain world(kSourceFlat, 0);
-    world.setBlock(1, 0, 0, 7);    // byte 16384
-    world.setBlock(0, 1, 0, 9);    // byte 256
-    world.setBlock(0, 0, 1, 11);   // byte 1
-    world.setBlock(255, 63, 255, 200);
+    world.setBlock({1, 0, 0}, 7);    // byte 16384
+    world.setBlock({0, 1, 0}, 9);    // byte 256
+    world.setBlock({0, 0, 1}, 11);   // byte 1
+    world.setBlock({255, 63, 255}, 200);
     Transfer t;
     std::vector<uint8_t> expected = world.cells();
     append(expected, {0, 0, 0, 0});
@@ -151,7 +151,7 @@ TEST(WorldTransferBytes, TheJoiningSideTakesTheLayoutUpToTheEntityBound) {
         Terrain joined(kSourceEmpty, 0);
         Transfer t;
         receive(stream, joined, t);
-        EXPECT_EQ(joined.getBlock(3, 2, 1), 44);
+        EXPECT_EQ(joined.getBlock({3, 2, 1}), 44);
         EXPECT_EQ(joined.cells(), image);
         ASSERT_EQ(joined.entities().size(), c.kept);
         if (c.kept > 0) {

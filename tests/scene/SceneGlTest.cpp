@@ -113,7 +113,7 @@ protected:
         int n = 0;
         for (int x = 118; x <= 138; ++x)
             for (int y = 0; y < 10; ++y)
-                for (int z = 118; z <= 140; ++z) n += scene->terrain().getBlock(x, y, z) != (y <= 1 ? 1 : 0);
+                for (int z = 118; z <= 140; ++z) n += scene->terrain().getBlock({x, y, z}) != (y <= 1 ? 1 : 0);
         return n;
     }
 
@@ -192,15 +192,15 @@ TEST_F(SceneTest, TheRunsFirstLandscapeDrawsTheDetailSeedAndLaterWorldsKeepIt) {
 
 TEST_F(SceneTest, AStoredWorldKeepsItsCellsAndPutsTheEyeAtTheSavedCell) {
     newFlatWorld();
-    scene->terrain().setBlock(101, 9, 50, 7);
+    scene->terrain().setBlock({101, 9, 50}, 7);
     scene->camera().position = Vec3(100.7f, 10.2f, 50.9f);
     scene.reset();  // leaving saves
 
     scene = std::make_unique<LandscapeScene>("World1.dump", StateManager::instance(), false, false, session);
     EXPECT_EQ(scene->worldNumber, 1);
     EXPECT_EQ(scene->camera().position, Vec3(100.0f, 10.0f, 50.0f));
-    EXPECT_EQ(scene->terrain().getBlock(101, 9, 50), 7);
-    EXPECT_EQ(scene->terrain().getBlock(5, 1, 5), 1);
+    EXPECT_EQ(scene->terrain().getBlock({101, 9, 50}), 7);
+    EXPECT_EQ(scene->terrain().getBlock({5, 1, 5}), 1);
     scene.reset();
 
     // A spawn file with -1 in any coordinate is ignored as a whole.
@@ -221,7 +221,7 @@ TEST_F(SceneTest, AStoredWorldKeepsItsCellsAndPutsTheEyeAtTheSavedCell) {
     // A stored eye inside a wall goes up to the first two free cells above it.
     newFlatWorld();
     const std::string walled = worldBaseName(scene->worldNumber);
-    for (int y = 2; y <= 20; ++y) scene->terrain().setBlock(60, y, 60, 5);
+    for (int y = 2; y <= 20; ++y) scene->terrain().setBlock({60, y, 60}, 5);
     scene->camera().position = Vec3(60.5f, 8.5f, 60.5f);
     scene.reset();
     scene = std::make_unique<LandscapeScene>(walled.c_str(), StateManager::instance(), false, false, session);
@@ -331,7 +331,7 @@ TEST_F(SceneTest, ADoorClickShowsTheDoorAsTheSelection) {
     frames(1);
     const BlockPos* target = scene->aim().target();
     ASSERT_NE(target, nullptr);
-    ASSERT_EQ(scene->terrain().getBlock(target->x, target->y, target->z), kBlockDoorCell);
+    ASSERT_EQ(scene->terrain().getBlock({target->x, target->y, target->z}), kBlockDoorCell);
 
     scene->selectedItem = 4;  // bricks, picked as the palette picks
     scene->hud().selectItem(4);
@@ -426,8 +426,8 @@ TEST_F(SceneTest, AWallShieldsAnAnimalJustBehindTheAimedFace) {
     const int ex = static_cast<int>(cam.position.x), ey = static_cast<int>(cam.position.y);
     const int ez = static_cast<int>(cam.position.z);
     const int wallZ = ez - 2;  // its +z face lies 1.5 ahead of the eye
-    t.setBlock(ex, ey, wallZ, 3);
-    t.setBlock(ex, ey - 1, wallZ - 1, 3);  // the animal stands on this block
+    t.setBlock({ex, ey, wallZ}, 3);
+    t.setBlock({ex, ey - 1, wallZ - 1}, 3);  // the animal stands on this block
     scene->animals().spawnAt(cam.position.x, cam.position.y + 0.25f, static_cast<float>(wallZ) - 0.2f);
     frames(1);
     ASSERT_NE(scene->aim().target(), nullptr);
@@ -439,10 +439,10 @@ TEST_F(SceneTest, AWallShieldsAnAnimalJustBehindTheAimedFace) {
     pointer(false, false);
     pointer(false, true);
     EXPECT_EQ(animal.health, 100) << "the wall shields the animal";
-    EXPECT_EQ(t.getBlock(ex, ey, wallZ + 1), 1) << "the click places against the wall";
+    EXPECT_EQ(t.getBlock({ex, ey, wallZ + 1}), 1) << "the click places against the wall";
 
-    t.setBlock(ex, ey, wallZ + 1, 0);
-    t.setBlock(ex, ey, wallZ, 0);
+    t.setBlock({ex, ey, wallZ + 1}, 0);
+    t.setBlock({ex, ey, wallZ}, 0);
     frames(1);
     pointer(false, false);
     pointer(false, true);

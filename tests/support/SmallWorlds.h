@@ -31,7 +31,7 @@ inline int countSound(SoundId id) {
 inline void fill(Terrain& t, int x0, int y0, int z0, int x1, int y1, int z1, uint8_t id) {
     for (int x = x0; x <= x1; ++x)
         for (int y = y0; y <= y1; ++y)
-            for (int z = z0; z <= z1; ++z) t.setBlock(x, y, z, id);
+            for (int z = z0; z <= z1; ++z) t.setBlock({x, y, z}, id);
 }
 
 // An empty world with a floor of block 1 at row 1 over x, z in 0..31, an eye camera looking

@@ -167,11 +167,11 @@ TEST(DamagedWorlds, SetAsideMovesTheNamedFiles) {
 // The eye of a spawn in rock goes up to the first two free cells above; a free spawn stays.
 TEST(DamagedWorlds, ASpawnInsideRockStandsOnIt) {
     Terrain t(kSourceEmpty, 0);
-    for (int y = 0; y <= 20; ++y) t.setBlock(10, y, 10, 5);  // a pillar up to 20
-    for (int y = 0; y <= 63; ++y) t.setBlock(30, y, 30, 5);  // a pillar to the top
-    t.setBlock(40, 5, 40, 5);                                // one block at the feet
-    t.setBlock(50, 8, 50, 5);                                // an overhang with one free cell below
-    t.setBlock(50, 6, 50, 5);
+    for (int y = 0; y <= 20; ++y) t.setBlock({10, y, 10}, 5);  // a pillar up to 20
+    for (int y = 0; y <= 63; ++y) t.setBlock({30, y, 30}, 5);  // a pillar to the top
+    t.setBlock({40, 5, 40}, 5);                                // one block at the feet
+    t.setBlock({50, 8, 50}, 5);                                // an overhang with one free cell below
+    t.setBlock({50, 6, 50}, 5);
     struct Case {
         int x, y, z, eye;
         const char* what;

@@ -49,12 +49,12 @@ TEST(TerrainEntities, RemoveByFaceOrWildcardNotifiesBeforeUnlinking) {
     RecordingObserver o(t, log);
     t.attach(&o);
 
-    EXPECT_FALSE(t.removeEntities(2, 2, 2, kAnyEntity));  // nothing there: false, silent
-    EXPECT_TRUE(t.removeEntities(7, 8, 9, 1));            // records there, none on face 1
+    EXPECT_FALSE(t.removeEntities({2, 2, 2}, kAnyEntity));  // nothing there: false, silent
+    EXPECT_TRUE(t.removeEntities({7, 8, 9}, 1));            // records there, none on face 1
     EXPECT_TRUE(log.empty());
     EXPECT_EQ(t.entities().size(), 4u);
 
-    EXPECT_TRUE(t.removeEntities(7, 8, 9, 2));  // only the -x picture
+    EXPECT_TRUE(t.removeEntities({7, 8, 9}, 2));  // only the -x picture
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].isEntity, 1);
     EXPECT_EQ(log[0].entityCount, 4u);  // still listed while observers hear of it
@@ -63,7 +63,7 @@ TEST(TerrainEntities, RemoveByFaceOrWildcardNotifiesBeforeUnlinking) {
     EXPECT_EQ(t.entities()[1].face, 3);
 
     log.clear();
-    EXPECT_TRUE(t.removeEntities(7, 8, 9, kAnyEntity));  // the other picture and the light
+    EXPECT_TRUE(t.removeEntities({7, 8, 9}, kAnyEntity));  // the other picture and the light
     ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log[0].isEntity, 1);
     EXPECT_EQ(log[0].entityCount, 3u);
@@ -89,14 +89,14 @@ TEST(TerrainEntities, FindAndColumnQueriesKeepListOrder) {
     t.addEntity(entity(13, 2, 22, kKindDoorOpenB, 5));
     t.addEntity(entity(14, 2, 22, kKindRail, 5));
 
-    auto ladders = t.findEntities(3, 3, 3, kKindLadder);
+    auto ladders = t.findEntities({3, 3, 3}, kKindLadder);
     ASSERT_EQ(ladders.size(), 2u);
     EXPECT_EQ(ladders[0].face, 0);
     EXPECT_EQ(ladders[1].face, 1);
-    auto all = t.findEntities(3, 3, 3, kAnyEntity);
+    auto all = t.findEntities({3, 3, 3}, kAnyEntity);
     ASSERT_EQ(all.size(), 3u);
     EXPECT_EQ(all[1].kind, kKindLight);
-    EXPECT_TRUE(t.findEntities(3, 3, 3, kKindCube).empty());
+    EXPECT_TRUE(t.findEntities({3, 3, 3}, kKindCube).empty());
 
     int cubes = 5, crosses = 0, doors = 0;  // counters are added to, never reset
     auto cols = t.entitiesInColumns(3, 13, 3, 22, cubes, crosses, doors);
@@ -121,7 +121,7 @@ TEST(TerrainEntities, OpenDoorAnswersOnBothOfItsCells) {
     struct Case { int x, y, z; bool open; };
     for (const Case& c : {Case{5, 10, 5, true}, Case{5, 11, 5, true}, Case{5, 12, 5, false}, Case{5, 9, 5, false},
                           Case{6, 10, 5, false}, Case{8, 10, 8, false}, Case{8, 11, 8, false}, Case{9, 11, 9, true}})
-        EXPECT_EQ(t.hasOpenDoor(c.x, c.y, c.z), c.open) << c.x << "," << c.y << "," << c.z;
+        EXPECT_EQ(t.hasOpenDoor({c.x, c.y, c.z}), c.open) << c.x << "," << c.y << "," << c.z;
 }
 
 TEST(TerrainEntities, NearestLightDistanceFaceRule) {
@@ -134,7 +134,7 @@ TEST(TerrainEntities, NearestLightDistanceFaceRule) {
     t.addEntity(entity(10, 10, 10, kKindLight, 5));
     EXPECT_FLOAT_EQ(t.nearestLightDistance(Vec3(10.5f, 10.0f, 10.5f)), 0.0f);
     EXPECT_FLOAT_EQ(t.nearestLightDistance(Vec3(10.5f, 13.0f, 14.5f)), 5.0f);
-    t.removeEntities(10, 10, 10, kAnyEntity);
+    t.removeEntities({10, 10, 10}, kAnyEntity);
     EXPECT_EQ(t.nearestLightDistance(Vec3(10.5f, 10.0f, 10.5f)), 256.0f);
 
     // A side light lights its side of the block plane only.
@@ -215,11 +215,11 @@ TEST(TerrainEntities, IndexedOperationsMatchAPlainListWalk) {
             ASSERT_EQ(t.addEntity(e), plain.add(e)) << step;
         } else if (op < 8) {
             const int face = pick(0, 2) == 0 ? kAnyEntity : pick(0, 5);
-            ASSERT_EQ(t.removeEntities(x, y, z, face), plain.remove(x, y, z, face)) << step;
+            ASSERT_EQ(t.removeEntities({x, y, z}, face), plain.remove(x, y, z, face)) << step;
         } else if (op == 8) {
             const int kind = pick(0, 1) ? kAnyEntity : pick(0, 9);
-            ASSERT_TRUE(sameList(t.findEntities(x, y, z, kind), plain.find(x, y, z, kind))) << step;
-            ASSERT_EQ(t.hasOpenDoor(x, y, z), plain.openDoor(x, y, z)) << step;
+            ASSERT_TRUE(sameList(t.findEntities({x, y, z}, kind), plain.find(x, y, z, kind))) << step;
+            ASSERT_EQ(t.hasOpenDoor({x, y, z}), plain.openDoor(x, y, z)) << step;
         } else if (pick(0, 200) == 0) {
             // Emptied as a loader does before it reads the records.
             t.clearEntities();
@@ -243,7 +243,7 @@ TEST(TerrainEntities, TheListStopsAtItsBound) {
     EXPECT_FALSE(t.addEntity(entity(100, 1, 100, kKindLight, 3)));  // refused quietly
     EXPECT_TRUE(log.empty());
     // Room again once one is removed; the newcomer goes to the end of the list.
-    EXPECT_TRUE(t.removeEntities(0, 0, 0, kAnyEntity));
+    EXPECT_TRUE(t.removeEntities({0, 0, 0}, kAnyEntity));
     EXPECT_TRUE(t.addEntity(entity(100, 1, 100, kKindLight, 3)));
     EXPECT_TRUE(sameEntity(t.entities().back(), entity(100, 1, 100, kKindLight, 3)));
     EXPECT_TRUE(sameEntity(t.entities().front(), entity(1, 0, 0, kKindCube, 0)));

@@ -30,9 +30,9 @@ TEST(TerrainSources, FlatIsTwoFullLayersOfGrass) {
     EXPECT_EQ(h[0], Terrain::kCellCount - 131072);
     for (int x = 0; x < 256; x += 51)
         for (int z = 0; z < 256; z += 17) {
-            EXPECT_EQ(t.getBlock(x, 0, z), 1);
-            EXPECT_EQ(t.getBlock(x, 1, z), 1);
-            EXPECT_EQ(t.getBlock(x, 2, z), 0);
+            EXPECT_EQ(t.getBlock({x, 0, z}), 1);
+            EXPECT_EQ(t.getBlock({x, 1, z}), 1);
+            EXPECT_EQ(t.getBlock({x, 2, z}), 0);
         }
     EXPECT_TRUE(t.isShaded(5, 0, 5));
     EXPECT_FALSE(t.isShaded(5, 1, 5));  // the index was built after generation
@@ -40,12 +40,12 @@ TEST(TerrainSources, FlatIsTwoFullLayersOfGrass) {
 
 TEST(TerrainSources, PyramidIsAHollowSteppedShellOnGround13) {
     Terrain t(kSourcePyramid, 0);
-    EXPECT_EQ(t.getBlock(160, 31, 160), 13);
-    EXPECT_EQ(t.getBlock(160, 30, 160), 0);
-    EXPECT_EQ(t.getBlock(128, 0, 128), 13);
-    EXPECT_EQ(t.getBlock(130, 2, 140), 13);
-    EXPECT_EQ(t.getBlock(159, 31, 159), 13);
-    EXPECT_EQ(t.getBlock(192, 2, 160), 0);
+    EXPECT_EQ(t.getBlock({160, 31, 160}), 13);
+    EXPECT_EQ(t.getBlock({160, 30, 160}), 0);
+    EXPECT_EQ(t.getBlock({128, 0, 128}), 13);
+    EXPECT_EQ(t.getBlock({130, 2, 140}), 13);
+    EXPECT_EQ(t.getBlock({159, 31, 159}), 13);
+    EXPECT_EQ(t.getBlock({192, 2, 160}), 0);
     const auto h = histogram(t);
     // The ground plus one shell cell above the ground for each of the 60 x 60 inner columns.
     EXPECT_EQ(h[13], 131072 + 60 * 60);
@@ -53,7 +53,7 @@ TEST(TerrainSources, PyramidIsAHollowSteppedShellOnGround13) {
     for (int x = 0; x < 256; ++x)
         for (int z = 0; z < 256; ++z) {
             int above = 0;
-            for (int y = 2; y < 64; ++y) above += t.getBlock(x, y, z) != 0;
+            for (int y = 2; y < 64; ++y) above += t.getBlock({x, y, z}) != 0;
             const bool inner = x >= 130 && x <= 189 && z >= 130 && z <= 189;
             ASSERT_EQ(above, inner ? 1 : 0) << x << "," << z;
         }
@@ -61,19 +61,19 @@ TEST(TerrainSources, PyramidIsAHollowSteppedShellOnGround13) {
 
 TEST(TerrainSources, SphereIsABandedShellOnAFloor) {
     Terrain t(kSourceSphere, 0);
-    EXPECT_EQ(t.getBlock(128, 0, 0), 1);
-    EXPECT_EQ(t.getBlock(128, 32, 97), 16);
-    EXPECT_EQ(t.getBlock(128, 32, 128), 0);
-    EXPECT_EQ(t.getBlock(128, 32, 98), 0);
-    EXPECT_EQ(t.getBlock(128, 32, 159), 16);
-    EXPECT_EQ(t.getBlock(128, 1, 128), 1);  // d = 31: the shell touches the floor
-    EXPECT_EQ(t.getBlock(128, 2, 128), 0);  // d = 30
+    EXPECT_EQ(t.getBlock({128, 0, 0}), 1);
+    EXPECT_EQ(t.getBlock({128, 32, 97}), 16);
+    EXPECT_EQ(t.getBlock({128, 32, 128}), 0);
+    EXPECT_EQ(t.getBlock({128, 32, 98}), 0);
+    EXPECT_EQ(t.getBlock({128, 32, 159}), 16);
+    EXPECT_EQ(t.getBlock({128, 1, 128}), 1);  // d = 31: the shell touches the floor
+    EXPECT_EQ(t.getBlock({128, 2, 128}), 0);  // d = 30
     std::set<int> ids;
     for (int x = 0; x < 256; ++x)
         for (int z = 0; z < 256; ++z) {
-            ASSERT_EQ(t.getBlock(x, 0, z), 1);
+            ASSERT_EQ(t.getBlock({x, 0, z}), 1);
             for (int y = 1; y < 64; ++y) {
-                const int b = t.getBlock(x, y, z);
+                const int b = t.getBlock({x, y, z});
                 if (b == 0) continue;
                 ids.insert(b);
                 const float dx = x - 128.0f, dy = y - 32.0f, dz = z - 128.0f;
@@ -90,12 +90,12 @@ TEST(TerrainSources, RandomColumnsReachHeights31To35) {
     for (int x = 0; x < 256; ++x)
         for (int z = 0; z < 256; ++z) {
             int y = 0;
-            while (y < 64 && t.getBlock(x, y, z) != 0) {
-                ASSERT_LE(t.getBlock(x, y, z), 64);
+            while (y < 64 && t.getBlock({x, y, z}) != 0) {
+                ASSERT_LE(t.getBlock({x, y, z}), 64);
                 ++y;
             }
             tops.insert(y - 1);
-            for (; y < 64; ++y) ASSERT_EQ(t.getBlock(x, y, z), 0);
+            for (; y < 64; ++y) ASSERT_EQ(t.getBlock({x, y, z}), 0);
         }
     EXPECT_EQ(tops, (std::set<int>{31, 32, 33, 34, 35}));
 }
@@ -172,7 +172,7 @@ TEST(Layering, TreesStayAwayFromTheEdgeAndLowColumns) {
     EXPECT_GT(h[6], 0);
     EXPECT_EQ(h[0] + h[6] + h[10], Terrain::kCellCount);
     for (int y = 24; y < 64; ++y)
-        if (t.getBlock(1, y, 1)) {
+        if (t.getBlock({1, y, 1})) {
             EXPECT_LE(y, 31);
         }
     // A planted tree shades what lies under it at once: its cells are indexed as it grows.
@@ -202,7 +202,7 @@ TEST(Layering, TreesHaveTrunksOfFourToSevenUnderTheirLeaves) {
         std::srand(seed);
         plantTree(t, x, h, z);
         int trunk = 0;
-        while (t.getBlock(x, h + 1 + trunk, z) == 10) ++trunk;
+        while (t.getBlock({x, h + 1 + trunk, z}) == 10) ++trunk;
         if (trunk == 0) {
             ++bare;
             EXPECT_EQ(histogram(t)[0], Terrain::kCellCount);
@@ -211,24 +211,24 @@ TEST(Layering, TreesHaveTrunksOfFourToSevenUnderTheirLeaves) {
         trunks.insert(trunk);
         ASSERT_GE(trunk, 4);
         ASSERT_LE(trunk, 7);
-        EXPECT_EQ(t.getBlock(x, h, z), 0) << "the trunk starts above the ground";
+        EXPECT_EQ(t.getBlock({x, h, z}), 0) << "the trunk starts above the ground";
         const int leaves = h + trunk - 1;
         for (int i = -2; i <= 2; ++i)
             for (int j = -2; j <= 2; ++j) {
                 const bool corner = std::abs(i) == 2 && std::abs(j) == 2;
                 if (i == 0 && j == 0) continue;
-                EXPECT_EQ(t.getBlock(x + i, leaves, z + j), corner ? 0 : 6) << i << "," << j;
+                EXPECT_EQ(t.getBlock({x + i, leaves, z + j}), corner ? 0 : 6) << i << "," << j;
                 if (std::abs(i) == 2 || std::abs(j) == 2) {
-                    EXPECT_EQ(t.getBlock(x + i, leaves - 1, z + j), 0) << i << "," << j;
-                    EXPECT_EQ(t.getBlock(x + i, leaves + 1, z + j), 0) << i << "," << j;
+                    EXPECT_EQ(t.getBlock({x + i, leaves - 1, z + j}), 0) << i << "," << j;
+                    EXPECT_EQ(t.getBlock({x + i, leaves + 1, z + j}), 0) << i << "," << j;
                 }
             }
         const int cap = h + trunk + 1;
-        const int capped = t.getBlock(x, cap, z);
+        const int capped = t.getBlock({x, cap, z});
         EXPECT_TRUE(capped == 0 || capped == 6);
         for (int y = cap + 1; y < Terrain::kSizeY; ++y)
             for (int i = -2; i <= 2; ++i)
-                for (int j = -2; j <= 2; ++j) ASSERT_EQ(t.getBlock(x + i, y, z + j), 0) << i << "," << y << "," << j;
+                for (int j = -2; j <= 2; ++j) ASSERT_EQ(t.getBlock({x + i, y, z + j}), 0) << i << "," << y << "," << j;
     }
     EXPECT_EQ(trunks, (std::set<int>{4, 5, 6, 7}));
     EXPECT_GT(bare, 0);
@@ -274,18 +274,18 @@ TEST_F(Landscape, HeightsLayersWaterAndTrees) {
         seedsWithTrees += h[10] > 0;
         for (int x = 0; x < 256; ++x)
             for (int z = 0; z < 256; ++z) {
-                ASSERT_NE(t.getBlock(x, 0, z), 0);  // every column is at least 1 high
-                ASSERT_NE(t.getBlock(x, 1, z), 0);
-                for (int y = 32; y < 64; ++y) ASSERT_EQ(t.getBlock(x, y, z), 0);
+                ASSERT_NE(t.getBlock({x, 0, z}), 0);  // every column is at least 1 high
+                ASSERT_NE(t.getBlock({x, 1, z}), 0);
+                for (int y = 32; y < 64; ++y) ASSERT_EQ(t.getBlock({x, y, z}), 0);
                 const bool edge = x == 0 || x == 255 || z == 0 || z == 255;
                 for (int y = 0; y < 32; ++y) {
-                    const int b = t.getBlock(x, y, z);
+                    const int b = t.getBlock({x, y, z});
                     if (edge) {
                         ASSERT_TRUE(b != 6 && b != 10) << x << "," << y << "," << z;
                     }
                     if (b == 10) {  // trunks grow on every tenth column, from ground at most 23 high
                         ASSERT_TRUE(x % 10 == 0 && z % 10 == 0) << x << "," << z;
-                        if (t.getBlock(x, y - 1, z) != 10) {
+                        if (t.getBlock({x, y - 1, z}) != 10) {
                             ASSERT_LE(y - 1, 23);
                         }
                     }

@@ -69,7 +69,7 @@ TEST_P(IndexedQueries, AgreeWithTheScansUnderRandomEdits) {
             const bool local = i % 2 == 0;
             const int x = local ? uniform(60, 69) : uniform(0, 255);
             const int z = local ? uniform(60, 69) : uniform(0, 255);
-            t.setBlock(x, uniform(0, 63), z, randomId());
+            t.setBlock({x, uniform(0, 63), z}, randomId());
         }
         // Lights and other records, added and removed; some far off, some outside the world.
         const int adds = round == 0 ? 1 : uniform(1, 60);
@@ -82,7 +82,7 @@ TEST_P(IndexedQueries, AgreeWithTheScansUnderRandomEdits) {
         expectAgree(t, "after adds");
         for (int i = 0; i < 20 && !t.entities().empty(); ++i) {
             const TerrainEntity e = t.entities()[uniform(0, int(t.entities().size()) - 1)];
-            t.removeEntities(e.x, e.y, e.z, uniform(0, 1) ? kAnyEntity : e.face);
+            t.removeEntities({e.x, e.y, e.z}, uniform(0, 1) ? kAnyEntity : e.face);
         }
         expectAgree(t, "after removals");
     }

@@ -23,11 +23,11 @@ TEST(TerrainCells, SetBlockWritesIndexOrderAndNotifiesInAttachmentOrder) {
     t.attach(&first);
     t.attach(&second);
 
-    t.setBlock(0, 0, 0, 7);
+    t.setBlock({0, 0, 0}, 7);
     EXPECT_EQ(t.cells().front(), 7);
-    t.setBlock(255, 63, 255, 9);
+    t.setBlock({255, 63, 255}, 9);
     EXPECT_EQ(t.cells().back(), 9);
-    t.setBlock(1, 2, 3, 4);
+    t.setBlock({1, 2, 3}, 4);
     EXPECT_EQ(t.cells()[1 * 16384 + 2 * 256 + 3], 4);
     EXPECT_EQ(t.lastChange(), (BlockPos{1, 2, 3}));
 
@@ -41,7 +41,7 @@ TEST(TerrainCells, SetBlockWritesIndexOrderAndNotifiesInAttachmentOrder) {
     // Outside the world: nothing changes, nobody is told.
     const std::vector<uint8_t> before = t.cells();
     for (auto p : {BlockPos{0, 64, 0}, BlockPos{-1, 0, 0}, BlockPos{256, 0, 0}, BlockPos{0, 0, 256}, BlockPos{0, -1, 0}})
-        t.setBlock(p.x, p.y, p.z, 5);
+        t.setBlock({p.x, p.y, p.z}, 5);
     EXPECT_EQ(t.cells(), before);
     EXPECT_EQ(log.size(), 6u);
     EXPECT_EQ(t.lastChange(), (BlockPos{1, 2, 3}));
@@ -71,16 +71,16 @@ TEST(TerrainCells, FlushPendingRepeatsQueuedPositionsAsBlockChanges) {
 
 TEST(TerrainQueries, IsPassableByCellKindDoorAndPosition) {
     Terrain t(0, 0);
-    t.setBlock(10, 10, 10, 1);
-    t.setBlock(11, 10, 10, kBlockPost);
-    t.setBlock(12, 10, 10, kBlockEntityCell);
-    t.setBlock(13, 10, 10, kBlockDoorCell);  // closed door (kind 6) below and above
-    t.setBlock(13, 11, 10, kBlockDoorCell);
+    t.setBlock({10, 10, 10}, 1);
+    t.setBlock({11, 10, 10}, kBlockPost);
+    t.setBlock({12, 10, 10}, kBlockEntityCell);
+    t.setBlock({13, 10, 10}, kBlockDoorCell);  // closed door (kind 6) below and above
+    t.setBlock({13, 11, 10}, kBlockDoorCell);
     t.addEntity(entity(13, 10, 10, kKindDoorClosed, 5));
-    t.setBlock(14, 10, 10, kBlockDoorCell);  // open door (kind 9)
-    t.setBlock(14, 11, 10, kBlockDoorCell);
+    t.setBlock({14, 10, 10}, kBlockDoorCell);  // open door (kind 9)
+    t.setBlock({14, 11, 10}, kBlockDoorCell);
     t.addEntity(entity(14, 10, 10, kKindDoorOpenB, 5));
-    t.setBlock(15, 10, 10, kBlockDoorCell);  // a door cell without any record
+    t.setBlock({15, 10, 10}, kBlockDoorCell);  // a door cell without any record
 
     struct Case { int x, y, z; bool passable; };
     const Case cases[] = {
@@ -91,9 +91,9 @@ TEST(TerrainQueries, IsPassableByCellKindDoorAndPosition) {
         {14, 10, 10, true}, {14, 11, 10, true},    // open door, lower and upper cell
         {15, 10, 10, false},
     };
-    for (const Case& c : cases) EXPECT_EQ(t.isPassable(c.x, c.y, c.z), c.passable) << c.x << "," << c.y << "," << c.z;
+    for (const Case& c : cases) EXPECT_EQ(t.isPassable({c.x, c.y, c.z}), c.passable) << c.x << "," << c.y << "," << c.z;
 
-    t.setBlock(0, 10, 10, 1);
+    t.setBlock({0, 10, 10}, 1);
     EXPECT_FALSE(t.isPassableAt(-0.5f, 10.2f, 10.9f));  // truncation toward zero: cell 0
     EXPECT_TRUE(t.isPassableAt(-1.5f, 10.2f, 10.9f));
     EXPECT_FALSE(t.isPassableAt(10.99f, 10.0f, 10.5f));
@@ -102,29 +102,29 @@ TEST(TerrainQueries, IsPassableByCellKindDoorAndPosition) {
 
 TEST(TerrainQueries, GroundHeightScansDownFromBelowTheQuery) {
     Terrain t(0, 0);
-    t.setBlock(5, 0, 5, 1);  // only solid cell at height 0: never returned
-    t.setBlock(6, 40, 6, 1);
-    t.setBlock(7, 0, 7, 1);
-    t.setBlock(7, 12, 7, 1);
-    t.setBlock(7, 20, 7, kBlockDoorCell);
+    t.setBlock({5, 0, 5}, 1);  // only solid cell at height 0: never returned
+    t.setBlock({6, 40, 6}, 1);
+    t.setBlock({7, 0, 7}, 1);
+    t.setBlock({7, 12, 7}, 1);
+    t.setBlock({7, 20, 7}, kBlockDoorCell);
     t.addEntity(entity(7, 20, 7, kKindDoorOpen, 5));  // open door: fallen through
-    t.setBlock(8, 12, 8, 1);
-    t.setBlock(8, 20, 8, kBlockDoorCell);
+    t.setBlock({8, 12, 8}, 1);
+    t.setBlock({8, 20, 8}, kBlockDoorCell);
     t.addEntity(entity(8, 20, 8, kKindDoorClosed, 5));
 
     struct Case { int x, y, z, ground; };
     const Case cases[] = {
         {5, 30, 5, 0}, {6, 69, 6, 40}, {6, 41, 6, 40}, {6, 40, 6, 0}, {7, 30, 7, 12}, {8, 30, 8, 20}, {-3, 30, 7, 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(t.groundHeight(c.x, c.y, c.z), c.ground) << c.x << "," << c.y;
+    for (const Case& c : cases) EXPECT_EQ(t.groundHeight({c.x, c.y, c.z}), c.ground) << c.x << "," << c.y;
 }
 
 TEST(TerrainQueries, OnlyOpaqueCellsAboveShade) {
     Terrain t(0, 0);
-    for (int y = 5; y < 64; ++y) t.setBlock(3, y, 3, y % 2 ? kBlockPost : kBlockEntityCell);
-    t.setBlock(3, 40, 3, kBlockDoorCell);
-    t.setBlock(4, 9, 4, 1);
-    t.setBlock(4, 8, 4, 1);
+    for (int y = 5; y < 64; ++y) t.setBlock({3, y, 3}, y % 2 ? kBlockPost : kBlockEntityCell);
+    t.setBlock({3, 40, 3}, kBlockDoorCell);
+    t.setBlock({4, 9, 4}, 1);
+    t.setBlock({4, 8, 4}, 1);
 
     EXPECT_FALSE(t.isShaded(3, 0, 3));  // posts and entity cells let the light through
     EXPECT_TRUE(t.isShaded(4, 0, 4));
@@ -133,10 +133,10 @@ TEST(TerrainQueries, OnlyOpaqueCellsAboveShade) {
     EXPECT_FALSE(t.isShaded(4, 63, 4));
     EXPECT_FALSE(t.isShaded(-1, 0, 4));
     EXPECT_FALSE(t.isShaded(4, 64, 4));
-    t.setBlock(4, 9, 4, 0);
-    t.setBlock(4, 8, 4, 0);
+    t.setBlock({4, 9, 4}, 0);
+    t.setBlock({4, 8, 4}, 0);
     EXPECT_FALSE(t.isShaded(4, 0, 4));
-    t.setBlock(3, 63, 3, 2);
+    t.setBlock({3, 63, 3}, 2);
     EXPECT_TRUE(t.isShaded(3, 0, 3));
 }
 
@@ -144,31 +144,31 @@ TEST(TerrainQueries, FaceVisibilityFollowsSeeThroughNeighboursAndTheEdge) {
     Terrain t(0, 0);
     for (int x = 9; x <= 11; ++x)
         for (int y = 9; y <= 11; ++y)
-            for (int z = 9; z <= 11; ++z) t.setBlock(x, y, z, 3);
+            for (int z = 9; z <= 11; ++z) t.setBlock({x, y, z}, 3);
     // One flag per face: +z, -z, -x, +x, -y, +y.
     const int offsets[6][3] = {{0, 0, 1}, {0, 0, -1}, {-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}};
     uint8_t f[6];
-    t.faceVisibility(10, 10, 10, f);
+    t.faceVisibility({10, 10, 10}, f);
     for (int i = 0; i < 6; ++i) EXPECT_EQ(f[i], 0) << i;
     for (int i = 0; i < 6; ++i) {
         for (uint8_t id : {kBlockEmpty, kBlockPost, kBlockEntityCell, kBlockDoorCell, uint8_t(47)}) {
             const int* o = offsets[i];
-            t.setBlock(10 + o[0], 10 + o[1], 10 + o[2], id);
-            t.faceVisibility(10, 10, 10, f);
+            t.setBlock({10 + o[0], 10 + o[1], 10 + o[2]}, id);
+            t.faceVisibility({10, 10, 10}, f);
             for (int k = 0; k < 6; ++k) EXPECT_EQ(f[k], (k == i && isSeeThrough(id)) ? 1 : 0) << i << " " << int(id) << " " << k;
-            t.setBlock(10 + o[0], 10 + o[1], 10 + o[2], 3);
+            t.setBlock({10 + o[0], 10 + o[1], 10 + o[2]}, 3);
         }
     }
 
     // At the world's corner the outside counts as see-through.
     for (int x = 0; x <= 1; ++x)
         for (int y = 0; y <= 1; ++y)
-            for (int z = 0; z <= 1; ++z) t.setBlock(x, y, z, 3);
-    t.faceVisibility(0, 0, 0, f);
+            for (int z = 0; z <= 1; ++z) t.setBlock({x, y, z}, 3);
+    t.faceVisibility({0, 0, 0}, f);
     const uint8_t corner[6] = {0, 1, 1, 0, 1, 0};
     for (int k = 0; k < 6; ++k) EXPECT_EQ(f[k], corner[k]) << k;
-    t.setBlock(255, 63, 255, 3);
-    t.faceVisibility(255, 63, 255, f);
+    t.setBlock({255, 63, 255}, 3);
+    t.faceVisibility({255, 63, 255}, f);
     const uint8_t far[6] = {1, 1, 1, 1, 1, 1};
     for (int k = 0; k < 6; ++k) EXPECT_EQ(f[k], far[k]) << k;
 }

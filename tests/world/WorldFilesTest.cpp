@@ -61,10 +61,10 @@ void writeRaw(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 TEST(WorldFiles, SavedBytesDecompressToTheDocumentedLayout) {
     Terrain t(kSourceFlat, 0);
-    t.setBlock(0, 0, 0, 5);
-    t.setBlock(0, 1, 0, 6);
-    t.setBlock(1, 0, 0, 7);
-    t.setBlock(255, 63, 255, 200);
+    t.setBlock({0, 0, 0}, 5);
+    t.setBlock({0, 1, 0}, 6);
+    t.setBlock({1, 0, 0}, 7);
+    t.setBlock({255, 63, 255}, 200);
     t.addEntity(entity(3, 4, 5, kKindLight, 5));
     t.addEntity(entity(-1, 70000, 255, kKindDoorOpenB, 2));
     const std::string name = worldBaseName(1);
@@ -90,7 +90,7 @@ TEST(WorldFiles, SavedBytesDecompressToTheDocumentedLayout) {
 
 TEST(WorldFiles, SaveThenLoadGivesTheSameWorld) {
     Terrain original(kSourceSphere, 0);
-    original.setBlock(10, 20, 30, 47);
+    original.setBlock({10, 20, 30}, 47);
     for (int i = 0; i < 50; ++i) original.addEntity(entity(i, 1 + i % 5, 200 - i, i % 10, i % 6));
     ASSERT_TRUE(saveWorldFiles("World2.dump", original, 100, 33, 101));
 
@@ -398,7 +398,7 @@ TEST(WorldFiles, AFailedSaveKeepsTheWholeOldSetAndSaysWhy) {
 TEST(WorldFiles, TheLoadMirrorsTheSaveOverTheWholeTable) {
     ::system("rm -rf mirror && mkdir mirror");
     Terrain original(kSourceSphere, 0);
-    original.setBlock(10, 20, 30, 47);
+    original.setBlock({10, 20, 30}, 47);
     for (int i = 0; i < 20; ++i) original.addEntity(entity(i, 1 + i % 5, 200 - i, i % 10, i % 6));
     WorldSnapshot saved = takeWorldSnapshot("mirror/World3.dump", original, 100, 33, 101);
     saved.withAnimals = true;

@@ -57,7 +57,7 @@ TEST_F(BlockExplAnimTest, PointsComeFromThreeDrawsEachInsideTheItemsTile) {
 }
 
 TEST_F(BlockExplAnimTest, CloudInTheShadeHasHalfBrightness) {
-    terrain.setBlock(3, 30, 4, 5);  // anything solid above the cell
+    terrain.setBlock({3, 30, 4}, 5);  // anything solid above the cell
     BlockExplAnimManager clouds(gl, &terrain, &sky);
     clouds.add(3, 10, 4, 0, 9);
     const float* v = pointsOf(*clouds.animations()[0]);

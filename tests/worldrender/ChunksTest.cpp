@@ -196,9 +196,9 @@ TEST_F(Chunks, ChangesTakeEffectInTheFrameTheyArrive) {
     ASSERT_FALSE(r->isLoaded(0, 0));
 
     const BlockPos far{5, 5, 5}, low{50, 5, 50}, high{50, 40, 50};
-    t.setBlock(far.x, far.y, far.z, 2);
-    t.setBlock(low.x, low.y, low.z, 2);
-    t.setBlock(high.x, high.y, high.z, 2);
+    t.setBlock({far.x, far.y, far.z}, 2);
+    t.setBlock({low.x, low.y, low.z}, 2);
+    t.setBlock({high.x, high.y, high.z}, 2);
     r->blockChanged(TerrainChange{far, false});  // an unloaded chunk: skipped, holds up nothing
     r->blockChanged(TerrainChange{low, false});
     r->blockChanged(TerrainChange{high, false});
@@ -270,7 +270,7 @@ TEST_F(Chunks, DaylightStepRelightsEveryLoadedChunkInItsOwnFrame) {
         for (int cx = 7; cx <= 9; ++cx)
             for (int cz = 7; cz <= 9; ++cz) {
                 const BlockPos p{cx * 16 + 5, 20 + cx - cz, cz * 16 + 5};
-                t.setBlock(p.x, p.y, p.z, 2);
+                t.setBlock({p.x, p.y, p.z}, 2);
                 r->blockChanged(TerrainChange{p, false});
             }
         r->prepareFrame();

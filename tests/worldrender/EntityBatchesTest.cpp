@@ -116,7 +116,7 @@ TEST_F(Entities, CrossPanelsAndDoorHalves) {
 
 TEST_F(Entities, ShadeFollowsTheFrontCellAndLightsStayBright) {
     Terrain t(0, 0);
-    t.setBlock(6, 30, 5, 2);  // shades the cell in front of the +x picture only
+    t.setBlock({6, 30, 5}, 2);  // shades the cell in front of the +x picture only
     t.addEntity({5, 10, 5, kKindLadder, 3});
     t.addEntity({5, 10, 5, kKindLadder, 2});
     auto vs = batchOf(t, nullptr, 0.8f);
@@ -125,7 +125,7 @@ TEST_F(Entities, ShadeFollowsTheFrontCellAndLightsStayBright) {
     EXPECT_FLOAT_EQ(vs[6].r, 0.8f);  // -x picture, front cell (4, 10, 5) open
 
     Terrain l(0, 0);
-    l.setBlock(5, 40, 5, 2);
+    l.setBlock({5, 40, 5}, 2);
     l.addEntity({5, 10, 5, kKindLight, 5});
     l.addEntity({5, 20, 5, kKindCube, 5});
     auto lv = batchOf(l, nullptr, 0.15f);
@@ -147,7 +147,7 @@ TEST_F(Entities, RailsTakeTheirTileFromTheRailNetwork) {
     for (const V& v : vs) EXPECT_FLOAT_EQ(v.y, 11.1f);  // on the block's top, lifted by 0.1
     std::vector<int> rows;
     for (size_t i = 0; i < vs.size(); i += 6) rows.push_back(static_cast<int>(vs[i].v / tileSize + 0.5f));
-    const auto tile = [&](int x, int z) { return rails.railTile(x, 10, z).row; };
+    const auto tile = [&](int x, int z) { return rails.railTile({x, 10, z}).row; };
     EXPECT_EQ(rows, (std::vector<int>{tile(5, 5), tile(5, 6), tile(8, 8), tile(9, 8), tile(8, 9)}));
     EXPECT_EQ(rows[0], 2);  // straight along z
     EXPECT_EQ(rows[2], 7);  // the corner joining +x and +z
@@ -179,7 +179,7 @@ TEST_F(Entities, EmptyBatchesEdgesAndBadRecords) {
     EXPECT_TRUE(far.empty);
 
     // Removing the last record deletes the mesh.
-    t.removeEntities(32, 10, 3, kAnyEntity);
+    t.removeEntities({32, 10, 3}, kAnyEntity);
     b.rebuild(sky.daylight);
     EXPECT_TRUE(b.empty);
     EXPECT_EQ(b.mesh, nullptr);

@@ -132,7 +132,7 @@ TEST_F(GameplayDrawingGlTest, CloudIsDrawnAsPointSpritesAndSetsThePointParameter
 TEST_F(GameplayDrawingGlTest, CartIsDrawnFromBothSidesAndCullingIsRestored) {
     RailManager rails(&terrain);
     CartRenderer cart(gl(), rails);
-    rails.addRail(10, 5, 8);
+    rails.addRail({10, 5, 8});
     cart.draw();  // not placed: nothing
     EXPECT_TRUE(isBlack(testgl::readPixel(400, 240)));
     rails.placeCart({10, 6, 8});

@@ -60,25 +60,25 @@ const Scene kScenes[] = {
 };
 
 // The top of the ground in a column: the cell a placed thing stands on.
-int groundAt(const Terrain& t, int x, int z) { return t.groundHeight(x, 64, z); }
+int groundAt(const Terrain& t, int x, int z) { return t.groundHeight({x, 64, z}); }
 
 // Posts, entities and a door a few steps in front of the eye (which looks along +z).
 void furnish(Terrain& t, int ex, int ez) {
     auto standOn = [&](int x, int z) { return groundAt(t, x, z) + 1; };
     // A fence of posts across the view, with a gap.
     for (int x = ex - 4; x <= ex + 4; ++x)
-        if (x != ex) t.setBlock(x, standOn(x, ez + 9), ez + 9, kBlockPost);
+        if (x != ex) t.setBlock({x, standOn(x, ez + 9), ez + 9}, kBlockPost);
     // A door in the plane z = const (kind 7, the open state of that orientation), facing the eye.
     {
         const int y = standOn(ex, ez + 9);
-        t.setBlock(ex, y, ez + 9, kBlockDoorCell);
-        t.setBlock(ex, y + 1, ez + 9, kBlockDoorCell);
+        t.setBlock({ex, y, ez + 9}, kBlockDoorCell);
+        t.setBlock({ex, y + 1, ez + 9}, kBlockDoorCell);
         t.addEntity({ex, y, ez + 9, kKindDoorOpen, FaceTop});  // in the plane z = const
     }
     // A light, a plant, a cube item on the ground; a rail line; a block with a picture.
     auto place = [&](int x, int z, int kind) {
         const int y = standOn(x, z);
-        t.setBlock(x, y, z, kBlockEntityCell);
+        t.setBlock({x, y, z}, kBlockEntityCell);
         t.addEntity({x, y, z, kind, FaceTop});
     };
     place(ex - 2, ez + 5, kKindLight);
@@ -87,7 +87,7 @@ void furnish(Terrain& t, int ex, int ez) {
     place(ex - 3, ez + 6, kKindCube);
     for (int z = ez + 3; z <= ez + 7; ++z) t.addEntity({ex, groundAt(t, ex, z), z, kKindRail, FaceTop});
     const int by = standOn(ex + 1, ez + 4);
-    t.setBlock(ex + 1, by, ez + 4, 5);
+    t.setBlock({ex + 1, by, ez + 4}, 5);
     t.addEntity({ex + 1, by, ez + 4, kKindLadder, 1});  // on the side facing the eye
 }
 
@@ -116,7 +116,7 @@ std::vector<unsigned char> drawScene(const Scene& s, const std::vector<uint8_t>&
 
     Camera camera(40.0f, start, Vec3(0, 0, 1), Vec3(0, 1, 0), kW, kH);
     // A new world lowers the eye to the ground + 5.
-    camera.position.y = terrain.groundHeight(ex, 69, ez) + 5.0f;
+    camera.position.y = terrain.groundHeight({ex, 69, ez}) + 5.0f;
     // Pitch down (about right = -x, a negative angle tips forward toward -y).
     if (s.fromAbove) {
         camera.position = Vec3(128.5f, 60.0f, 100.5f);

@@ -180,8 +180,8 @@ TEST_F(Meshing, LoneBlockBrightnessByFace) {
         SCOPED_TRACE(c.name);
         Terrain t(0, 0);
         sky.daylight = c.day;
-        t.setBlock(10, c.y, 10, 2);
-        for (const BlockPos& p : c.extra) t.setBlock(p.x, p.y, p.z, 2);
+        t.setBlock({10, c.y, 10}, 2);
+        for (const BlockPos& p : c.extra) t.setBlock({p.x, p.y, p.z}, 2);
         auto vs = section(t, 10, 10, c.y / 16);
         ASSERT_EQ(vs.size(), 36u);
         for (int f = 0; f < 6; ++f) {
@@ -207,17 +207,17 @@ TEST_F(Meshing, LoneBlockBrightnessByFace) {
 
 TEST_F(Meshing, BuriedFacesStayOutAndSeeThroughNeighboursShowThem) {
     Terrain t(0, 0);
-    t.setBlock(20, 5, 20, 3);
-    t.setBlock(21, 5, 20, 3);   // hides +x of the first, -x of the second
-    t.setBlock(20, 5, 21, 202); // a post hides nothing
-    t.setBlock(20, 6, 20, 254); // nor does an entity cell
+    t.setBlock({20, 5, 20}, 3);
+    t.setBlock({21, 5, 20}, 3);   // hides +x of the first, -x of the second
+    t.setBlock({20, 5, 21}, 202); // a post hides nothing
+    t.setBlock({20, 6, 20}, 254); // nor does an entity cell
     auto vs = section(t, 20, 20, 0);
     // Two cubes with 5 faces each plus one lone post.
     EXPECT_EQ(vs.size(), size_t(5 * 6 * 2 + 36));
     Terrain full(0, 0);
     for (int x = 20; x < 23; ++x)
         for (int y = 1; y < 4; ++y)
-            for (int z = 20; z < 23; ++z) full.setBlock(x, y, z, 4);
+            for (int z = 20; z < 23; ++z) full.setBlock({x, y, z}, 4);
     auto fv = section(full, 21, 21, 0);
     EXPECT_EQ(fv.size(), size_t(9 * 6 * 6));  // 54 outer faces of a 3 x 3 x 3 block
 }
@@ -225,14 +225,14 @@ TEST_F(Meshing, BuriedFacesStayOutAndSeeThroughNeighboursShowThem) {
 TEST_F(Meshing, GrassSwapsTilesByItsTopFace) {
     auto tileOf = [](const std::vector<V>& face) { return std::make_pair(face[0].v / tileSize, face[0].u / tileSize); };
     Terrain t(0, 0);
-    t.setBlock(5, 5, 5, kBlockGrass);
+    t.setBlock({5, 5, 5}, kBlockGrass);
     auto open = section(t, 5, 5, 0);
     ASSERT_EQ(open.size(), 36u);
     for (int f = 0; f < 4; ++f) EXPECT_EQ(tileOf(faceOf(open, f)), std::make_pair(1.0f, 0.0f)) << f;
     EXPECT_EQ(tileOf(faceOf(open, 4)), std::make_pair(0.0f, 1.0f));
     EXPECT_EQ(tileOf(faceOf(open, 5)), std::make_pair(0.0f, 0.0f));
 
-    t.setBlock(5, 6, 5, 3);  // a block of another tile above
+    t.setBlock({5, 6, 5}, 3);  // a block of another tile above
     auto covered = section(t, 5, 5, 0);
     ASSERT_EQ(covered.size(), 30u + 30u);  // grass without its top, the block above without its bottom
     const probe::Box grass = cellBox(5, 5, 5);
@@ -244,7 +244,7 @@ TEST_F(Meshing, GrassSwapsTilesByItsTopFace) {
     EXPECT_TRUE(quadsIn(covered, FaceTop, grass).empty());
     EXPECT_EQ(tileOf(quadsIn(covered, FacePosZ, cellBox(5, 6, 5)).at(0)), std::make_pair(0.0f, 2.0f));
 
-    t.setBlock(5, 6, 5, 0);
+    t.setBlock({5, 6, 5}, 0);
     auto again = section(t, 5, 5, 0);
     for (int f = 0; f < 4; ++f) EXPECT_EQ(tileOf(quadsIn(again, f, grass).at(0)), std::make_pair(1.0f, 0.0f)) << f;
 }
@@ -266,8 +266,8 @@ TEST_F(Meshing, PostsGrowBarsTowardNeighbouringPosts) {
     };
     for (const Case& c : cases) {
         Terrain t(0, 0);
-        t.setBlock(10, 20, 10, kBlockPost);
-        for (const BlockPos& n : c.neighbours) t.setBlock(n.x, n.y, n.z, kBlockPost);
+        t.setBlock({10, 20, 10}, kBlockPost);
+        for (const BlockPos& n : c.neighbours) t.setBlock({n.x, n.y, n.z}, kBlockPost);
         std::vector<float> out;
         int count = meshSection(t, 0, 0, 1, out, sky.daylight);
         auto all = probe::triangles(out.data(), count);
@@ -298,8 +298,8 @@ TEST_F(Meshing, PostsGrowBarsTowardNeighbouringPosts) {
     // An ordinary block beside a post grows no bar, and a post at the world's edge has none
     // toward the outside.
     Terrain t(0, 0);
-    t.setBlock(0, 20, 10, kBlockPost);
-    t.setBlock(1, 20, 10, 5);
+    t.setBlock({0, 20, 10}, kBlockPost);
+    t.setBlock({1, 20, 10}, 5);
     std::vector<float> out;
     auto edge = probe::triangles(out.data(), meshSection(t, 0, 0, 1, out, sky.daylight));
     EXPECT_EQ(edge.size(), size_t(36 + 36));
@@ -307,8 +307,8 @@ TEST_F(Meshing, PostsGrowBarsTowardNeighbouringPosts) {
 
 TEST_F(Meshing, PostShadesPerQuadAndHalvesUnderOverhang) {
     Terrain t(0, 0);
-    t.setBlock(40, 2, 40, kBlockPost);
-    t.setBlock(41, 2, 40, kBlockPost);
+    t.setBlock({40, 2, 40}, kBlockPost);
+    t.setBlock({41, 2, 40}, kBlockPost);
     auto vs = section(t, 40, 40, 0);
     ASSERT_EQ(vs.size(), size_t(60 + 60));
     // The first post's own quads (x 40.3 .. 40.7) by the way they face, and its bar toward
@@ -327,7 +327,7 @@ TEST_F(Meshing, PostShadesPerQuadAndHalvesUnderOverhang) {
             for (const V& v : q) EXPECT_FLOAT_EQ(v.r, bar[f]);
     }
 
-    t.setBlock(40, 20, 40, 2);  // overhang above the first post only (in another section)
+    t.setBlock({40, 20, 40}, 2);  // overhang above the first post only (in another section)
     sky.daylight = 0.6f;
     auto shaded = section(t, 40, 40, 0);
     EXPECT_FLOAT_EQ(quadsIn(shaded, FaceTop, ownPost).at(0)[0].r, 0.3f);  // 0.6 x 0.5
@@ -342,7 +342,7 @@ TEST_F(Meshing, SectionPackedWithConnectedPosts) {
     Terrain t(0, 0);
     for (int x = 15; x <= 32; ++x)
         for (int y = 16; y < 32; ++y)
-            for (int z = 15; z <= 32; ++z) t.setBlock(x, y, z, kBlockPost);
+            for (int z = 15; z <= 32; ++z) t.setBlock({x, y, z}, kBlockPost);
     ChunkMesh mesh(gl, &t, &sky, 16, 32, 16, 32, true);  // performanceMode: every section at once
     ASSERT_TRUE(mesh.hasSection(1));
     EXPECT_EQ(mesh.scratchCount, 0);  // section 3 built last: empty
@@ -363,9 +363,9 @@ TEST_F(Meshing, SectionPackedWithConnectedPosts) {
 TEST_F(Meshing, LightsGlowOnNearbyCorners) {
     Terrain t(0, 0);
     sky.daylight = 0.15f;
-    t.setBlock(21, 10, 21, 2);
-    t.setBlock(25, 10, 25, 2);  // far from the light
-    t.setBlock(20, 10, 20, kBlockEntityCell);
+    t.setBlock({21, 10, 21}, 2);
+    t.setBlock({25, 10, 25}, 2);  // far from the light
+    t.setBlock({20, 10, 20}, kBlockEntityCell);
     ASSERT_TRUE(t.addEntity(TerrainEntity{20, 10, 20, kKindLight, 5}));  // light point (20.5, 10, 20.5)
     auto vs = section(t, 21, 21, 0);
     auto glowAt = [&](float x, float y, float z) {
@@ -391,13 +391,13 @@ TEST_F(Meshing, IndexedLightingEqualsPlainScans) {
         for (int i = 0; i < 400; ++i) {
             const int x = rand() % 256, y = rand() % 60 + 2, z = rand() % 256;
             switch (i % 4) {
-                case 0: t.setBlock(x, y, z, kBlockPost), t.setBlock(x + 1, y, z, kBlockPost); break;
+                case 0: t.setBlock({x, y, z}, kBlockPost), t.setBlock({x + 1, y, z}, kBlockPost); break;
                 case 1: t.addEntity(TerrainEntity{x, y, z, kKindLight, i % 6}); break;
                 case 2: t.addEntity(TerrainEntity{x, y, z, kKindLight, 5}); break;
                 default: t.addEntity(TerrainEntity{x, y, z, i % 10, 5}); break;
             }
         }
-        t.setBlock(100, 40, 100, 0);  // and an ordinary change after the entities
+        t.setBlock({100, 40, 100}, 0);  // and an ordinary change after the entities
         std::vector<float> a, b;
         for (int s = 0; s < 4; ++s)
             for (int cx = 0; cx < 16; ++cx)
@@ -424,10 +424,15 @@ std::unique_ptr<Terrain> bordersWorld() {
     for (int i = 0; i < 6000; ++i) {
         const int x = borders[rng() % 17], z = rng() % 2 ? borders[rng() % 17] : static_cast<int>(rng() % 256);
         const int y = rng() % 3 ? borders[rng() % 11] : static_cast<int>(rng() % 64);
-        t->setBlock(rng() % 2 ? x : z, y, rng() % 2 ? z : x, ids[rng() % 13]);
+        // Drawn from the generator id first, then the cell from its last coordinate back, as
+        // the pinned world below was made.
+        const uint8_t id = ids[rng() % 13];
+        const int cellZ = rng() % 2 ? z : x;
+        const int cellX = rng() % 2 ? x : z;
+        t->setBlock({cellX, y, cellZ}, id);
     }
-    for (int x = 10; x < 40; ++x) t->setBlock(x, 20, 255, kBlockPost);  // along the world's edge
-    for (int z = 0; z < 64; ++z) t->setBlock(0, 33, z, kBlockPost);
+    for (int x = 10; x < 40; ++x) t->setBlock({x, 20, 255}, kBlockPost);  // along the world's edge
+    for (int z = 0; z < 64; ++z) t->setBlock({0, 33, z}, kBlockPost);
     for (int i = 0; i < 300; ++i) {
         const int x = borders[rng() % 17] + static_cast<int>(rng() % 5) - 2;
         const int y = borders[rng() % 11] + static_cast<int>(rng() % 5) - 2;
@@ -495,7 +500,7 @@ TEST_F(Meshing, SectionsMatchThePlainReference) {
              std::mt19937 rng(3);
              for (int i = 0; i < 600; ++i) {
                  const int x = rng() % 256, y = rng() % 40, z = rng() % 256;
-                 if (i % 3 == 0) t->setBlock(x, y, z, kBlockPost), t->setBlock(x, y, z + 1, kBlockPost);
+                 if (i % 3 == 0) t->setBlock({x, y, z}, kBlockPost), t->setBlock({x, y, z + 1}, kBlockPost);
                  else t->addEntity(TerrainEntity{x, y, z, kKindLight, static_cast<int>(rng() % 6)});
              }
              return t;
@@ -598,7 +603,7 @@ TEST_F(Meshing, GroupsTurnedAwayHoldOnlyBackFaces) {
     std::mt19937 rng(5);
     for (int i = 0; i < 6000; ++i) {
         const int x = 16 + rng() % 32, y = rng() % 48, z = 16 + rng() % 32;
-        t.setBlock(x, y, z, rng() % 3 ? 2 : kBlockPost);
+        t.setBlock({x, y, z}, rng() % 3 ? 2 : kBlockPost);
     }
     const Vec3 eyes[] = {
         {24.5f, 20.5f, 24.5f},                        // inside a section
@@ -640,10 +645,10 @@ TEST_F(Meshing, RunsDrawnLeaveOutOnlyBackFaces) {
     std::mt19937 rng(9);
     for (int x = 16; x < 48; ++x)  // hills over every layer, and blocks and posts in the air
         for (int z = 16; z < 48; ++z)
-            for (int y = 0, h = 4 + (x * 7 + z * 13) % 40; y < h; ++y) t.setBlock(x, y, z, 2);
+            for (int y = 0, h = 4 + (x * 7 + z * 13) % 40; y < h; ++y) t.setBlock({x, y, z}, 2);
     for (int i = 0; i < 3000; ++i) {
         const int x = 16 + rng() % 32, y = rng() % 48, z = 16 + rng() % 32;
-        t.setBlock(x, y, z, rng() % 3 ? 2 : kBlockPost);
+        t.setBlock({x, y, z}, rng() % 3 ? 2 : kBlockPost);
     }
     std::vector<Vec3> eyes = {{-200, 30, 30}, {30, 300, 30}, {100, -40, -7}, {33, 14.9f, 33}};
     for (float y = -1.0f; y <= 49.0f; y += 0.75f) eyes.push_back({24.5f + y / 4, y, 40.25f - y / 8});
@@ -698,7 +703,7 @@ TEST_F(Meshing, RebuildAtTouchesTheChangedSectionAndItsEdgeNeighbour) {
         SCOPED_TRACE(c.height);
         Terrain t(0, 0);
         ChunkMesh mesh(gl, &t, &sky, 32, 48, 32, 48, true);  // all four sections built, empty
-        for (int s = 0; s < 4; ++s) t.setBlock(40, 16 * s + 8, 40, 2);
+        for (int s = 0; s < 4; ++s) t.setBlock({40, 16 * s + 8, 40}, 2);
         mesh.rebuildAt(c.height);
         for (int s = 0; s < 4; ++s)
             EXPECT_EQ(mesh.section(s)->storage->vertexCount, c.rebuilt.count(s) ? 24 : 0) << "section " << s;

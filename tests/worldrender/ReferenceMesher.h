@@ -62,11 +62,11 @@ private:
     }
 
     void block(int x, int y, int z) {
-        const int id = t_.getBlock(x, y, z);
+        const int id = t_.getBlock({x, y, z});
         if (id == kBlockEmpty || id == kBlockEntityCell || id == kBlockDoorCell) return;
         if (id == kBlockPost) return post(x, y, z);
         uint8_t flags[6];
-        t_.faceVisibility(x, y, z, flags);
+        t_.faceVisibility({x, y, z}, flags);
         const bool open[6] = {flags[0] != 0, flags[1] != 0, flags[2] != 0, flags[3] != 0, flags[4] != 0, flags[5] != 0};
         if (!(open[0] || open[1] || open[2] || open[3] || open[4] || open[5])) return;
         static const int step[6][3] = {{0, 0, 1}, {0, 0, -1}, {-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}};
@@ -136,7 +136,7 @@ private:
         };
         const float base = sky_.daylight * (t_.isShadedByScan(x, y, z) ? 0.5f : 1.0f);
         const float fx = x, fy = y, fz = z;
-        auto isPost = [&](int nx, int nz) { return Terrain::inside(nx, y, nz) && t_.getBlock(nx, y, nz) == kBlockPost; };
+        auto isPost = [&](int nx, int nz) { return Terrain::inside(nx, y, nz) && t_.getBlock({nx, y, nz}) == kBlockPost; };
         quads(postQuads, 6, fx, fy, fz, base);
         if (isPost(x - 1, z)) quads(barX, 4, fx, fy, fz, base);
         if (isPost(x + 1, z)) quads(barX, 4, fx + 0.7f, fy, fz, base);

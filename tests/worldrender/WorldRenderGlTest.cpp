@@ -51,7 +51,7 @@ std::unique_ptr<Camera> cameraFor(const View& v) {
 
 TEST_F(WithGl, HighlightTintsTheAimedFaceAndNothingWithoutATarget) {
     Terrain t(0, 0);
-    t.setBlock(10, 20, 30, 2);
+    t.setBlock({10, 20, 30}, 2);
     auto cam = cameraFor({"", {7.5f, 20.5f, 30.5f}, {1, 0, 0}, {0, 1, 0}});
     LandscapeRenderer r(gl(), cam.get(), &t, nullptr, &sky, false);
     Aim aim(t, *cam, 160, 100);
@@ -235,10 +235,10 @@ TEST_F(WithGl, PerformanceModeFillsEverySectionInPlace) {
 TEST_F(WithGl, LeftOutFacesAndSectionsChangeNoPixel) {
     Terrain t(kSourceLandscape, 77);
     for (int i = 0; i < 40; ++i) {  // rows of posts with bars, and floating blocks seen from below
-        for (int k = 0; k < 6; ++k) t.setBlock(100 + i, 40, 120 + k * 3, kBlockPost);
-        t.setBlock(110 + i % 8, 45 + i % 5, 110 + i / 2, 3);
+        for (int k = 0; k < 6; ++k) t.setBlock({100 + i, 40, 120 + k * 3}, kBlockPost);
+        t.setBlock({110 + i % 8, 45 + i % 5, 110 + i / 2}, 3);
     }
-    const float ground = static_cast<float>(t.groundHeight(70, 63, 70));
+    const float ground = static_cast<float>(t.groundHeight({70, 63, 70}));
     struct Shot {
         const char* name;
         Vec3 eye, forward, up;
@@ -353,10 +353,10 @@ TEST_F(WithGl, EntityBatchesBehindTheBlocksChangeNoPixel) {
     Terrain t(kSourceLandscape, 77);
     for (int x = 0; x < 256; x += 2)
         for (int z = 0; z < 256; z += 2) {
-            const int y = t.groundHeight(x, 63, z) + 1;
+            const int y = t.groundHeight({x, 63, z}) + 1;
             if (y <= 63) t.addEntity(TerrainEntity{x, y, z, kKindLight, 5});
         }
-    const float ground = static_cast<float>(t.groundHeight(70, 63, 70));
+    const float ground = static_cast<float>(t.groundHeight({70, 63, 70}));
     const View views[] = {
         {"level with the hills", {70.5f, ground + 1.6f, 70.5f}, normalize(Vec3(1, 0, 0.6f)), {0, 1, 0}},
         {"level, turned round", {70.5f, ground + 1.6f, 70.5f}, normalize(Vec3(-1, 0, -0.4f)), {0, 1, 0}},

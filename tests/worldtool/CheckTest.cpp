@@ -19,8 +19,8 @@ public:
     // A flat world with a few blocks, one entity of every kind, a spawn cell and three animals.
     void saveGoodWorld(int slot, int32_t spawnY = 7) const {
         Terrain t(kSourceFlat, 0);
-        t.setBlock(10, 2, 10, 5);
-        t.setBlock(255, 63, 255, 200);
+        t.setBlock({10, 2, 10}, 5);
+        t.setBlock({255, 63, 255}, 200);
         const TerrainEntity kinds[] = {{20, 2, 20, kKindLadder, 0},   {21, 2, 20, kKindLight, 5},
                                        {22, 2, 20, kKindCube, 3},     {23, 2, 20, kKindPlantA, 5},
                                        {24, 2, 20, kKindPlantB, 5},   {25, 1, 20, kKindRail, 5},

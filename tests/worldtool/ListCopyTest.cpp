@@ -72,7 +72,7 @@ public:
         std::srand(8);
         Terrain t(kSourceLandscape, 31337);
         for (int x = 100; x < 110; ++x) {
-            const int ground = t.groundHeight(x, 64, 50);
+            const int ground = t.groundHeight({x, 64, 50});
             ASSERT_TRUE(t.addEntity({x, ground, 50, kKindRail, 5}));
         }
         ASSERT_TRUE(t.addEntity({60, 20, 60, kKindDoorOpenB, 5}));

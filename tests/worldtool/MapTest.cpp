@@ -72,7 +72,7 @@ private:
 // of each column (the post shows its own tile; grass its top), darker by half at the bottom.
 std::array<double, 3> expectedColumn(const Terrain& t, const Atlas& atlas, int x, int z) {
     for (int y = 63; y >= 0; --y) {
-        const int id = t.getBlock(x, y, z);
+        const int id = t.getBlock({x, y, z});
         if (id == 0 || id == 254 || id == 255) continue;
         const auto mean = id == 202 ? atlas.tileMean(1, 1) : atlas.tileMean((id - 1) % 8, (id - 1) / 8);
         const double shade = 0.5 + 0.5 * (y + 1) / 64.0;
@@ -143,8 +143,8 @@ TEST_F(MapTest, ANewLandscapeShowsWaterSandGrassAndTrees) {
         for (int x = 0; x < 256; ++x)
             for (int z = 0; z < 256; ++z) {
                 int y = 63;
-                while (y > 0 && t.getBlock(x, y, z) == 0) --y;
-                if (t.getBlock(x, y, z) != look.id) continue;
+                while (y > 0 && t.getBlock({x, y, z}) == 0) --y;
+                if (t.getBlock({x, y, z}) != look.id) continue;
                 ++columns;
                 if (look.looks(map.at(x, z))) ++like;
             }
@@ -156,12 +156,12 @@ TEST_F(MapTest, ANewLandscapeShowsWaterSandGrassAndTrees) {
 TEST_F(MapTest, EntitiesOnTheGroundShowInTheirOwnColourAndBuriedOnesDoNot) {
     Terrain t(kSourceFlat, 0);
     for (int x = 40; x < 50; ++x) ASSERT_TRUE(t.addEntity({x, 1, 60, kKindRail, 5}));  // on the ground
-    t.setBlock(70, 2, 70, kBlockDoorCell);
-    t.setBlock(70, 3, 70, kBlockDoorCell);
+    t.setBlock({70, 2, 70}, kBlockDoorCell);
+    t.setBlock({70, 3, 70}, kBlockDoorCell);
     ASSERT_TRUE(t.addEntity({70, 2, 70, kKindDoorClosed, 5}));
-    t.setBlock(80, 2, 80, kBlockEntityCell);
+    t.setBlock({80, 2, 80}, kBlockEntityCell);
     ASSERT_TRUE(t.addEntity({80, 2, 80, kKindPlantA, 5}));
-    t.setBlock(90, 5, 90, 3);  // a roof over a buried light
+    t.setBlock({90, 5, 90}, 3);  // a roof over a buried light
     ASSERT_TRUE(t.addEntity({90, 1, 90, kKindLight, 5}));
     saveWorld(1, t, -1, -1, -1, {});
     const auto r = runTool({"map", "1", path("entities.png"), folder});
