@@ -107,8 +107,10 @@ def main(t):
         # Walk into the cart: boarding lifts the eye onto the seat (y 3.7, read as 4) and
         # centres it on the cart's cell.
         g.hold_keys_until(["w"], lambda s: s["inCart"], "walking into the cart seats the player")
+        # The cart may roll on for a few frames after the boarding: the seat is judged once the
+        # reported eye stands still, so the picture and the report show the same frame's cell.
+        seat = cell(g.wait_still("the cart at rest with the player seated"))
         boarded = g.screenshot("boarded")
-        seat = cell(g.state())
         t.check(seat[1] == 4 and readout_position(font, boarded) == seat,
                 "on the seat, the read-out shows it (%r, read-out %r)" % (seat, readout_position(font, boarded)))
 

@@ -7,6 +7,7 @@ autosave every three seconds ("autosave.seconds = 3" in tovarine.conf): while th
 runs, each side's files already hold the shared world with its changes."""
 
 import gzip
+import math
 import os
 import sys
 import time
@@ -181,6 +182,22 @@ def face(hands, g):
     return shot
 
 
+DEGREES_PER_PIXEL = 0.003 * 180.0 / math.pi  # the mouse turn at the default sensitivity
+
+
+def straighten(hands, g, tries=20):
+    """Turns the view back along +z (yaw 0) by pointer moves, each judged by the game's report
+    once the view is at rest: a pointer move meant for the other window can reach a game that
+    already holds the pointer and turn it (dx > 0 turns right, toward smaller yaw)."""
+    for _ in range(tries):
+        yaw = (g.wait_still("%s's view at rest" % g.label)["yaw"] + 180.0) % 360.0 - 180.0
+        if abs(yaw) < 0.5:
+            return True
+        dx = int(round(yaw / DEGREES_PER_PIXEL)) or (1 if yaw > 0 else -1)
+        hands.turn(g, max(-300, min(300, dx)))
+    return False
+
+
 def figure_shift(a, b):
     """How far the figure moved sideways between two views (-1 when one has no figure)."""
     (xa, na), (xb, nb) = figure(a), figure(b)
@@ -283,6 +300,8 @@ def main(t):
     # comes back toward the joining player, to stand on the side of its cell away from the
     # one the view tilts toward.
     hands = Hands()
+    for g in (host_game, join_game):
+        t.check(straighten(hands, g), "%s looks along +z" % g.label)
     start = eye(host_game)
     hands.use(host_game, pointer=False)
     host_game.hold_keys_until(["w"], lambda s: round(s["eye"][2]) >= start[2] + 5,
