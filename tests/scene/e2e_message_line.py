@@ -1,6 +1,6 @@
 """The message line, read off the screen with the font's own glyphs: a tovarine.conf line the
 game ignores shows on the menu in the words the terminal prints; in a world, F2 shows "Saved
-<name>" with the name of the file that appeared, and an autosave (every four seconds here)
+<name>" with the name of the file that appeared, and an autosave (every eight seconds here)
 shows "World saved" on the message line above the hotbar; both go after a few seconds.
 """
 
@@ -12,7 +12,8 @@ sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e"), os.path.join(HERE, "..", 
 from harness import Game, run_test, wait_until  # noqa: E402
 from walk_support import Font, new_flat_world  # noqa: E402
 
-CONF = b"autosave.seconds = 4\nfoo.bar = 1\n"
+# Autosaves further apart than a message stays up, so that the line is clear between two of them.
+CONF = b"autosave.seconds = 8\nfoo.bar = 1\n"
 WARNING = 'Warning: tovarine.conf line 2: unknown name "foo.bar"'
 
 
