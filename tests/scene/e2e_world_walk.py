@@ -18,6 +18,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e"), os.path.join(HERE, "..", "gameplay")]
 from harness import Game, run_test  # noqa: E402
+import route  # noqa: E402  (puts the menu tests' folder on the path)
 import walk_support  # noqa: E402
 
 W, H = 800, 480
@@ -41,31 +42,12 @@ def look(g, dy, times, pause=0.03):
         time.sleep(pause)
 
 
-def pitch_down(g, what):
-    """Degrees below the horizontal once the view is at rest (every pointer move read)."""
-    return -g.wait_still(what)["pitch"]
-
-
 def set_pitch(g, t, degrees_down, tolerance=1.0):
     """Turns the view to `degrees_down` (-35..35) below the horizontal, as the game reports
-    its pitch. The mouse turns by motion times the frame time, so the turn per pixel is learnt
-    from every step; a step sends at most MOST_PIXELS."""
-    per_pixel = 0.00025 * 17 * 57.29578  # degrees per pixel at a typical frame time
-    measured = pitch_down(g, "the view at rest before turning")
-    for _ in range(60):
-        error = degrees_down - measured
-        if abs(error) <= tolerance:
-            return True
-        pixels = int(round(error / per_pixel)) or (1 if error > 0 else -1)
-        pixels = max(-MOST_PIXELS, min(MOST_PIXELS, pixels))
-        look(g, pixels, 1)
-        before, measured = measured, pitch_down(g, "the turn acted on")
-        if abs(measured - before) > 0.05:
-            per_pixel = max(0.05, min(5.0, (measured - before) / pixels))
-    return t.check(False, "the view could be turned to %s degrees down (at %.1f)" % (degrees_down, measured))
-
-
-MOST_PIXELS = 24  # about 6 degrees at a typical frame time, under 80 on the slowest seen
+    its pitch; fails the walk when it cannot."""
+    got = route.set_pitch(g, degrees_down, tolerance)
+    return got is not None or t.check(False, "the view could be turned to %s degrees down (at %.1f)"
+                                      % (degrees_down, -g.state()["pitch"]))
 
 
 def eye(g):

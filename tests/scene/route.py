@@ -118,39 +118,29 @@ def look(g, dy, times, pause=0.03, dx=0):
         time.sleep(pause)
 
 
-def horizon_row(shot, x=200):
-    """The first row from the top where the clear sky ends in column x (None if it does not)."""
-    for y in range(0, shot.height):
-        if shot.pixel(x, y)[2] < SKY_BLUE_MIN:
-            return y if y > 0 else None
-    return None
+def pitch_down(g, what):
+    """Degrees below the horizontal, as the game reports them once the view is at rest (every
+    pointer move sent before has been read)."""
+    return -g.wait_still(what)["pitch"]
 
 
-def measured_pitch(shot):
-    """Degrees below the horizontal from the row where the flat world's sky ends; +90 when the
-    horizon lies above the window (looking down), -90 when below it."""
-    import math
-    row = horizon_row(shot)
-    if row is None:
-        return -90.0 if shot.pixel(200, shot.height - 100)[2] >= SKY_BLUE_MIN else 90.0
-    return math.degrees(math.atan((H / 2 + 3 - row) * math.tan(math.radians(40)) / (H / 2)))
+MOST_PIXELS = 24  # the largest step: about 4 degrees at the default sensitivity
 
 
-def set_pitch(g, degrees_down, tolerance=3.0):
-    """Turns the view to about `degrees_down` (-18..18) below the horizontal. The mouse turns by
-    an amount that grows with the frame time, so the turn per pixel is re-estimated from every
-    step. Returns the measured pitch, or None when it could not be reached."""
+def set_pitch(g, degrees_down, tolerance=1.0):
+    """Turns the view to `degrees_down` (-35..35) below the horizontal, as the game reports its
+    pitch. The turn per pixel is learnt from every step; a step sends at most MOST_PIXELS.
+    Returns the reported pitch (degrees down), or None when it could not be reached."""
     per_pixel = 0.00025 * 17 * 57.29578
-    measured = measured_pitch(g.screenshot())
-    for _ in range(40):
+    measured = pitch_down(g, "the view at rest before turning")
+    for _ in range(60):
         error = degrees_down - measured
-        if abs(measured) < 80 and abs(error) <= tolerance:
+        if abs(error) <= tolerance:
             return measured
-        wanted = max(-30.0, min(30.0, 0.6 * error))
-        pixels = int(round(wanted / per_pixel)) or (1 if error > 0 else -1)
-        look(g, pixels, 1, pause=0.05)
-        time.sleep(0.1)
-        before, measured = measured, measured_pitch(g.screenshot())
-        if abs(before) < 80 and abs(measured) < 80 and abs(measured - before) > 0.5:
+        pixels = int(round(error / per_pixel)) or (1 if error > 0 else -1)
+        pixels = max(-MOST_PIXELS, min(MOST_PIXELS, pixels))
+        look(g, pixels, 1)
+        before, measured = measured, pitch_down(g, "the turn acted on")
+        if abs(measured - before) > 0.05:
             per_pixel = max(0.05, min(5.0, (measured - before) / pixels))
     return None

@@ -25,9 +25,11 @@ import time
 import traceback
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e"), os.path.join(HERE, "..", "menu")]
+sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e"), os.path.join(HERE, "..", "menu"),
+                os.path.join(HERE, "..", "scene")]
 from harness import DEADLINE, Game, run_test  # noqa: E402
 import menu_views as mv  # noqa: E402
+import route  # noqa: E402
 
 W, H = 800, 480
 SKY = (160, 177, 230)  # the scene's clear colour (0.6289, 0.6953, 0.9)
@@ -188,24 +190,24 @@ class Player:
                 return
         raise RuntimeError("%s: Return did not lead from the splash screen to the menu" % self.name)
 
-    def settle(self, what, timeout=60, quiet=2.0):
-        """Waits for a world on screen whose picture stays the same (outside the frame-rate
-        line) for `quiet` seconds; returns it, or None. When it does not settle, the last two
-        pictures are kept and the box of their difference is printed."""
-        deadline = time.time() + timeout
-        last, since, shot = None, None, None
-        while time.time() < deadline:
-            previous, shot = shot, self.grab()
-            if shot is None or not self.g.running():
-                return None
-            ready = in_world(shot)
-            if ready and last is not None and not differing(shot, last, limit=1):
-                if time.time() - since >= quiet:
+    def settle(self, what, timeout=60):
+        """Waits until the game reports its world at rest (the eye landed, no chunk work left,
+        the view unchanged over three frames), then for a picture of the world equal to the one
+        before it (outside the frame-rate line); returns it, or None. When it does not settle,
+        the last two pictures are kept and the box of their difference is printed."""
+        previous = shot = None
+        if self.g.wait_state(route.at_rest, "%s: the world at rest" % self.name, timeout=timeout,
+                             required=False) is not None:
+            self.g.wait_still("%s: the view at rest" % self.name)
+            deadline = time.time() + timeout
+            while time.time() < deadline:
+                previous, shot = shot, self.grab()
+                if shot is None or not self.g.running():
+                    return None
+                if in_world(shot) and previous is not None and not differing(shot, previous, limit=1):
                     shot.save_png(os.path.join(self.t.out_dir, "%s-%s.png" % (self.name, what)))
                     return shot
-            else:
-                last, since = (shot if ready else None), time.time()
-            time.sleep(0.25)
+                time.sleep(0.1)
         if shot is not None and previous is not None:
             shot.save_png(os.path.join(self.t.out_dir, "%s-%s-unsettled-last.png" % (self.name, what)))
             previous.save_png(os.path.join(self.t.out_dir, "%s-%s-unsettled-before.png" % (self.name, what)))

@@ -9,7 +9,6 @@ import gzip
 import os
 import subprocess
 import sys
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e"), os.path.join(HERE, "..", "scene"),
@@ -42,13 +41,6 @@ def inflated(folder):
 
 def settled_view(t, g, atlas, memory, name):
     shot = route.settled(g, name, leaving=lambda s: mv.matches(s, memory, atlas) or s.pixel(5, 5) == (0, 0, 0))
-    deadline = time.monotonic() + 90
-    while shot is not None and time.monotonic() < deadline:  # far chunks arrive for a while
-        time.sleep(3.0)
-        again = g.screenshot(name + "-held")
-        if route.same_outside(shot, again):
-            break
-        shot = again
     t.check(shot is not None, "%s: the stored world shows and its picture settles" % name)
     return shot
 
