@@ -78,10 +78,11 @@ int facingRanges(const FaceGroups& g, int minX, int minZ, int s, const Vec3& eye
 }
 
 int meshSection(const Terrain& terrain, int minX, int minZ, int s, std::vector<float>& out, float daylight,
-                LightQueries queries, FaceGroups* groups) {
+                LightQueries queries, FaceGroups* groups, const BlockPos& keptOpen) {
     if (groups) *groups = FaceGroups();
     if (s < 0 || s >= kSectionCount) return 0;
     SectionMesher mesher(terrain, queries, daylight);
+    mesher.keepOpen(keptOpen);
     mesher.gatherLights(minX, minZ);
     const int floats = mesher.prepare(minX, minZ, s);
     // At least room for a section of ordinary cubes, as the scratch array has.
@@ -123,7 +124,7 @@ void onThreads(int threads, Work&& work) {
 }  // namespace
 
 void meshSections(const Terrain& terrain, int threads, const std::vector<int>& sections, SectionSink& sink,
-                  float daylight) {
+                  float daylight, const BlockPos& keptOpen) {
     const int n = static_cast<int>(sections.size());
     const std::vector<std::vector<TerrainEntity>> lights = lightsByChunk(terrain);
     // Each section is prepared twice: once to learn its size, so that all the room can be
@@ -132,6 +133,7 @@ void meshSections(const Terrain& terrain, int threads, const std::vector<int>& s
         std::atomic<int> next{0};
         onThreads(std::min(threads, std::max(n, 1)), [&] {
             SectionMesher mesher(terrain, LightQueries::Indexed, daylight);
+            mesher.keepOpen(keptOpen);
             for (int k = next++; k < n; k = next++) {
                 const int i = sections[k], chunk = i / kSectionCount;
                 mesher.useLights(lights[chunk]);
@@ -153,10 +155,10 @@ void meshSections(const Terrain& terrain, int threads, const std::vector<int>& s
     });
 }
 
-void meshWorld(const Terrain& terrain, int threads, SectionSink& sink, float daylight) {
+void meshWorld(const Terrain& terrain, int threads, SectionSink& sink, float daylight, const BlockPos& keptOpen) {
     std::vector<int> all(16 * 16 * kSectionCount);
     for (int i = 0; i < static_cast<int>(all.size()); ++i) all[i] = i;
-    meshSections(terrain, threads, all, sink, daylight);
+    meshSections(terrain, threads, all, sink, daylight, keptOpen);
 }
 
 std::vector<SectionFloats> meshWorld(const Terrain& terrain, int threads, float daylight) {
@@ -222,7 +224,8 @@ void ChunkMesh::buildSection(int s) {
     if (!hasSection(s)) return;
     pending_[s] = false;
     std::vector<float>& scratch = meshScratch();
-    scratchCount = meshSection(*terrain, minX, minZ, s, scratch, sky->daylight, LightQueries::Indexed, &groups[s]);
+    scratchCount = meshSection(*terrain, minX, minZ, s, scratch, sky->daylight, LightQueries::Indexed, &groups[s],
+                               keptOpen ? *keptOpen : kNoCell);
     sections[s]->storage->setData(scratch.data(), scratchCount);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/Vec3.h"
+#include "world/BlockPos.h"
 #include "world/ChunkGrid.h"
 #include "world/TerrainEntity.h"
 
@@ -78,9 +79,13 @@ enum class LightQueries { Indexed, Scan };
 // out, from out[0]; out grows when a section needs more room (a section packed with connected
 // posts needs up to 792 floats a cell). Returns the number of floats written. Full vertex
 // format (position, texture coordinate, colour, with `daylight` baked in), four vertices a quad.
-// `groups`, when given, gets where each face direction's quads lie.
+// `groups`, when given, gets where each face direction's quads lie. Faces toward a see-through
+// cell closed in by opaque cubes on all six sides are left out, except toward `keptOpen` (the
+// cell of the eye; the default lies outside the world).
+constexpr BlockPos kNoCell{-1, -1, -1};
 int meshSection(const Terrain& terrain, int minX, int minZ, int s, std::vector<float>& out, float daylight,
-                LightQueries queries = LightQueries::Indexed, FaceGroups* groups = nullptr);
+                LightQueries queries = LightQueries::Indexed, FaceGroups* groups = nullptr,
+                const BlockPos& keptOpen = kNoCell);
 
 // The floats of one meshed section, sized exactly.
 struct SectionFloats {
@@ -108,10 +113,11 @@ public:
 
 // Every section of the world meshed on `threads` threads (at least one) into the sink. Each
 // section is meshed on its own, so the result is the same for any thread count.
-void meshWorld(const Terrain& terrain, int threads, SectionSink& sink, float daylight);
+void meshWorld(const Terrain& terrain, int threads, SectionSink& sink, float daylight,
+               const BlockPos& keptOpen = kNoCell);
 // The same for the listed sections only (worldSectionIndex numbers, each once).
 void meshSections(const Terrain& terrain, int threads, const std::vector<int>& sections, SectionSink& sink,
-                  float daylight);
+                  float daylight, const BlockPos& keptOpen = kNoCell);
 // The same into buffers of their own (worldSectionIndex order).
 std::vector<SectionFloats> meshWorld(const Terrain& terrain, int threads, float daylight);
 
@@ -166,6 +172,9 @@ public:
     // Where drawSection takes its quads' indices from (render/QuadIndices.h); without, a set of
     // its own.
     QuadIndices* quadIndices = nullptr;
+    // The cell whose faces toward it stay in however closed in it is (the eye's, kept current
+    // by the chunk renderer); none without.
+    const BlockPos* keptOpen = nullptr;
 
     bool hasSection(int s) const { return s >= 0 && s < kSectionCount && sections[s] != nullptr; }
     const Mesh* section(int s) const { return hasSection(s) ? sections[s].get() : nullptr; }

@@ -210,6 +210,7 @@ int SectionMesher::prepare(int minX, int minZ, int s) {
     y0_ = s * kSectionHeight;
     loadRows();
     if (empty_) return 0;
+    closeRows();
     shadeRows();
     prepareGlow();
     return countFloats();
@@ -260,6 +261,62 @@ void SectionMesher::loadRows() {
             ring(p, kPad - 1);
         }
     }
+}
+
+bool SectionMesher::opaqueAt(int x, int y, int z) const {
+    return Terrain::inside(x, y, z) && isOpaque(terrain_.cells()[Terrain::index(x, y, z)]);
+}
+
+void SectionMesher::closeRows() {
+    // A see-through cell with an opaque cube on each of its six sides: cubes that meet only
+    // along edges and corners leave no gap, so nothing outside the cell sees the faces turned
+    // toward it. The cells that matter are those beside the section's own: its inner rows with
+    // their ends (z ring), and the inner bits of the ring rows. Of those on the ring, the
+    // neighbour two cells out is read from the terrain; a cell outside the world is never
+    // closed (outside counts as air, and so do its neighbours there).
+    std::memcpy(walls_, opaque_, sizeof walls_);
+    auto farZ = [&](int px, int py, uint32_t ends) {  // the ends whose neighbour beyond is opaque
+        const int x = minX_ - 1 + px, y = y0_ - 1 + py;
+        uint32_t keep = 0;
+        if ((ends & 1u) && opaqueAt(x, y, minZ_ - 2)) keep |= 1u;
+        if ((ends >> 17 & 1u) && opaqueAt(x, y, minZ_ + 17)) keep |= 1u << 17;
+        return keep;
+    };
+    for (int px = 1; px <= 16; ++px)
+        for (int py = 1; py <= 16; ++py) {
+            const uint32_t o = opaque(px, py);
+            const uint32_t sides = opaque(px - 1, py) & opaque(px + 1, py) & opaque(px, py - 1) & opaque(px, py + 1);
+            uint32_t closed = ~o & sides & (o >> 1) & (o << 1) & kInnerBits;
+            const uint32_t ends = ~o & sides & (((o >> 1) & 1u) | ((o << 1) & (1u << 17)));
+            if (ends) closed |= farZ(px, py, ends);
+            walls_[px * kPad + py] |= closed;
+        }
+    // The ring rows beside the section's sides: their neighbour away from the section is read.
+    auto ringRow = [&](int px, int py, int dx, int dy) {
+        const uint32_t o = opaque(px, py);
+        const uint32_t sides = dx ? opaque(px - dx, py) & opaque(px, py - 1) & opaque(px, py + 1)
+                                  : opaque(px, py - dy) & opaque(px - 1, py) & opaque(px + 1, py);
+        uint32_t c = ~o & sides & (o >> 1) & (o << 1) & kInnerBits;
+        if (!c) return;
+        const int x = minX_ - 1 + px + dx, y = y0_ - 1 + py + dy;
+        uint32_t closed = 0;
+        while (c) {
+            const int pz = lowestBit(c);
+            c &= c - 1;
+            if (opaqueAt(x, y, minZ_ - 1 + pz)) closed |= 1u << pz;
+        }
+        walls_[px * kPad + py] |= closed;
+    };
+    for (int p = 1; p <= 16; ++p) {
+        ringRow(0, p, -1, 0);
+        ringRow(kPad - 1, p, 1, 0);
+        ringRow(p, 0, 0, -1);
+        ringRow(p, kPad - 1, 0, 1);
+    }
+    // The eye's own cell is seen from inside.
+    const int kx = keptOpen_.x - (minX_ - 1), ky = keptOpen_.y - (y0_ - 1), kz = keptOpen_.z - (minZ_ - 1);
+    if (kx >= 0 && kx < kPad && ky >= 0 && ky < kPad && kz >= 0 && kz < kPad)
+        walls_[kx * kPad + ky] = (walls_[kx * kPad + ky] & ~(1u << kz)) | (opaque_[kx * kPad + ky] & 1u << kz);
 }
 
 void SectionMesher::shadeRows() {
@@ -313,9 +370,9 @@ void SectionMesher::prepareGlow() {
 }
 
 uint32_t SectionMesher::candidates(int px, int py) const {
-    const uint32_t o = opaque(px, py);
-    const uint32_t anyOpen = ~(o >> 1) | ~(o << 1) | ~opaque(px - 1, py) | ~opaque(px + 1, py) | ~opaque(px, py - 1) |
-                             ~opaque(px, py + 1);
+    const uint32_t w = walls(px, py);
+    const uint32_t anyOpen = ~(w >> 1) | ~(w << 1) | ~walls(px - 1, py) | ~walls(px + 1, py) | ~walls(px, py - 1) |
+                             ~walls(px, py + 1);
     const uint32_t m = meshable_[px * kPad + py];
     return m & (anyOpen | posts(px, py)) & kInnerBits;
 }
@@ -323,7 +380,7 @@ uint32_t SectionMesher::candidates(int px, int py) const {
 void SectionMesher::openFaces(int px, int py, uint32_t open[kFaceCount]) const {
     uint32_t across[kFaceCount];  // every row read before the first write
 #pragma GCC unroll 6
-    for (int f = 0; f < kFaceCount; ++f) across[f] = opaque(rowAcrossX(px, f), rowAcrossY(py, f));
+    for (int f = 0; f < kFaceCount; ++f) across[f] = walls(rowAcrossX(px, f), rowAcrossY(py, f));
 #pragma GCC unroll 6
     for (int f = 0; f < kFaceCount; ++f) open[f] = ~alignAcross(across[f], f);
 }
@@ -416,7 +473,8 @@ float SectionMesher::scanBrightness(float base, float x, float y, float z) const
 void SectionMesher::writeCube(float* o[6], int px, int py, int pz, const uint32_t open[6]) const {
     const int x = minX_ - 1 + px, y = y0_ - 1 + py, z = minZ_ - 1 + pz;
     const uint8_t id = terrain_.getBlock({x, y, z});
-    const bool topOpen = (open[FaceTop] >> pz) & 1u;
+    // Grass shows its grass sides while the cell above is see-through, closed in or not.
+    const bool topOpen = !((opaque(px, py + 1) >> pz) & 1u);
     const float fx = static_cast<float>(x), fy = static_cast<float>(y), fz = static_cast<float>(z);
     const int corner = ((px - 1) * kLattice + (py - 1)) * kLattice + (pz - 1);  // the cell's (0, 0, 0) corner
     const CubeTiles tiles = cubeTiles(id, topOpen);

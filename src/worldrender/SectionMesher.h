@@ -1,6 +1,7 @@
 #pragma once
 // The work of meshing one chunk section, step by step: the section's cells and the ring around
-// them as row masks (what is opaque, what is a post, what gets meshed), the shade above every
+// them as row masks (what is opaque, what is a post, what gets meshed, which see-through cells
+// are closed in), the shade above every
 // cell, the glow of the lights near the section, and the faces that show, written as
 // full-format vertices in groups by the way they face. Pure: reads the terrain and the daylight
 // it is given, writes only its own state and the caller's buffer, so any number of meshers may
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "world/BlockPos.h"
 #include "world/TerrainEntity.h"
 #include "worldrender/ChunkMesh.h"
 
@@ -27,6 +29,11 @@ public:
     void gatherLights(int minX, int minZ);
     void useLights(const std::vector<TerrainEntity>& chunkLights);
 
+    // A see-through cell whose six neighbours are all opaque cubes cannot be seen into from
+    // anywhere but itself, so the faces turned toward it are left out; `cell` (the eye's)
+    // is never counted as closed in. Outside the world: none kept.
+    void keepOpen(const BlockPos& cell) { keptOpen_ = cell; }
+
     // Reads section s (0..3) of the chunk at (minX, minZ) and returns the floats it needs.
     int prepare(int minX, int minZ, int s);
     // Writes the prepared section (prepare's count of floats) from out[0]; returns the count.
@@ -44,6 +51,7 @@ private:
     static constexpr int kLattice = 17;  // corner points along a section edge
 
     void loadRows();
+    void closeRows();
     void shadeRows();
     void prepareGlow();
     int countFloats();  // also keeps each inner row's candidates for write
@@ -52,6 +60,9 @@ private:
     uint32_t opaque(int px, int py) const { return opaque_[px * kPad + py]; }
     uint32_t shaded(int px, int py) const { return shaded_[px * kPad + py]; }
     uint32_t posts(int px, int py) const { return posts_[px * kPad + py]; }
+    // Opaque cells and closed-in see-through cells: what a face toward it never shows past.
+    uint32_t walls(int px, int py) const { return walls_[px * kPad + py]; }
+    bool opaqueAt(int x, int y, int z) const;
     // The cells of an inner row that produce geometry: posts, and cubes with an open face.
     uint32_t candidates(int px, int py) const;
     // Faces of the cubes of an inner row that are open (their neighbour is see-through).
@@ -76,6 +87,8 @@ private:
     uint32_t opaque_[kPad * kPad];
     uint32_t shaded_[kPad * kPad];
     uint32_t posts_[kPad * kPad];
+    uint32_t walls_[kPad * kPad];  // rows with a neighbour in the section only
+    BlockPos keptOpen_{-1, -1, -1};
     uint32_t meshable_[kPad * kPad];  // not air, not an entity or door cell; inner rows only
     uint32_t rowCandidates_[16 * 16];
     FaceGroups groups_;

@@ -222,6 +222,60 @@ TEST_F(Meshing, BuriedFacesStayOutAndSeeThroughNeighboursShowThem) {
     EXPECT_EQ(fv.size(), size_t(9 * 6 * 6));  // 54 outer faces of a 3 x 3 x 3 block
 }
 
+// A see-through cell with an opaque cube on each of its six sides is seen into from nowhere
+// but itself: the faces toward it are left out, wherever it lies against the sections, chunks
+// and the world's edge, whatever it holds, unless it is the cell kept open (the eye's).
+TEST_F(Meshing, FacesTowardAClosedInCellStayOut) {
+    struct Case {
+        const char* where;
+        BlockPos cell;
+        int openSide;  // the face of the cell left without its cube, -1 for none
+        uint8_t holds;
+        bool keptOpen;
+        int quads;  // of the whole world
+    };
+    const Case cases[] = {
+        {"inside a section", {40, 30, 40}, -1, 0, false, 30},
+        {"the eye in it", {40, 30, 40}, -1, 0, true, 36},
+        {"top layer of a section", {40, 15, 40}, -1, 0, false, 30},
+        {"bottom layer of a section", {40, 16, 40}, -1, 0, false, 30},
+        {"last x of a chunk", {31, 30, 40}, -1, 0, false, 30},
+        {"first x of a chunk", {32, 30, 40}, -1, 0, false, 30},
+        {"last z of a chunk", {40, 30, 47}, -1, 0, false, 30},
+        {"first z of a chunk", {40, 30, 48}, -1, 0, false, 30},
+        {"a chunk corner", {47, 47, 48}, -1, 0, false, 30},
+        {"holding an entity cell", {40, 30, 40}, -1, kBlockEntityCell, false, 30},
+        {"holding a post", {40, 30, 40}, -1, kBlockPost, false, 30 + 6},  // the post's own quads stay
+        {"against the world's edge", {0, 30, 40}, -1, 0, false, 5 * 6},     // open to the outside
+        {"on the world's floor", {40, 0, 40}, -1, 0, false, 5 * 6},
+        // Open only on the side away from the next section or chunk, which sees that side two
+        // cells away from its own.
+        {"top layer, open below", {40, 15, 40}, FaceBottom, 0, false, 5 * 6},
+        {"bottom layer, open above", {40, 16, 40}, FaceTop, 0, false, 5 * 6},
+        {"last x, open toward -x", {31, 30, 40}, FaceNegX, 0, false, 5 * 6},
+        {"first x, open toward +x", {32, 30, 40}, FacePosX, 0, false, 5 * 6},
+        {"last z, open toward -z", {40, 30, 47}, FaceNegZ, 0, false, 5 * 6},
+        {"first z, open toward +z", {40, 30, 48}, FacePosZ, 0, false, 5 * 6},
+    };
+    std::vector<float> out;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        Terrain t(0, 0);
+        t.setBlock(c.cell, c.holds);
+        for (int f = 0; f < kFaceCount; ++f) {
+            const BlockPos n = neighbour(c.cell, f);
+            if (f != c.openSide && Terrain::inside(n.x, n.y, n.z)) t.setBlock(n, 3);
+        }
+        int quads = 0;
+        for (int cx = 0; cx < 16; ++cx)
+            for (int cz = 0; cz < 16; ++cz)
+                for (int s = 0; s < 4; ++s)
+                    quads += meshSection(t, cx * 16, cz * 16, s, out, 1.0f, LightQueries::Indexed, nullptr,
+                                         c.keptOpen ? c.cell : kNoCell) / kSectionFloatsPerQuad;
+        EXPECT_EQ(quads, c.quads);
+    }
+}
+
 TEST_F(Meshing, GrassSwapsTilesByItsTopFace) {
     auto tileOf = [](const std::vector<V>& face) { return std::make_pair(face[0].v / tileSize, face[0].u / tileSize); };
     Terrain t(0, 0);
@@ -576,11 +630,12 @@ TEST_F(Meshing, WorldMeshedOnManyThreadsEqualsSectionsOneByOne) {
 // looks like), and the floats in the order written (faces grouped by direction, each group in
 // the order cells are met), which the drawing of face groups relies on. (Pinned again when the
 // tile rows of ids above 128 came to wrap round the atlas: only their texture rows changed, as
-// the plain reference above shows.)
+// the plain reference above shows; and again when the faces toward the world's four closed-in
+// cells came to be left out, which the reference leaves out too.)
 TEST_F(Meshing, WorldMeshStaysAsItWas) {
     auto t = bordersWorld();
-    EXPECT_EQ(worldFaceSetFingerprint(*t), 0x94fa11c4aac599adull);
-    EXPECT_EQ(worldMeshFingerprint(*t), 0x5ffc348376cdfc6dull);
+    EXPECT_EQ(worldFaceSetFingerprint(*t), 0x1acd4d3ec4786ed6ull);
+    EXPECT_EQ(worldMeshFingerprint(*t), 0x9b749baee7395ea6ull);
 }
 
 // How far the eye lies along the normal of the triangle whose first vertex is at tri (three

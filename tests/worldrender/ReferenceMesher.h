@@ -1,6 +1,7 @@
 #pragma once
 // The chunk section mesher written the plain way, cell by cell with the terrain's own queries
-// (face visibility, the column scan for shade, the entity list walk for lights): the reference
+// (face visibility, the column scan for shade, the entity list walk for lights; a face toward a
+// see-through cell with an opaque cube on all six sides is left out): the reference
 // that the game's mesher must match float for float. Its quads are grouped by the way their
 // corners turn (the normal of their first triangle), each group in the order cells and quads
 // are met.
@@ -71,7 +72,7 @@ private:
         if (!(open[0] || open[1] || open[2] || open[3] || open[4] || open[5])) return;
         static const int step[6][3] = {{0, 0, 1}, {0, 0, -1}, {-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}};
         for (int f = 0; f < 6; ++f) {
-            if (!open[f]) continue;
+            if (!open[f] || closedIn(x + step[f][0], y + step[f][1], z + step[f][2])) continue;
             const bool shaded = t_.isShadedByScan(x + step[f][0], y + step[f][1], z + step[f][2]);
             const float shade = faceFactor[f] * (shaded ? 0.5f : 1.0f);
             int row = (id - 1) / 8 % 16, column = (id - 1) % 8;  // the atlas repeats below row 15
@@ -98,6 +99,12 @@ private:
             const float us[4] = {left, left, right, right}, vs[4] = {top, bottom, bottom, top};
             quad(p, us, vs, b);
         }
+    }
+
+    bool opaqueCell(int x, int y, int z) const { return Terrain::inside(x, y, z) && isOpaque(t_.getBlock({x, y, z})); }
+    bool closedIn(int x, int y, int z) const {
+        return Terrain::inside(x, y, z) && !opaqueCell(x, y, z) && opaqueCell(x + 1, y, z) && opaqueCell(x - 1, y, z) &&
+               opaqueCell(x, y + 1, z) && opaqueCell(x, y - 1, z) && opaqueCell(x, y, z + 1) && opaqueCell(x, y, z - 1);
     }
 
     void quads(const Quad* q, int n, float ox, float oy, float oz, float base) {
