@@ -7,8 +7,10 @@
 #include "render/Mesh.h"  // brings GLEW in before GL
 #include "render/QuadIndices.h"
 #include "render/math/Camera.h"
+#include "world/Face.h"
 #include "world/Terrain.h"
 #include "worldrender/ChunkMesh.h"
+#include "worldrender/ClosedCells.h"
 #include "worldrender/Daylight.h"
 #include "worldrender/EntityBatch.h"
 #include "worldrender/LandscapeRenderer.h"
@@ -75,6 +77,7 @@ ChunkMeshRenderer::ChunkMeshRenderer(GlContext& gl, Terrain* terrain, const Rail
     viewRadius_ = viewRadiusFor(viewDistance);
     loadBudget_ = loadBudgetFor(viewDistance);
     resetSky(*sky_);
+    eyeCell_ = cellOf(camera_->position);
     camera_->attach(this);
     update(&camera_->position);
     if (performanceMode_) {
@@ -106,7 +109,7 @@ void ChunkMeshRenderer::buildAroundEye() {
     sink.renderer = this;
     sink.ex = chunkOf(static_cast<int>(camera_->position.x));
     sink.ez = chunkOf(static_cast<int>(camera_->position.z));
-    meshWorld(*terrain_, meshingThreads(), sink, sky_->daylight);
+    meshWorld(*terrain_, meshingThreads(), sink, sky_->daylight, eyeCell_);
     for (int section : sink.mapped) {
         ChunkMesh& chunk = *chunks_[section / kSectionCount];
         if (!chunk.sections[section % kSectionCount]->storage->unmap()) chunk.buildSection(section % kSectionCount);
@@ -131,7 +134,7 @@ void ChunkMeshRenderer::fillSections(const std::vector<int>& sections) {
     } storages;
     storages.renderer = this;
     storages.filled.assign(kChunkCount * kSectionCount, 0);
-    meshSections(*terrain_, meshingThreads(), sections, storages, sky_->daylight);
+    meshSections(*terrain_, meshingThreads(), sections, storages, sky_->daylight, eyeCell_);
     for (int section : storages.mapped) {
         if (storages.storageOf(section).unmap()) continue;
         chunks_[section / kSectionCount]->buildSection(section % kSectionCount);  // the driver lost it
@@ -161,6 +164,7 @@ void ChunkMeshRenderer::createChunk(int cx, int cz, bool sectionsFollow) {
                                 : std::make_unique<ChunkMesh>(gl_, terrain_, sky_, x0, x0 + kChunkSize, z0,
                                                               z0 + kChunkSize, performanceMode_);
     chunks_[i]->quadIndices = quadIndices_.get();
+    chunks_[i]->keptOpen = &eyeCell_;
     batches_[i] = std::make_unique<EntityBatch>(gl_, terrain_, rails_, x0, x0 + kChunkSize, z0, z0 + kChunkSize);
     batches_[i]->rebuild(sky_->daylight);
 }
@@ -207,8 +211,24 @@ void ChunkMeshRenderer::queueChange(int cx, int cz, bool entity, int height) {
 }
 
 void ChunkMeshRenderer::blockChanged(const TerrainChange& change) {
-    const BlockPos& p = change.cell;
-    const bool entity = change.entity;
+    queueCell(change.cell, change.entity);
+    if (change.entity) return;
+    // A neighbour that is closed in now, or was before, has faces around it that the change
+    // shows or hides: those reach a cell further than the change's own.
+    for (int f = 0; f < kFaceCount; ++f) {
+        const BlockPos n = neighbour(change.cell, f);
+        if (closedInBut(*terrain_, n, change.cell)) queueCell(n, false);
+    }
+}
+
+void ChunkMeshRenderer::followEye() {
+    const BlockPos cell = cellOf(camera_->position);
+    if (cell == eyeCell_) return;
+    eyeCell_ = cell;
+    if (isClosedIn(*terrain_, cell)) queueCell(cell, false);
+}
+
+void ChunkMeshRenderer::queueCell(const BlockPos& p, bool entity) {
     const int cx = static_cast<int>(p.x * 0.0625f);
     const int cz = static_cast<int>(p.z * 0.0625f);
     queueChange(cx, cz, entity, p.y);
@@ -275,6 +295,7 @@ void ChunkMeshRenderer::processLoads() {
 }
 
 bool ChunkMeshRenderer::prepareFrame() {
+    followEye();
     const bool stepped = relightStep();
     processChanges();
     eyeChunkX_ = chunkOf(static_cast<int>(camera_->position.x));

@@ -78,7 +78,9 @@ public:
     ChunkMeshRenderer& operator=(const ChunkMeshRenderer&) = delete;
 
     // A terrain notification: queue the rebuild of the cell's chunk (and of the neighbour
-    // across a chunk edge the cell lies on); an entity change rebuilds the entity batches.
+    // across a chunk edge the cell lies on); an entity change rebuilds the entity batches. A
+    // neighbour whose being closed in (ClosedCells.h) hangs on the cell has its faces around
+    // it rebuilt as well, as if it had changed too.
     void blockChanged(const TerrainChange& change) override;
 
     // The frame's background work (prepareFrame) followed by drawing the visible chunks, entity
@@ -135,6 +137,10 @@ private:
     void deleteChunk(int cx, int cz);
     bool withinRadius(int cx, int cz) const;
     void queueChange(int cx, int cz, bool entity, int height);
+    void queueCell(const BlockPos& p, bool entity);
+    // The eye entered another cell: when that one is closed in, its faces are meshed again,
+    // with it kept open (every section meshed while the eye is there keeps it open).
+    void followEye();
     bool relightStep();
     // The built sections that may show, nearest chunks first, without those hidden behind what
     // is drawn before them (OcclusionScheduler).
@@ -168,6 +174,7 @@ private:
     int loadAllowance_ = 0;
     int eyeChunkX_ = 0;
     int eyeChunkZ_ = 0;
+    BlockPos eyeCell_;  // the cell the sections are meshed for as the eye's (ChunkMesh::keptOpen)
 };
 
 }  // namespace tov

@@ -10,6 +10,7 @@
 #include "render/GlContext.h"
 #include "render/math/Camera.h"
 #include "world/BlockCatalogue.h"
+#include "world/Face.h"
 #include "world/Terrain.h"
 #include "world/TerrainGenerator.h"
 #include "worldrender/ChunkMesh.h"
@@ -185,6 +186,45 @@ TEST_F(Chunks, ChangesQueueTheirChunkAndTheNeighbourAcrossAnEdge) {
     r->blockChanged(TerrainChange{p, false});
     r->blockChanged(TerrainChange{p, true});  // an entity change at the same cell is a different entry
     EXPECT_EQ(r->pendingChanges(), (std::vector<ChunkChange>{{2, 2, 0, 7}, {2, 2, 1, 7}}));
+}
+
+// A change beside a closed-in cell shows or hides the faces around that cell, one cell further
+// than the change's own reach: digging next to it rebuilds the chunk across its far side. The
+// eye stepping into a closed-in cell has the faces toward it meshed again.
+TEST_F(Chunks, ClosedInCellsFollowChangesBesideThemAndTheEye) {
+    performanceMode = true;
+    Terrain t(0, 0);
+    auto pocket = [&](const BlockPos& cell) {
+        for (int f = 0; f < kFaceCount; ++f) t.setBlock(neighbour(cell, f), 3);
+    };
+    pocket({31, 20, 40});  // the last x of chunk 1; one of its walls, (32, 20, 40), is chunk 2's
+    pocket({40, 50, 40});
+    auto cam = makeCamera(centreOfChunk(2, 2));
+    auto r = makeRenderer(t, *cam);
+    ChunkMesh& m = *r->chunk(2, 2);
+    ASSERT_TRUE(m.isBuilt(1) && m.isBuilt(3));
+    EXPECT_EQ(m.section(1)->storage->vertexCount, 5 * 4);  // (32, 20, 40) without its face toward the pocket
+    EXPECT_EQ(m.section(3)->storage->vertexCount, 6 * 5 * 4);
+
+    const BlockPos dug{30, 20, 40};  // chunk 1, two cells from chunk 2
+    t.setBlock(dug, 0);
+    r->blockChanged(TerrainChange{dug, false});
+    EXPECT_EQ(r->pendingChanges(), (std::vector<ChunkChange>{{1, 2, 0, 20}, {2, 2, 0, -1}}));
+    r->prepareFrame();
+    EXPECT_EQ(m.section(1)->storage->vertexCount, 6 * 4);
+
+    // The same change where no cell is closed in reaches no further than before.
+    t.setBlock(dug, 3);
+    r->prepareFrame();
+    t.setBlock({31, 21, 40}, 0);
+    r->prepareFrame();  // the pocket is open now
+    t.setBlock(dug, 0);
+    r->blockChanged(TerrainChange{dug, false});
+    EXPECT_EQ(r->pendingChanges(), (std::vector<ChunkChange>{{1, 2, 0, 20}}));
+
+    cam->setPosition(Vec3(40.5f, 50.5f, 40.5f));
+    r->prepareFrame();
+    EXPECT_EQ(m.section(3)->storage->vertexCount, 6 * 6 * 4);
 }
 
 TEST_F(Chunks, ChangesTakeEffectInTheFrameTheyArrive) {
