@@ -3,6 +3,9 @@
 
 namespace tov {
 
+const unsigned OcclusionQueries::kCaps[kSavedCaps] = {GL_TEXTURE_2D, GL_ALPHA_TEST, GL_BLEND, GL_CULL_FACE,
+                                                      GL_POLYGON_OFFSET_FILL};
+
 OcclusionQueries::~OcclusionQueries() {
     if (!ids_.empty()) glDeleteQueriesARB(static_cast<GLsizei>(ids_.size()), ids_.data());
 }
@@ -22,7 +25,15 @@ bool OcclusionQueries::available() {
 }
 
 void OcclusionQueries::beginBoxes() {
-    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_ENABLE_BIT | GL_POLYGON_BIT);
+    // The state the boxes change, kept here rather than on the attribute stack: the driver's
+    // first glPushAttrib makes room for a copy of all of its state, megabytes never given back.
+    Saved& k = saved_;
+    glGetBooleanv(GL_COLOR_WRITEMASK, k.colourMask);
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &k.depthMask);
+    for (int i = 0; i < kSavedCaps; ++i) k.enabled[i] = glIsEnabled(kCaps[i]);
+    glGetFloatv(GL_POLYGON_OFFSET_FACTOR, &k.offsetFactor);
+    glGetFloatv(GL_POLYGON_OFFSET_UNITS, &k.offsetUnits);
+
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glDepthMask(GL_FALSE);
     glDisable(GL_TEXTURE_2D);
@@ -34,7 +45,16 @@ void OcclusionQueries::beginBoxes() {
     glPolygonOffset(-1.0f, -4.0f);
 }
 
-void OcclusionQueries::endBoxes() { glPopAttrib(); }
+void OcclusionQueries::endBoxes() {
+    const Saved& k = saved_;
+    glColorMask(k.colourMask[0], k.colourMask[1], k.colourMask[2], k.colourMask[3]);
+    glDepthMask(k.depthMask);
+    for (int i = 0; i < kSavedCaps; ++i) {
+        if (k.enabled[i]) glEnable(kCaps[i]);
+        else glDisable(kCaps[i]);
+    }
+    glPolygonOffset(k.offsetFactor, k.offsetUnits);
+}
 
 void OcclusionQueries::queryBox(int slot, const float b[6], const Vec3& eye) { queryBoxes(slot, b, 1, eye); }
 

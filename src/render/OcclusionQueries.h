@@ -41,6 +41,16 @@ public:
     unsigned samples(int slot);
 
 private:
+    // What beginBoxes changes, as it found it.
+    static constexpr int kSavedCaps = 5;
+    static const unsigned kCaps[kSavedCaps];  // the switches it turns
+    struct Saved {
+        unsigned char colourMask[4] = {1, 1, 1, 1};
+        unsigned char depthMask = 1;
+        unsigned char enabled[kSavedCaps] = {};
+        float offsetFactor = 0.0f, offsetUnits = 0.0f;
+    } saved_;
+
     const int slots_;
     std::vector<unsigned> ids_;  // made on first use
     int checked_ = -1;           // -1 not asked yet, then 0 or 1

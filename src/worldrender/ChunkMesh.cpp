@@ -85,7 +85,7 @@ int meshSection(const Terrain& terrain, int minX, int minZ, int s, std::vector<f
     mesher.keepOpen(keptOpen);
     mesher.gatherLights(minX, minZ);
     const int floats = mesher.prepare(minX, minZ, s);
-    // At least room for a section of ordinary cubes, as the scratch array has.
+    // At least room for a section of ordinary cubes, so that one array serves many sections.
     const size_t room = std::max(static_cast<size_t>(floats), static_cast<size_t>(kScratchInitial));
     if (out.size() < room) out.resize(std::max(room, out.size() * 2));
     if (groups && floats > 0) *groups = mesher.groups();
@@ -180,11 +180,6 @@ int meshingThreads() {
     return static_cast<int>(std::min(std::max(cores, 1u), 8u));
 }
 
-std::vector<float>& meshScratch() {
-    static std::vector<float> scratch(kScratchInitial);
-    return scratch;
-}
-
 ChunkMesh::ChunkMesh(GlContext& gl_, Terrain* terrain_, const Sky* sky_, int minX_, int maxX_, int minZ_, int maxZ_,
                      Unbuilt)
     : gl(gl_),
@@ -223,10 +218,23 @@ void ChunkMesh::ensureSection(int s) {
 void ChunkMesh::buildSection(int s) {
     if (!hasSection(s)) return;
     pending_[s] = false;
-    std::vector<float>& scratch = meshScratch();
-    scratchCount = meshSection(*terrain, minX, minZ, s, scratch, sky->daylight, LightQueries::Indexed, &groups[s],
-                               keptOpen ? *keptOpen : kNoCell);
-    sections[s]->storage->setData(scratch.data(), scratchCount);
+    // Meshed straight into the section's storage, sized by what the section needs: no
+    // scratch array beside it.
+    SectionMesher mesher(*terrain, LightQueries::Indexed, sky->daylight);
+    mesher.keepOpen(keptOpen ? *keptOpen : kNoCell);
+    mesher.gatherLights(minX, minZ);
+    builtFloats = mesher.prepare(minX, minZ, s);
+    groups[s] = builtFloats > 0 ? mesher.groups() : FaceGroups();
+    VertexStorage& storage = *sections[s]->storage;
+    if (builtFloats == 0) {
+        storage.setData(nullptr, 0);
+        return;
+    }
+    // A mapping the driver lost meanwhile is filled again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        mesher.write(storage.map(builtFloats));
+        if (storage.unmap()) return;
+    }
 }
 
 void ChunkMesh::leavePending(int s, const FaceGroups& g) {

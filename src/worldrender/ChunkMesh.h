@@ -124,10 +124,6 @@ std::vector<SectionFloats> meshWorld(const Terrain& terrain, int threads, float 
 // The threads meshWorld is given at the start of a world: the machine's cores, at most 8.
 int meshingThreads();
 
-// The one scratch array every section build writes into before its upload (initially sized
-// for ordinary cubes, 16 x 16 x 16 cells x 6 faces x 4 vertices x 9 floats; grown on demand).
-std::vector<float>& meshScratch();
-
 class ChunkMesh {
 public:
     // In performanceMode all four sections are built at once; otherwise none (they are built
@@ -187,7 +183,7 @@ public:
     std::unique_ptr<Mesh> sections[kSectionCount];
     FaceGroups groups[kSectionCount];  // of each section's vertices
     uint32_t lastLazyBuild = 0;
-    int scratchCount = 0;
+    int builtFloats = 0;  // the floats the last buildSection wrote
 
 private:
     // No sections: what both constructors start from.

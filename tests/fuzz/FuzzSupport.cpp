@@ -243,7 +243,7 @@ void meshSectionAt(const Terrain& terrain, int x, int y, int z) {
     y = ((y % Terrain::kSizeY) + Terrain::kSizeY) % Terrain::kSizeY;
     z = ((z % Terrain::kSizeZ) + Terrain::kSizeZ) % Terrain::kSizeZ;
     const int minX = x & ~15, minZ = z & ~15;
-    std::vector<float>& out = meshScratch();
+    static std::vector<float> out;  // one array for every input: meshSection grows it
     const int n = meshSection(terrain, minX, minZ, y / kSectionHeight, out, 1.0f);
     require(n >= 0 && static_cast<size_t>(n) <= out.size(), "a section fits the buffer it was meshed into");
     checkVertices(out.data(), n, static_cast<float>(minX), static_cast<float>(minZ), 16.0f);

@@ -390,8 +390,8 @@ TEST_F(Meshing, PostShadesPerQuadAndHalvesUnderOverhang) {
 }
 
 // A section packed with connected posts needs 792 floats a cell (22 quads of four vertices),
-// far past the room ordinary cubes need; the scratch array must grow and nothing may be
-// written past it.
+// far past the room ordinary cubes need; the section's storage gets all of it and nothing
+// may be written past it.
 TEST_F(Meshing, SectionPackedWithConnectedPosts) {
     Terrain t(0, 0);
     for (int x = 15; x <= 32; ++x)
@@ -399,12 +399,11 @@ TEST_F(Meshing, SectionPackedWithConnectedPosts) {
             for (int z = 15; z <= 32; ++z) t.setBlock({x, y, z}, kBlockPost);
     ChunkMesh mesh(gl, &t, &sky, 16, 32, 16, 32, true);  // performanceMode: every section at once
     ASSERT_TRUE(mesh.hasSection(1));
-    EXPECT_EQ(mesh.scratchCount, 0);  // section 3 built last: empty
+    EXPECT_EQ(mesh.builtFloats, 0);  // section 3 built last: empty
     EXPECT_EQ(mesh.section(1)->storage->vertexCount, 16 * 16 * 16 * 88);
     EXPECT_EQ(mesh.section(0)->storage->vertexCount, 0);
     mesh.buildSection(1);
-    EXPECT_EQ(mesh.scratchCount, 16 * 16 * 16 * 792);
-    EXPECT_GE(meshScratch().size(), size_t(16 * 16 * 16 * 792));
+    EXPECT_EQ(mesh.builtFloats, 16 * 16 * 16 * 792);
     // The uploaded copy matches a fresh mesh of the same section.
     std::vector<float> fresh;
     int n = meshSection(t, 16, 16, 1, fresh, sky.daylight);
