@@ -81,6 +81,18 @@ bool Terrain::isShaded(int x, int y, int z) const {
     return index_->shadedInside(x, y, z);
 }
 
+uint32_t Terrain::shadedRun(int x, int y, int z, int count) const {
+    if (x < 0 || x >= kSizeX || y < 0 || y >= kSizeY) return 0;
+    const int from = std::max(z, 0), to = std::min(z + count, kSizeZ);
+    return from < to ? index_->shadedRun(x, y, from, to) << (from - z) : 0;
+}
+
+uint32_t Terrain::shadedRunByScan(int x, int y, int z, int count) const {
+    uint32_t bits = 0;
+    for (int i = 0; i < count; ++i) bits |= static_cast<uint32_t>(isShadedByScan(x, y, z + i)) << i;
+    return bits;
+}
+
 bool Terrain::isShadedByScan(int x, int y, int z) const {
     if (!inside(x, y, z)) return false;
     for (int h = y + 1; h < kSizeY; ++h)

@@ -89,6 +89,9 @@ public:
     bool isPassableAt(float x, float y, float z) const;
     int groundHeight(BlockPos p) const;
     bool isShaded(int x, int y, int z) const;
+    // isShaded for the cells (x, y, z + i), 0 <= i < count <= 32, as bit i: what the mesher
+    // asks for a row of columns at a time.
+    uint32_t shadedRun(int x, int y, int z, int count) const;
     // One flag per face (out[face], world/Face.h): 1 where the neighbour across it is
     // see-through or outside the world.
     void faceVisibility(BlockPos p, uint8_t out[kFaceCount]) const;
@@ -108,6 +111,7 @@ public:
     // Plain definitions of the two meshing queries (a linear walk of the entity list and an
     // upward scan of the column): the reference that the indexed answers are tested against.
     bool isShadedByScan(int x, int y, int z) const;
+    uint32_t shadedRunByScan(int x, int y, int z, int count) const;
     float nearestLightDistanceByScan(const Vec3& point) const;
 
     // The list itself, read-only; it changes through the operations above.

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "world/BlockCatalogue.h"
 #include "world/Terrain.h"
@@ -51,6 +54,22 @@ void TerrainIndex::cellChanged(const uint8_t* blocks, int x, int y, int z, uint8
     int h = y - 1;
     while (h >= 0 && !isOpaque(blocks[Terrain::index(x, h, z)])) --h;
     top = static_cast<int8_t>(h);
+}
+
+uint32_t TerrainIndex::shadedRun(int x, int y, int from, int to) const {
+    const int8_t* top = &topOpaque_[x * Terrain::kSizeZ];
+    uint32_t bits = 0;
+    int z = from;
+#if defined(__SSE2__)
+    // Sixteen columns at a time: their tops above y (tops are -1 .. 63, y below 64).
+    for (; z + 16 <= to; z += 16) {
+        const __m128i tops = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + z));
+        const __m128i above = _mm_cmpgt_epi8(tops, _mm_set1_epi8(static_cast<char>(y)));
+        bits |= static_cast<uint32_t>(_mm_movemask_epi8(above)) << (z - from);
+    }
+#endif
+    for (; z < to; ++z) bits |= static_cast<uint32_t>(top[z] > y) << (z - from);
+    return bits;
 }
 
 int TerrainIndex::bucketOf(int32_t v) {

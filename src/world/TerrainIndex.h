@@ -47,6 +47,8 @@ public:
     void cellChanged(const uint8_t* blocks, int x, int y, int z, uint8_t id);
     // Whether an opaque cell lies above (x, y, z); the position must be inside the world.
     bool shadedInside(int x, int y, int z) const { return topOpaque_[x * 256 + z] > y; }
+    // shadedInside(x, y, z) for from <= z < to (at most 32 cells, inside the world) as bit z - from.
+    uint32_t shadedRun(int x, int y, int from, int to) const;
 
     // --- lights bucketed by 16 x 16 columns ----------------------------------------------
     // The index follows the entity list through the calls below.

@@ -14,6 +14,9 @@
 #include "worldrender/ChunkMesh.h"
 #include "worldrender/Daylight.h"
 
+// The steps of the row loops, kept inline in them.
+#define TOV_ROW_STEP inline __attribute__((always_inline))
+
 namespace tov {
 namespace {
 
@@ -23,56 +26,68 @@ constexpr uint32_t kInnerBits = 0x1FFFEu;  // pz 1..16: the section's own cells
 
 // --- row masks -------------------------------------------------------------------------------
 
+// Masks of the 18 cells z = minZ - 1 .. minZ + 16 of one row, bit pz for z = minZ - 1 + pz.
 struct RowMasks {
-    uint32_t opaque = 0, post = 0, meshable = 0;
+    uint32_t opaque = 0, post = 0;
 };
 
+constexpr uint32_t kRowBits = 0x3FFFFu;
+
 #if defined(__SSE2__)
-// Sixteen cells at once: opaque (not 0, 202, 254, 255), post (202), meshable (not 0, 254, 255).
-inline RowMasks sixteenCells(const uint8_t* cells) {
+// Sixteen cells: which are see-through (0, 202, 254, 255) and which are posts (202).
+struct SixteenCells {
+    uint32_t seeThrough, post;
+};
+inline SixteenCells sixteenCells(const uint8_t* cells) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells));
-    const uint32_t air = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
-    const uint32_t post = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(kBlockPost)))));
-    // 254 and 255 are the two values at or above 254: (v | 1) == 255.
-    const uint32_t entityCell = static_cast<uint32_t>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(1)), _mm_set1_epi8(static_cast<char>(0xFF)))));
-    return RowMasks{~(air | post | entityCell) & 0xFFFFu, post, ~(air | entityCell) & 0xFFFFu};
+    // 254, 255 and 0 become -128, -127 and -126 (adding 130 wraps them round), every other id
+    // lies above -126.
+    const __m128i moved = _mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(130)));
+    const __m128i empty = _mm_cmpgt_epi8(_mm_set1_epi8(-125), moved);
+    const __m128i post = _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(kBlockPost)));
+    return SixteenCells{static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(empty, post))),
+                        static_cast<uint32_t>(_mm_movemask_epi8(post))};
+}
+
+// The row starting at cell z = minZ; `before` and `after` say whether the cells z = minZ - 1
+// and minZ + 16 lie inside the world (past its edge is air). Two loads of sixteen cells: the
+// one that starts a cell early and the one that ends a cell late, or the row itself at an edge.
+template <bool Before, bool After>
+inline RowMasks rowMasks(const uint8_t* row) {
+    const SixteenCells lo = sixteenCells(Before ? row - 1 : row), hi = sixteenCells(After ? row + 1 : row);
+    uint32_t seeThrough, post;
+    if (Before) {
+        seeThrough = lo.seeThrough | (hi.seeThrough >> (After ? 14 : 15)) << 16;
+        post = lo.post | (hi.post >> (After ? 14 : 15)) << 16;
+    } else {
+        seeThrough = 1u | lo.seeThrough << 1 | (After ? (hi.seeThrough >> 15) << 17 : 0u);
+        post = lo.post << 1 | (After ? (hi.post >> 15) << 17 : 0u);
+    }
+    if (!After) seeThrough |= 1u << 17;
+    return RowMasks{~seeThrough & kRowBits, post};
 }
 #else
-constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-constexpr uint64_t kOnes = 0x0101010101010101ull;
-
-// 0x80 in every byte of v that is zero (exact: no borrow runs between bytes).
-inline uint64_t zeroBytes(uint64_t v) { return ~(((v & kLow7) + kLow7) | v | kLow7); }
-// The eight 0x80 flags of v as eight bits, byte i to bit i.
-inline uint32_t gatherFlags(uint64_t flags) { return static_cast<uint32_t>(((flags >> 7) * 0x0102040810204080ull) >> 56); }
-
-inline RowMasks eightCells(const uint8_t* cells) {
-    uint64_t v;
-    std::memcpy(&v, cells, 8);
-    const uint64_t air = zeroBytes(v);
-    const uint64_t post = zeroBytes(v ^ (kBlockPost * kOnes));
-    const uint64_t entityCell = zeroBytes((v ^ (0xFE * kOnes)) & (0xFE * kOnes));  // 254 and 255
-    const uint64_t high = 0x80 * kOnes;
-    return RowMasks{gatherFlags(~(air | post | entityCell) & high), gatherFlags(post), gatherFlags(~(air | entityCell) & high)};
-}
-
-inline RowMasks sixteenCells(const uint8_t* cells) {
-    const RowMasks lo = eightCells(cells), hi = eightCells(cells + 8);
-    return RowMasks{lo.opaque | hi.opaque << 8, lo.post | hi.post << 8, lo.meshable | hi.meshable << 8};
+template <bool Before, bool After>
+inline RowMasks rowMasks(const uint8_t* row) {
+    RowMasks m;
+    for (int pz = Before ? 0 : 1; pz < (After ? 18 : 17); ++pz) {
+        const uint8_t id = row[pz - 1];
+        m.opaque |= static_cast<uint32_t>(isOpaque(id)) << pz;
+        m.post |= static_cast<uint32_t>(id == kBlockPost) << pz;
+    }
+    return m;
 }
 #endif
 
-inline RowMasks oneCell(uint8_t id) {
-    return RowMasks{isOpaque(id) ? 1u : 0u, id == kBlockPost ? 1u : 0u,
-                    (id != kBlockEmpty && !isEntityCell(id)) ? 1u : 0u};
+// Sixteen bit counts at once: the count of each 16-bit field of v, in that field.
+inline uint64_t fieldCounts(uint64_t v) {
+    v = v - ((v >> 1) & 0x5555555555555555ull);
+    v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return (v + (v >> 8)) & 0x00FF00FF00FF00FFull;
 }
 
-inline int popcount(uint32_t v) {
-    v = v - ((v >> 1) & 0x55555555u);
-    v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
-    return static_cast<int>((((v + (v >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24);
-}
+inline int popcount(uint32_t v) { return static_cast<int>(fieldCounts(v) * 0x0001000100010001ull >> 48); }
 inline int lowestBit(uint32_t v) { return __builtin_ctz(v); }
 
 // Whether the 16 x 16 cells of rows 16 bytes long, `stride` apart, are all air.
@@ -182,8 +197,38 @@ constexpr uint32_t alignAcross(uint32_t row, int face) {
 
 }  // namespace
 
+// The quads of one block id's faces with the cell's (0, 0, 0) corner at the origin, for each
+// variant of its tiles (grass's sides follow its top), face and shade across the face: corner
+// positions, tile coordinates, base brightness and alpha, as the cube's quad holds them. A
+// cube's quad is its image with the cell's position added to the corner positions and zero
+// added to the rest, which gives the same floats as adding each corner to the position.
+struct SectionMesher::CubeImages {
+    static constexpr int kCount = 2 * kFaceCount * 2;
+    static int slot(int variant, int face, int shadedAcross) { return (variant * kFaceCount + face) * 2 + shadedAcross; }
+    alignas(16) float quad[kCount][kSectionFloatsPerQuad];
+    uint32_t made = 0;  // bit per slot
+};
+
+// The cube faces of one inner row: its cells, the masks the faces are decided by, and the
+// row's position (x and y; z is the cell's).
+struct SectionMesher::RowWriter {
+    const uint8_t* cells;  // bit pz's cell is cells[pz - 1]
+    uint32_t topOpen;
+    uint32_t shadedAcross[kFaceCount];
+    uint32_t lit;  // cells with a corner a light reaches: their corners take the glow
+    int corner;    // + pz: the lattice point of that cell's (0, 0, 0) corner
+    float x, y;
+#if defined(__SSE2__)
+    // The row's position in the places of the corner positions within a quad's nine blocks of
+    // four floats (see writeCubeFace).
+    __m128 xy0, xy2, xy4, x6, y7;
+#endif
+};
+
 SectionMesher::SectionMesher(const Terrain& terrain, LightQueries queries, float daylight)
     : terrain_(terrain), queries_(queries), daylight_(daylight) {}
+
+SectionMesher::~SectionMesher() = default;
 
 void SectionMesher::lightsNearColumn(const std::vector<TerrainEntity>& entities, int minX, int minZ,
                                      std::vector<TerrainEntity>& out) {
@@ -205,14 +250,22 @@ void SectionMesher::gatherLights(int minX, int minZ) {
 void SectionMesher::useLights(const std::vector<TerrainEntity>& chunkLights) { chunkLights_ = &chunkLights; }
 
 int SectionMesher::prepare(int minX, int minZ, int s) {
+    cells_ = terrain_.cells().data();
     minX_ = minX;
     minZ_ = minZ;
     y0_ = s * kSectionHeight;
     loadRows();
     if (empty_) return 0;
+    // A section of solid rock inside solid rock shows nothing.
+    if (buried_) {
+        empty_ = true;
+        return 0;
+    }
     closeRows();
     shadeRows();
     prepareGlow();
+    for (int pz = 0; pz < kPad; ++pz)
+        for (float& v : zSplat_[pz]) v = static_cast<float>(minZ_ - 1 + pz);
     return countFloats();
 }
 
@@ -220,47 +273,44 @@ void SectionMesher::loadRows() {
     // A section of nothing but air stops here (a fresh landscape leaves the upper half of the
     // world so); otherwise the section's own rows first, and a section with nothing to mesh
     // stops after them.
-    const uint8_t* blocks = terrain_.cells().data();
-    empty_ = allAir(blocks + Terrain::index(minX_, y0_, minZ_), 16 * 16, 16, Terrain::index(1, 0, 0));
+    empty_ = allAir(cells_ + Terrain::index(minX_, y0_, minZ_), 16 * 16, 16, Terrain::index(1, 0, 0));
     if (empty_) return;
     const bool before = minZ_ > 0, after = minZ_ + 16 < Terrain::kSizeZ;
-    // One row of 16 cells and the cell beyond each end (air past the world's edge).
-    auto rowMasks = [before, after](const uint8_t* row) {
-        const RowMasks inner = sixteenCells(row);
-        const RowMasks b = before ? oneCell(row[-1]) : RowMasks{};
-        const RowMasks a = after ? oneCell(row[16]) : RowMasks{};
-        return RowMasks{b.opaque | inner.opaque << 1 | a.opaque << 17, b.post | inner.post << 1 | a.post << 17,
-                        inner.meshable << 1};
-    };
-    uint32_t any = 0;
+    if (before) after ? loadRowsAs<true, true>() : loadRowsAs<true, false>();
+    else after ? loadRowsAs<false, true>() : loadRowsAs<false, false>();
+}
+
+template <bool Before, bool After>
+void SectionMesher::loadRowsAs() {
+    uint32_t any = 0, allOpaque = kRowBits;
     for (int px = 1; px <= 16; ++px) {
-        const uint8_t* row = blocks + Terrain::index(minX_ - 1 + px, y0_, minZ_);
+        const uint8_t* row = cells_ + Terrain::index(minX_ - 1 + px, y0_, minZ_);
         for (int py = 1; py <= 16; ++py, row += Terrain::kSizeZ) {
-            const RowMasks m = rowMasks(row);
+            const RowMasks m = rowMasks<Before, After>(row);
             const int i = px * kPad + py;
             opaque_[i] = m.opaque;
             posts_[i] = m.post;
-            meshable_[i] = m.meshable;
-            any |= m.meshable;
+            any |= m.opaque | m.post;
+            allOpaque &= m.opaque;
         }
     }
-    empty_ = any == 0;
+    empty_ = (any & kInnerBits) == 0;
     if (empty_) return;
     // The ring of rows around them; rows outside the world are air.
+    uint32_t ringOpaque = kRowBits;  // of the rows beside the section's own (not the corners)
     auto ring = [&](int px, int py) {
         const int x = minX_ - 1 + px, y = y0_ - 1 + py;
-        const RowMasks m = Terrain::inside(x, y, minZ_) ? rowMasks(blocks + Terrain::index(x, y, minZ_)) : RowMasks{};
+        const RowMasks m = Terrain::inside(x, y, minZ_) ? rowMasks<Before, After>(cells_ + Terrain::index(x, y, minZ_))
+                                                        : RowMasks{};
         opaque_[px * kPad + py] = m.opaque;
         posts_[px * kPad + py] = m.post;
+        return m.opaque;
     };
     for (int p = 0; p < kPad; ++p) {
-        ring(0, p);
-        ring(kPad - 1, p);
-        if (p > 0 && p < kPad - 1) {
-            ring(p, 0);
-            ring(p, kPad - 1);
-        }
+        const uint32_t a = ring(0, p), b = ring(kPad - 1, p);
+        if (p > 0 && p < kPad - 1) ringOpaque &= a & b & ring(p, 0) & ring(p, kPad - 1);
     }
+    buried_ = allOpaque == kRowBits && (ringOpaque & kInnerBits) == kInnerBits;
 }
 
 bool SectionMesher::opaqueAt(int x, int y, int z) const {
@@ -326,13 +376,8 @@ void SectionMesher::shadeRows() {
     const int top = y0_ + kSectionHeight;
     for (int px = 0; px < kPad; ++px) {
         const int x = minX_ - 1 + px;
-        uint32_t above = 0;
-        for (int pz = 0; pz < kPad; ++pz) {
-            const int z = minZ_ - 1 + pz;
-            const bool shaded = scan ? terrain_.isShadedByScan(x, top, z) : terrain_.isShaded(x, top, z);
-            above |= static_cast<uint32_t>(shaded) << pz;
-        }
-        shaded_[px * kPad + kPad - 1] = above;
+        shaded_[px * kPad + kPad - 1] =
+            scan ? terrain_.shadedRunByScan(x, top, minZ_ - 1, kPad) : terrain_.shadedRun(x, top, minZ_ - 1, kPad);
         for (int py = kPad - 2; py >= 0; --py)
             shaded_[px * kPad + py] = opaque(px, py + 1) | shaded(px, py + 1);
         if (y0_ == 0) shaded_[px * kPad] = 0;  // below the world nothing is shaded
@@ -348,13 +393,22 @@ void SectionMesher::prepareGlow() {
         if (ly < y0_ - kGlowReach || ly > y0_ + kSectionHeight + kGlowReach) continue;
         sectionLights_.push_back(e);
     }
-    glow_ = sectionLights_.empty() ? Glow::None : queries_ == LightQueries::Scan ? Glow::Scan : Glow::Lattice;
-    if (glow_ != Glow::Lattice) return;
+    if (sectionLights_.empty()) return;
+    if (queries_ == LightQueries::Scan) {
+        glow_ = Glow::Scan;
+        std::fill(std::begin(litCells_), std::end(litCells_), kInnerBits);
+        return;
+    }
+    glow_ = Glow::Lattice;
+    std::fill(std::begin(litCells_), std::end(litCells_), 0u);
+    if (lattice_.empty()) lattice_.assign(kLattice * kLattice * kLattice, -1.0f);
+    for (int i : latticeSet_) lattice_[i] = -1.0f;
+    latticeSet_.clear();
 
     // Every corner point within reach of a light keeps the brightest glow a light that shines
     // on it gives: the glow of the nearest such light, at the distance the terrain's
-    // nearest-light query answers there (the glow falls as the distance grows).
-    lattice_.assign(kLattice * kLattice * kLattice, -1.0f);
+    // nearest-light query answers there (the glow falls as the distance grows). The cells
+    // around such a point are lit.
     for (const TerrainEntity& e : sectionLights_) {
         for (int x = std::max(e.x - 1, minX_); x <= std::min(e.x + 2, minX_ + 16); ++x)
             for (int y = std::max(e.y - 2, y0_); y <= std::min(e.y + 2, y0_ + 16); ++y)
@@ -363,21 +417,27 @@ void SectionMesher::prepareGlow() {
                     if (!lightReaches(e, p)) continue;
                     const float d = lightDistance(e, p);
                     if (!(d <= kGlowReach)) continue;
-                    float& best = lattice_[((x - minX_) * kLattice + (y - y0_)) * kLattice + (z - minZ_)];
+                    const int lx = x - minX_, ly = y - y0_, lz = z - minZ_;
+                    const int i = (lx * kLattice + ly) * kLattice + lz;
+                    float& best = lattice_[i];
+                    if (best < 0.0f) latticeSet_.push_back(i);
                     best = std::max(best, 1.0f - d * d / 8.0f);
+                    const uint32_t cellBits = (3u << lz) & kInnerBits;  // the cells lz - 1 and lz along z
+                    for (int cx = std::max(lx - 1, 0); cx <= std::min(lx, 15); ++cx)
+                        for (int cy = std::max(ly - 1, 0); cy <= std::min(ly, 15); ++cy) litCells_[cx * 16 + cy] |= cellBits;
                 }
     }
 }
 
-uint32_t SectionMesher::candidates(int px, int py) const {
+TOV_ROW_STEP uint32_t SectionMesher::candidates(int px, int py) const {
     const uint32_t w = walls(px, py);
     const uint32_t anyOpen = ~(w >> 1) | ~(w << 1) | ~walls(px - 1, py) | ~walls(px + 1, py) | ~walls(px, py - 1) |
                              ~walls(px, py + 1);
-    const uint32_t m = meshable_[px * kPad + py];
-    return m & (anyOpen | posts(px, py)) & kInnerBits;
+    // Every cell that is not air or an entity cell is opaque or a post.
+    return ((opaque(px, py) & anyOpen) | posts(px, py)) & kInnerBits;
 }
 
-void SectionMesher::openFaces(int px, int py, uint32_t open[kFaceCount]) const {
+TOV_ROW_STEP void SectionMesher::openFaces(int px, int py, uint32_t open[kFaceCount]) const {
     uint32_t across[kFaceCount];  // every row read before the first write
 #pragma GCC unroll 6
     for (int f = 0; f < kFaceCount; ++f) across[f] = walls(rowAcrossX(px, f), rowAcrossY(py, f));
@@ -388,8 +448,9 @@ void SectionMesher::openFaces(int px, int py, uint32_t open[kFaceCount]) const {
 int SectionMesher::countFloats() {
     // Quads per face direction: a cube's open faces; a post's six quads, one each way; a bar
     // along x (toward x - 1 or x + 1) faces +z, -z, up and down, a bar along z -x, +x, up and
-    // down.
-    int quads[6] = {0, 0, 0, 0, 0, 0};
+    // down. Counted in 16-bit fields, four face directions to a word: +z -z -x +x, down up.
+    uint64_t sides = 0, ups = 0;
+    constexpr uint64_t kFirstTwo = 0x0000000000010001ull, kLastTwo = 0x0001000100000000ull;
     int pxLow = 17, pxHigh = 0, pyLow = 17, pyHigh = 0;
     uint32_t zBits = 0;
     for (int px = 1; px <= 16; ++px)
@@ -397,8 +458,8 @@ int SectionMesher::countFloats() {
             const uint32_t c = candidates(px, py);
             const int row = (px - 1) * 16 + py - 1;
             rowCandidates_[row] = c;
-            groups_.layers[0][row] = quads[FaceBottom] * kQuadVertices;
-            groups_.layers[1][row] = quads[FaceTop] * kQuadVertices;
+            groups_.layers[0][row] = static_cast<int>(ups & 0xFFFF) * kQuadVertices;
+            groups_.layers[1][row] = static_cast<int>(ups >> 16 & 0xFFFF) * kQuadVertices;
             if (!c) continue;
             pxLow = std::min(pxLow, px), pxHigh = std::max(pxHigh, px);
             pyLow = std::min(pyLow, py), pyHigh = std::max(pyHigh, py);
@@ -406,17 +467,20 @@ int SectionMesher::countFloats() {
             const uint32_t p = posts(px, py) & c, cubes = c & ~p;
             uint32_t open[6];
             openFaces(px, py, open);
-            for (int f = 0; f < 6; ++f) quads[f] += popcount(open[f] & cubes);
+            // The section's own cells, bits 1 .. 16, as a 16-bit field.
+            auto field = [&](int f, int at) { return static_cast<uint64_t>((open[f] & cubes) >> 1) << at; };
+            sides += fieldCounts(field(0, 0) | field(1, 16) | field(2, 32) | field(3, 48));
+            ups += fieldCounts(field(4, 0) | field(5, 16));
+            if (!p) continue;
             const int postCount = popcount(p);
             const int barsX = popcount(p & posts(px - 1, py)) + popcount(p & posts(px + 1, py));
             const int barsZ = popcount(p & (posts(px, py) << 1)) + popcount(p & (posts(px, py) >> 1));
-            quads[FacePosZ] += postCount + barsX;
-            quads[FaceNegZ] += postCount + barsX;
-            quads[FaceNegX] += postCount + barsZ;
-            quads[FacePosX] += postCount + barsZ;
-            quads[FaceBottom] += postCount + barsX + barsZ;
-            quads[FaceTop] += postCount + barsX + barsZ;
+            sides += static_cast<uint64_t>(postCount + barsX) * kFirstTwo + static_cast<uint64_t>(postCount + barsZ) * kLastTwo;
+            ups += static_cast<uint64_t>(postCount + barsX + barsZ) * kFirstTwo;
         }
+    const int quads[6] = {static_cast<int>(sides & 0xFFFF), static_cast<int>(sides >> 16 & 0xFFFF),
+                          static_cast<int>(sides >> 32 & 0xFFFF), static_cast<int>(sides >> 48),
+                          static_cast<int>(ups & 0xFFFF), static_cast<int>(ups >> 16 & 0xFFFF)};
     groups_.layers[0][256] = quads[FaceBottom] * kQuadVertices;
     groups_.layers[1][256] = quads[FaceTop] * kQuadVertices;
     groups_.start[0] = 0;
@@ -432,6 +496,98 @@ int SectionMesher::countFloats() {
     return groups_.start[6] * kFullVertexFloats;
 }
 
+TOV_ROW_STEP void SectionMesher::startRow(RowWriter& r, int px, int py, const uint32_t open[kFaceCount]) const {
+    r.cells = cells_ + Terrain::index(minX_ - 1 + px, y0_ - 1 + py, minZ_);
+    // Grass shows its grass sides while the cell above is see-through, closed in or not.
+    r.topOpen = ~opaque(px, py + 1);
+#pragma GCC unroll 6
+    for (int f = 0; f < kFaceCount; ++f)
+        r.shadedAcross[f] = alignAcross(shaded(rowAcrossX(px, f), rowAcrossY(py, f)), f);
+    r.lit = glow_ == Glow::None ? 0u : litCells_[(px - 1) * 16 + py - 1];
+    r.corner = ((px - 1) * kLattice + (py - 1)) * kLattice - 1;
+    r.x = static_cast<float>(minX_ - 1 + px);
+    r.y = static_cast<float>(y0_ - 1 + py);
+#if defined(__SSE2__)
+    r.xy0 = _mm_set_ps(0.0f, 0.0f, r.y, r.x);
+    r.xy2 = _mm_set_ps(0.0f, r.y, r.x, 0.0f);
+    r.xy4 = _mm_set_ps(r.y, r.x, 0.0f, 0.0f);
+    r.x6 = _mm_set_ps(r.x, 0.0f, 0.0f, 0.0f);
+    r.y7 = _mm_set_ps(0.0f, 0.0f, 0.0f, r.y);
+#endif
+}
+
+TOV_ROW_STEP const float* SectionMesher::cubeImage(uint8_t id, int variant, int face, int shadedAcross) const {
+    const CubeImages* images = images_[id].get();
+    const int slot = CubeImages::slot(variant, face, shadedAcross);
+    if (images && ((images->made >> slot) & 1u)) return images->quad[slot];
+    return makeImage(id, variant, face, shadedAcross);
+}
+
+const float* SectionMesher::makeImage(uint8_t id, int variant, int face, int shadedAcross) const {
+    std::unique_ptr<CubeImages>& images = images_[id];
+    if (!images) images = std::make_unique<CubeImages>();
+    const int slot = CubeImages::slot(variant, face, shadedAcross);
+    images->made |= 1u << slot;
+    const TileRect tile = cubeTiles(id, variant != 0)[face];
+    // A face is drawn darker when the neighbour across it lies in shade.
+    const float base = daylight_ * (faceFactor[face] * (shadedAcross ? 0.5f : 1.0f));
+    float* w = images->quad[slot];
+    for (int k = 0; k < kQuadVertices; ++k)
+        w = putVertex(w, unitCube[face][k][0], unitCube[face][k][1], unitCube[face][k][2], tile.u(k), tile.v(k), base, 1.0f);
+    return images->quad[slot];
+}
+
+template <int F>
+TOV_ROW_STEP float* SectionMesher::writeCubeFace(float* o, const RowWriter& r, int pz) const {
+    const uint8_t id = r.cells[pz - 1];
+    const int variant = F < FaceBottom && id == kBlockGrass ? static_cast<int>((r.topOpen >> pz) & 1u) : 0;
+    const float* q = cubeImage(id, variant, F, static_cast<int>((r.shadedAcross[F] >> pz) & 1u));
+#if defined(__SSE2__)
+    // The quad's 36 floats as nine blocks of four: the row's x and y and the cell's z go to the
+    // corner positions (floats 0-2, 9-11, 18-20 and 27-29).
+    const __m128 z = _mm_load_ps(zSplat_[pz]);
+    const __m128 lane0 = _mm_castsi128_ps(_mm_set_epi32(0, 0, 0, -1)), lane1 = _mm_castsi128_ps(_mm_set_epi32(0, 0, -1, 0));
+    const __m128 lane2 = _mm_castsi128_ps(_mm_set_epi32(0, -1, 0, 0)), lane3 = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
+    _mm_storeu_ps(o, _mm_add_ps(_mm_load_ps(q), _mm_add_ps(r.xy0, _mm_and_ps(z, lane2))));
+    _mm_storeu_ps(o + 4, _mm_load_ps(q + 4));
+    _mm_storeu_ps(o + 8, _mm_add_ps(_mm_load_ps(q + 8), _mm_add_ps(r.xy2, _mm_and_ps(z, lane3))));
+    _mm_storeu_ps(o + 12, _mm_load_ps(q + 12));
+    _mm_storeu_ps(o + 16, _mm_add_ps(_mm_load_ps(q + 16), r.xy4));
+    _mm_storeu_ps(o + 20, _mm_add_ps(_mm_load_ps(q + 20), _mm_and_ps(z, lane0)));
+    _mm_storeu_ps(o + 24, _mm_add_ps(_mm_load_ps(q + 24), r.x6));
+    _mm_storeu_ps(o + 28, _mm_add_ps(_mm_load_ps(q + 28), _mm_add_ps(r.y7, _mm_and_ps(z, lane1))));
+    _mm_storeu_ps(o + 32, _mm_load_ps(q + 32));
+#else
+    std::memcpy(o, q, kSectionFloatsPerQuad * sizeof(float));
+    for (int k = 0; k < kQuadVertices; ++k) {
+        o[9 * k] = q[9 * k] + r.x;
+        o[9 * k + 1] = q[9 * k + 1] + r.y;
+        o[9 * k + 2] = q[9 * k + 2] + zSplat_[pz][0];
+    }
+#endif
+    if ((r.lit >> pz) & 1u) {
+        // The glow of the lights: each corner takes the brighter of the face's base brightness
+        // and the glow there.
+        const float base = q[5];
+        for (int k = 0; k < kQuadVertices; ++k) {
+            float* v = o + k * kFullVertexFloats;
+            const float b = glow_ == Glow::Lattice ? std::max(base, lattice_[r.corner + pz + kCornerStep.step[F][k]])
+                                                   : scanBrightness(base, v[0], v[1], v[2]);
+            v[5] = v[6] = v[7] = b;
+        }
+    }
+    return o + kSectionFloatsPerQuad;
+}
+
+template <int F>
+TOV_ROW_STEP float* SectionMesher::writeRowFaces(float* o, const RowWriter& r, uint32_t cubes) const {
+    while (cubes) {
+        o = writeCubeFace<F>(o, r, lowestBit(cubes));
+        cubes &= cubes - 1;
+    }
+    return o;
+}
+
 int SectionMesher::write(float* out) const {
     if (empty_) return 0;
     // Each face direction's quads go to their own group, the groups one after the other.
@@ -441,14 +597,35 @@ int SectionMesher::write(float* out) const {
         for (int py = 1; py <= 16; ++py) {
             uint32_t c = rowCandidates_[(px - 1) * 16 + py - 1];
             if (!c) continue;
-            const uint32_t p = posts(px, py);
             uint32_t open[6];
             openFaces(px, py, open);
+            RowWriter r;
+            startRow(r, px, py, open);
+            const uint32_t p = posts(px, py) & c;
+            if (!p) {
+                // Only cubes: each face direction's quads of the row in turn.
+                o[0] = writeRowFaces<0>(o[0], r, open[0] & c);
+                o[1] = writeRowFaces<1>(o[1], r, open[1] & c);
+                o[2] = writeRowFaces<2>(o[2], r, open[2] & c);
+                o[3] = writeRowFaces<3>(o[3], r, open[3] & c);
+                o[4] = writeRowFaces<4>(o[4], r, open[4] & c);
+                o[5] = writeRowFaces<5>(o[5], r, open[5] & c);
+                continue;
+            }
+            // Posts among them: cell by cell, so that each group keeps the order of the cells.
             while (c) {
                 const int pz = lowestBit(c);
                 c &= c - 1;
-                if ((p >> pz) & 1u) writePost(o, px, py, pz);
-                else writeCube(o, px, py, pz, open);
+                if ((p >> pz) & 1u) {
+                    writePost(o, px, py, pz);
+                    continue;
+                }
+                if ((open[0] >> pz) & 1u) o[0] = writeCubeFace<0>(o[0], r, pz);
+                if ((open[1] >> pz) & 1u) o[1] = writeCubeFace<1>(o[1], r, pz);
+                if ((open[2] >> pz) & 1u) o[2] = writeCubeFace<2>(o[2], r, pz);
+                if ((open[3] >> pz) & 1u) o[3] = writeCubeFace<3>(o[3], r, pz);
+                if ((open[4] >> pz) & 1u) o[4] = writeCubeFace<4>(o[4], r, pz);
+                if ((open[5] >> pz) & 1u) o[5] = writeCubeFace<5>(o[5], r, pz);
             }
         }
     return static_cast<int>(o[5] - out);
@@ -468,45 +645,6 @@ float SectionMesher::scanBrightness(float base, float x, float y, float z) const
         if (base < g) return g;
     }
     return base;
-}
-
-void SectionMesher::writeCube(float* o[6], int px, int py, int pz, const uint32_t open[6]) const {
-    const int x = minX_ - 1 + px, y = y0_ - 1 + py, z = minZ_ - 1 + pz;
-    const uint8_t id = terrain_.getBlock({x, y, z});
-    // Grass shows its grass sides while the cell above is see-through, closed in or not.
-    const bool topOpen = !((opaque(px, py + 1) >> pz) & 1u);
-    const float fx = static_cast<float>(x), fy = static_cast<float>(y), fz = static_cast<float>(z);
-    const int corner = ((px - 1) * kLattice + (py - 1)) * kLattice + (pz - 1);  // the cell's (0, 0, 0) corner
-    const CubeTiles tiles = cubeTiles(id, topOpen);
-    // A face is drawn darker when the neighbour across it lies in shade.
-    auto base = [&](int f) {
-        const bool shadedAcross = (alignAcross(shaded(rowAcrossX(px, f), rowAcrossY(py, f)), f) >> pz) & 1u;
-        return daylight_ * (faceFactor[f] * (shadedAcross ? 0.5f : 1.0f));
-    };
-    if ((open[0] >> pz) & 1u) o[0] = writeFace<0>(o[0], fx, fy, fz, tiles[0], base(0), corner);
-    if ((open[1] >> pz) & 1u) o[1] = writeFace<1>(o[1], fx, fy, fz, tiles[1], base(1), corner);
-    if ((open[2] >> pz) & 1u) o[2] = writeFace<2>(o[2], fx, fy, fz, tiles[2], base(2), corner);
-    if ((open[3] >> pz) & 1u) o[3] = writeFace<3>(o[3], fx, fy, fz, tiles[3], base(3), corner);
-    if ((open[4] >> pz) & 1u) o[4] = writeFace<4>(o[4], fx, fy, fz, tiles[4], base(4), corner);
-    if ((open[5] >> pz) & 1u) o[5] = writeFace<5>(o[5], fx, fy, fz, tiles[5], base(5), corner);
-}
-
-template <int F>
-float* SectionMesher::writeFace(float* o, float x, float y, float z, const TileRect& tile, float base, int corner) const {
-    // Everything is worked out before the first float is written, then the corners go out in
-    // the order 0 1 2 3.
-    constexpr const float(&c)[4][3] = unitCube[F];
-    float b[4] = {base, base, base, base};
-    if (glow_ == Glow::Lattice) {
-        for (int k = 0; k < 4; ++k) b[k] = std::max(base, lattice_[corner + kCornerStep.step[F][k]]);
-    } else if (glow_ == Glow::Scan) {
-        for (int k = 0; k < 4; ++k) b[k] = scanBrightness(base, c[k][0] + x, c[k][1] + y, c[k][2] + z);
-    }
-    const float px[4] = {c[0][0] + x, c[1][0] + x, c[2][0] + x, c[3][0] + x};
-    const float py[4] = {c[0][1] + y, c[1][1] + y, c[2][1] + y, c[3][1] + y};
-    const float pz[4] = {c[0][2] + z, c[1][2] + z, c[2][2] + z, c[3][2] + z};
-    for (int k = 0; k < kQuadVertices; ++k) o = putVertex(o, px[k], py[k], pz[k], tile.u(k), tile.v(k), b[k], 1.0f);
-    return o;
 }
 
 void SectionMesher::writePost(float* o[6], int px, int py, int pz) const {

@@ -7,6 +7,7 @@
 // it is given, writes only its own state and the caller's buffer, so any number of meshers may
 // run side by side on one terrain.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "world/BlockPos.h"
@@ -16,13 +17,15 @@
 namespace tov {
 
 class Terrain;
-struct TileRect;
 enum class LightQueries;
 
 class SectionMesher {
 public:
     // `daylight` is the sky's brightness baked into every colour.
     SectionMesher(const Terrain& terrain, LightQueries queries, float daylight);
+    ~SectionMesher();
+    SectionMesher(const SectionMesher&) = delete;
+    SectionMesher& operator=(const SectionMesher&) = delete;
 
     // The lights that may reach the chunk column at (minX, minZ): taken from the terrain's
     // entity list, or handed over when the caller has gathered them for many chunks at once.
@@ -49,9 +52,12 @@ public:
 private:
     static constexpr int kPad = 18;      // 16 cells and one on each side
     static constexpr int kLattice = 17;  // corner points along a section edge
+    struct CubeImages;                   // the quads of one block id's faces, at the origin
 
     void loadRows();
     void closeRows();
+    template <bool Before, bool After>  // whether the cells just before and after the rows lie in the world
+    void loadRowsAs();
     void shadeRows();
     void prepareGlow();
     int countFloats();  // also keeps each inner row's candidates for write
@@ -68,15 +74,23 @@ private:
     // Faces of the cubes of an inner row that are open (their neighbour is see-through).
     void openFaces(int px, int py, uint32_t open[6]) const;  // indexed by face
 
-    // Write positions o[f]: where the next quad facing f goes.
-    void writeCube(float* o[6], int px, int py, int pz, const uint32_t open[6]) const;
-    // `corner`: the cell's (0, 0, 0) corner in the section's lattice of corner points.
+    // What writing the cube faces of one inner row needs (write's own state).
+    struct RowWriter;
+    void startRow(RowWriter& r, int px, int py, const uint32_t open[6]) const;
+    // Writes face F of the cube at bit pz of the row at o; returns where the next quad goes.
     template <int F>
-    float* writeFace(float* o, float x, float y, float z, const TileRect& tile, float base, int corner) const;
+    float* writeCubeFace(float* o, const RowWriter& r, int pz) const;
+    // Face F of every cube of the row at the bits of `cubes`, in the order of the cells.
+    template <int F>
+    float* writeRowFaces(float* o, const RowWriter& r, uint32_t cubes) const;
+    // The quad of face F of a block id at the origin, with its tile and base brightness.
+    const float* cubeImage(uint8_t id, int variant, int face, int shadedAcross) const;
+    const float* makeImage(uint8_t id, int variant, int face, int shadedAcross) const;  // on first use
     void writePost(float* o[6], int px, int py, int pz) const;
     float scanBrightness(float base, float x, float y, float z) const;
 
     const Terrain& terrain_;
+    const uint8_t* cells_ = nullptr;  // the terrain's, from prepare on
     LightQueries queries_;
     float daylight_;
     const std::vector<TerrainEntity>* chunkLights_ = nullptr;
@@ -84,18 +98,25 @@ private:
 
     int minX_ = 0, minZ_ = 0, y0_ = 0;
     bool empty_ = true;
+    bool buried_ = false;  // every cell opaque, and every neighbour of theirs too
     uint32_t opaque_[kPad * kPad];
     uint32_t shaded_[kPad * kPad];
     uint32_t posts_[kPad * kPad];
     uint32_t walls_[kPad * kPad];  // rows with a neighbour in the section only
     BlockPos keptOpen_{-1, -1, -1};
-    uint32_t meshable_[kPad * kPad];  // not air, not an entity or door cell; inner rows only
     uint32_t rowCandidates_[16 * 16];
+    alignas(16) float zSplat_[kPad][4];  // z = minZ - 1 + pz, four times
     FaceGroups groups_;
+    // Made on first use and kept for every section this mesher writes (the daylight is fixed).
+    mutable std::unique_ptr<CubeImages> images_[256];
 
     std::vector<TerrainEntity> sectionLights_;  // the chunk's lights that reach this section
     enum class Glow { None, Lattice, Scan } glow_ = Glow::None;
-    std::vector<float> lattice_;  // per corner point: the brightest glow of a light there, -1 for none
+    // Per corner point: the brightest glow of a light there, -1 for none; every point set for
+    // a section is listed, so that the next section starts from a clear lattice.
+    std::vector<float> lattice_;
+    std::vector<int> latticeSet_;
+    uint32_t litCells_[16 * 16];  // per inner row: the cells with a corner a light reaches
 };
 
 }  // namespace tov

@@ -276,6 +276,46 @@ TEST_F(Meshing, FacesTowardAClosedInCellStayOut) {
     }
 }
 
+// A section of solid rock shows only the faces that its ring of neighbouring cells leaves
+// open: one air cell beside each of its six sides, none at the ring's corners, and the world's
+// edge, which counts as air.
+TEST_F(Meshing, SolidSectionShowsOnlyWhatItsRingOpens) {
+    struct Case {
+        const char* name;
+        int minZ;                   // of the section (x 32 .. 47, layers 16 .. 31); rock fills its ring too
+        std::vector<BlockPos> air;  // cells of the ring left open
+        size_t quads;
+    };
+    const Case cases[] = {
+        {"buried", 32, {}, 0},
+        {"open toward +z", 32, {{40, 24, 48}}, 1},
+        {"open toward -z", 32, {{40, 24, 31}}, 1},
+        {"open toward -x", 32, {{31, 24, 40}}, 1},
+        {"open toward +x", 32, {{48, 24, 40}}, 1},
+        {"open below", 32, {{40, 15, 40}}, 1},
+        {"open above", 32, {{40, 32, 40}}, 1},
+        {"ring corners only", 32, {{31, 15, 40}, {48, 32, 40}, {31, 24, 31}, {48, 24, 48}}, 0},
+        {"at the world's -z edge", 0, {}, 256},
+        {"at the world's +z edge", 240, {}, 256},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Terrain t(0, 0);
+        for (int x = 31; x <= 48; ++x)
+            for (int y = 15; y <= 32; ++y)
+                for (int z = std::max(c.minZ - 1, 0); z <= std::min(c.minZ + 16, 255); ++z) t.setBlock({x, y, z}, 1);
+        for (const BlockPos& p : c.air) t.setBlock(p, 0);
+        std::vector<float> out;
+        const int n = meshSection(t, 32, c.minZ, 1, out, sky.daylight);
+        ASSERT_EQ(static_cast<size_t>(n), c.quads * kSectionFloatsPerQuad);
+        probe::ReferenceMesher reference(t, sky);
+        const std::vector<float> expected = reference.section(32, c.minZ, 1);
+        const std::vector<float> drawn = probe::triangleFloats(out.data(), n);
+        ASSERT_EQ(drawn.size(), expected.size());
+        EXPECT_EQ(std::memcmp(drawn.data(), expected.data(), drawn.size() * sizeof(float)), 0);
+    }
+}
+
 TEST_F(Meshing, GrassSwapsTilesByItsTopFace) {
     auto tileOf = [](const std::vector<V>& face) { return std::make_pair(face[0].v / tileSize, face[0].u / tileSize); };
     Terrain t(0, 0);
