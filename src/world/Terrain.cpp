@@ -87,6 +87,11 @@ uint32_t Terrain::shadedRun(int x, int y, int z, int count) const {
     return from < to ? index_->shadedRun(x, y, from, to) << (from - z) : 0;
 }
 
+bool Terrain::chunkEmptyFrom(int minX, int minZ, int y) const {
+    if (minX < 0 || minX + 16 > kSizeX || minZ < 0 || minZ + 16 > kSizeZ) return false;
+    return index_->emptyFrom(minX, minZ, y);
+}
+
 uint32_t Terrain::shadedRunByScan(int x, int y, int z, int count) const {
     uint32_t bits = 0;
     for (int i = 0; i < count; ++i) bits |= static_cast<uint32_t>(isShadedByScan(x, y, z + i)) << i;

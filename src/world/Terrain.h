@@ -92,6 +92,9 @@ public:
     // isShaded for the cells (x, y, z + i), 0 <= i < count <= 32, as bit i: what the mesher
     // asks for a row of columns at a time.
     uint32_t shadedRun(int x, int y, int z, int count) const;
+    // Whether the 16 x 16 columns of the chunk at (minX, minZ) hold nothing but air from
+    // height y up: the mesher's test for a section it need not read.
+    bool chunkEmptyFrom(int minX, int minZ, int y) const;
     // One flag per face (out[face], world/Face.h): 1 where the neighbour across it is
     // see-through or outside the world.
     void faceVisibility(BlockPos p, uint8_t out[kFaceCount]) const;

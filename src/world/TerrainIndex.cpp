@@ -12,7 +12,8 @@
 
 namespace tov {
 
-TerrainIndex::TerrainIndex() : topOpaque_(Terrain::kSizeX * Terrain::kSizeZ, -1) {}
+TerrainIndex::TerrainIndex()
+    : topOpaque_(Terrain::kSizeX * Terrain::kSizeZ, -1), topFilled_(Terrain::kSizeX * Terrain::kSizeZ, -1) {}
 
 
 void TerrainIndex::rebuildColumns(const uint8_t* blocks) { rebuildColumns(blocks, 0, Terrain::kSizeX); }
@@ -22,8 +23,9 @@ void TerrainIndex::rebuildColumns(const uint8_t* blocks, int xFrom, int xTo) {
     // the last opaque height met in a column is its highest. The row loops are plain byte
     // arithmetic on a slab's own copy of the tops, which the compiler turns into vector code.
     for (int x = xFrom; x < xTo; ++x) {
-        uint8_t top[Terrain::kSizeZ];
+        uint8_t top[Terrain::kSizeZ], filled[Terrain::kSizeZ];
         std::fill(std::begin(top), std::end(top), static_cast<uint8_t>(0xFF));  // -1 in every column
+        std::fill(std::begin(filled), std::end(filled), static_cast<uint8_t>(0xFF));
         for (int y = 0; y < Terrain::kSizeY; ++y) {
             const uint8_t* row = blocks + Terrain::index(x, y, 0);
             // An empty row (all the air above the ground) changes no column.
@@ -33,18 +35,30 @@ void TerrainIndex::rebuildColumns(const uint8_t* blocks, int xFrom, int xTo) {
             const uint8_t height = static_cast<uint8_t>(y);
             for (int z = 0; z < Terrain::kSizeZ; ++z) {
                 const uint8_t id = row[z];
-                // 0xFF where the cell is opaque (isOpaque, without its branches).
+                // 0xFF where the cell is opaque (isOpaque, without its branches), and where it
+                // is not air.
                 const uint8_t seeThrough = static_cast<uint8_t>((id == kBlockEmpty) | (id == kBlockPost) |
                                                                 (id == kBlockEntityCell) | (id == kBlockDoorCell));
                 const uint8_t opaque = static_cast<uint8_t>(seeThrough - 1);
+                const uint8_t notAir = static_cast<uint8_t>((id == kBlockEmpty) - 1);
                 top[z] = static_cast<uint8_t>((top[z] & ~opaque) | (height & opaque));
+                filled[z] = static_cast<uint8_t>((filled[z] & ~notAir) | (height & notAir));
             }
         }
         std::memcpy(&topOpaque_[x * Terrain::kSizeZ], top, sizeof top);
+        std::memcpy(&topFilled_[x * Terrain::kSizeZ], filled, sizeof filled);
     }
 }
 
 void TerrainIndex::cellChanged(const uint8_t* blocks, int x, int y, int z, uint8_t id) {
+    int8_t& filled = topFilled_[x * Terrain::kSizeZ + z];
+    if (id != kBlockEmpty) {
+        if (y > filled) filled = static_cast<int8_t>(y);
+    } else if (y == filled) {
+        int h = y - 1;
+        while (h >= 0 && blocks[Terrain::index(x, h, z)] == kBlockEmpty) --h;
+        filled = static_cast<int8_t>(h);
+    }
     int8_t& top = topOpaque_[x * Terrain::kSizeZ + z];
     if (isOpaque(id)) {
         if (y > top) top = static_cast<int8_t>(y);
@@ -70,6 +84,23 @@ uint32_t TerrainIndex::shadedRun(int x, int y, int from, int to) const {
 #endif
     for (; z < to; ++z) bits |= static_cast<uint32_t>(top[z] > y) << (z - from);
     return bits;
+}
+
+bool TerrainIndex::emptyFrom(int x0, int z0, int y) const {
+#if defined(__SSE2__)
+    const __m128i below = _mm_set1_epi8(static_cast<char>(y - 1));
+    __m128i reaches = _mm_setzero_si128();
+    for (int x = x0; x < x0 + 16; ++x) {
+        const __m128i filled = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&topFilled_[x * Terrain::kSizeZ + z0]));
+        reaches = _mm_or_si128(reaches, _mm_cmpgt_epi8(filled, below));
+    }
+    return _mm_movemask_epi8(reaches) == 0;
+#else
+    for (int x = x0; x < x0 + 16; ++x)
+        for (int z = z0; z < z0 + 16; ++z)
+            if (topFilled_[x * Terrain::kSizeZ + z] >= y) return false;
+    return true;
+#endif
 }
 
 int TerrainIndex::bucketOf(int32_t v) {

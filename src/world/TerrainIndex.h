@@ -39,7 +39,7 @@ class TerrainIndex {
 public:
     TerrainIndex();
 
-    // --- highest opaque cell per column --------------------------------------------------
+    // --- highest opaque cell and highest cell that is not air, per column -----------------
     void rebuildColumns(const uint8_t* blocks);
     // The same for the slabs xFrom <= x < xTo only.
     void rebuildColumns(const uint8_t* blocks, int xFrom, int xTo);
@@ -47,6 +47,8 @@ public:
     void cellChanged(const uint8_t* blocks, int x, int y, int z, uint8_t id);
     // Whether an opaque cell lies above (x, y, z); the position must be inside the world.
     bool shadedInside(int x, int y, int z) const { return topOpaque_[x * 256 + z] > y; }
+    // Whether the 16 x 16 columns from (x0, z0) hold only air from height y up (inside the world).
+    bool emptyFrom(int x0, int z0, int y) const;
     // shadedInside(x, y, z) for from <= z < to (at most 32 cells, inside the world) as bit z - from.
     uint32_t shadedRun(int x, int y, int from, int to) const;
 
@@ -65,6 +67,7 @@ private:
     std::vector<TerrainEntity>& bucketFor(const TerrainEntity& e);
 
     std::vector<int8_t> topOpaque_;  // per column x * 256 + z: highest opaque y, -1 if none
+    std::vector<int8_t> topFilled_;  // the same for the highest cell that is not air
     std::array<std::vector<TerrainEntity>, kBuckets * kBuckets> lights_;
     size_t lightCount_ = 0;
 };

@@ -24,6 +24,13 @@ constexpr float kGlowReach = 2.0f;  // a light brightens corners up to 2 away
 constexpr float kGlowReachSquaredWithMargin = 4.02f;
 constexpr uint32_t kInnerBits = 0x1FFFEu;  // pz 1..16: the section's own cells
 
+// The lattice of a section's corner points, 17 x 17 x 17, kept with room along z for the runs
+// of four points a light sets (z -3 .. 19).
+constexpr int kLatticeSide = 17;
+constexpr int kLatticeLow = 3;
+constexpr int kLatticeZ = kLatticeLow + 17 + 3;
+constexpr int latticeIndex(int x, int y, int z) { return (x * kLatticeSide + y) * kLatticeZ + z + kLatticeLow; }
+
 // --- row masks -------------------------------------------------------------------------------
 
 // Masks of the 18 cells z = minZ - 1 .. minZ + 16 of one row, bit pz for z = minZ - 1 + pz.
@@ -89,19 +96,6 @@ inline uint64_t fieldCounts(uint64_t v) {
 
 inline int popcount(uint32_t v) { return static_cast<int>(fieldCounts(v) * 0x0001000100010001ull >> 48); }
 inline int lowestBit(uint32_t v) { return __builtin_ctz(v); }
-
-// Whether the 16 x 16 cells of rows 16 bytes long, `stride` apart, are all air.
-bool allAir(const uint8_t* first, int rows, int rowsPerSlab, int slabStride) {
-    uint64_t any = 0;
-    for (int r = 0; r < rows; ++r) {
-        const uint8_t* row = first + (r / rowsPerSlab) * slabStride + (r % rowsPerSlab) * Terrain::kSizeZ;
-        uint64_t a, b;
-        std::memcpy(&a, row, 8);
-        std::memcpy(&b, row + 8, 8);
-        any |= a | b;
-    }
-    return any == 0;
-}
 
 // --- posts -----------------------------------------------------------------------------------
 
@@ -170,8 +164,8 @@ CubeTiles cubeTiles(uint8_t id, bool topOpen) {
     return CubeTiles{own, topOpen ? tileRect(1, 0) : tileRect(0, 1), tileRect(0, 1)};
 }
 
-// Steps from a cell's (0, 0, 0) corner to each corner of each face in the 17 x 17 x 17 lattice
-// of a section's corner points.
+// Steps from a cell's (0, 0, 0) corner to each corner of each face in the lattice of a
+// section's corner points.
 struct CornerSteps {
     int step[6][4];
 };
@@ -179,8 +173,9 @@ CornerSteps cornerSteps() {
     CornerSteps c{};
     for (int f = 0; f < 6; ++f)
         for (int k = 0; k < 4; ++k)
-            c.step[f][k] = (static_cast<int>(unitCube[f][k][0]) * 17 + static_cast<int>(unitCube[f][k][1])) * 17 +
-                           static_cast<int>(unitCube[f][k][2]);
+            c.step[f][k] = latticeIndex(static_cast<int>(unitCube[f][k][0]), static_cast<int>(unitCube[f][k][1]),
+                                        static_cast<int>(unitCube[f][k][2])) -
+                           latticeIndex(0, 0, 0);
     return c;
 }
 const CornerSteps kCornerStep = cornerSteps();
@@ -194,6 +189,31 @@ constexpr uint32_t alignAcross(uint32_t row, int face) {
     const int dz = faceNormal(face).z;
     return dz > 0 ? row >> dz : dz < 0 ? row << -dz : row;
 }
+
+// The glow a light gives the corner points within its reach, by their offset from the light's
+// cell (-1 .. 2 along x and z, -2 .. 2 along y): 1 - d * d / 8 at distance d from its anchor,
+// -1 where it does not reach (beyond 2, or on the unlit side of the light's face). The offsets
+// are whole, so each distance is the one lightDistance gives for any light, to the last bit.
+constexpr int glowIndex(int dx, int dy, int dz) { return ((dx + 1) * 5 + (dy + 2)) * 4 + (dz + 1); }
+struct GlowTables {
+    float around[5][4 * 5 * 4];  // lights on +z, -z, -x, +x, and on the top or bottom
+
+    GlowTables() {
+        for (int kind = 0; kind < 5; ++kind) {
+            const TerrainEntity light{0, 0, 0, kKindLight, kind < 4 ? kind : FaceTop};
+            for (int dx = -1; dx <= 2; ++dx)
+                for (int dy = -2; dy <= 2; ++dy)
+                    for (int dz = -1; dz <= 2; ++dz) {
+                        const Vec3 p(static_cast<float>(dx), static_cast<float>(dy), static_cast<float>(dz));
+                        const float d = lightDistance(light, p);
+                        around[kind][glowIndex(dx, dy, dz)] =
+                            lightReaches(light, p) && d <= kGlowReach ? 1.0f - d * d / 8.0f : -1.0f;
+                    }
+        }
+    }
+};
+const GlowTables kGlowTables;
+const float* glowAround(int face) { return kGlowTables.around[face >= 0 && face < FaceBottom ? face : 4]; }
 
 }  // namespace
 
@@ -271,9 +291,9 @@ int SectionMesher::prepare(int minX, int minZ, int s) {
 
 void SectionMesher::loadRows() {
     // A section of nothing but air stops here (a fresh landscape leaves the upper half of the
-    // world so); otherwise the section's own rows first, and a section with nothing to mesh
-    // stops after them.
-    empty_ = allAir(cells_ + Terrain::index(minX_, y0_, minZ_), 16 * 16, 16, Terrain::index(1, 0, 0));
+    // world so), told by the terrain's columns without reading its cells; otherwise a section
+    // with nothing to mesh stops after its own rows.
+    empty_ = terrain_.chunkEmptyFrom(minX_, minZ_, y0_);
     if (empty_) return;
     const bool before = minZ_ > 0, after = minZ_ + 16 < Terrain::kSizeZ;
     if (before) after ? loadRowsAs<true, true>() : loadRowsAs<true, false>();
@@ -401,31 +421,37 @@ void SectionMesher::prepareGlow() {
     }
     glow_ = Glow::Lattice;
     std::fill(std::begin(litCells_), std::end(litCells_), 0u);
-    if (lattice_.empty()) lattice_.assign(kLattice * kLattice * kLattice, -1.0f);
-    for (int i : latticeSet_) lattice_[i] = -1.0f;
+    if (lattice_.empty()) lattice_.assign(kLatticeSide * kLatticeSide * kLatticeZ, -1.0f);
+    for (int i : latticeSet_) std::fill_n(&lattice_[i], 4, -1.0f);
     latticeSet_.clear();
 
     // Every corner point within reach of a light keeps the brightest glow a light that shines
     // on it gives: the glow of the nearest such light, at the distance the terrain's
-    // nearest-light query answers there (the glow falls as the distance grows). The cells
-    // around such a point are lit.
+    // nearest-light query answers there (the glow falls as the distance grows). A light sets
+    // its points in runs of four along z (-1 .. 2 from its cell, those outside the section
+    // too: no corner reads them). The cells around a light's corner points are lit (a few
+    // more than those the glow reaches: they take the glow of -1, which leaves their base
+    // brightness).
     for (const TerrainEntity& e : sectionLights_) {
-        for (int x = std::max(e.x - 1, minX_); x <= std::min(e.x + 2, minX_ + 16); ++x)
-            for (int y = std::max(e.y - 2, y0_); y <= std::min(e.y + 2, y0_ + 16); ++y)
-                for (int z = std::max(e.z - 1, minZ_); z <= std::min(e.z + 2, minZ_ + 16); ++z) {
-                    const Vec3 p(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
-                    if (!lightReaches(e, p)) continue;
-                    const float d = lightDistance(e, p);
-                    if (!(d <= kGlowReach)) continue;
-                    const int lx = x - minX_, ly = y - y0_, lz = z - minZ_;
-                    const int i = (lx * kLattice + ly) * kLattice + lz;
-                    float& best = lattice_[i];
-                    if (best < 0.0f) latticeSet_.push_back(i);
-                    best = std::max(best, 1.0f - d * d / 8.0f);
-                    const uint32_t cellBits = (3u << lz) & kInnerBits;  // the cells lz - 1 and lz along z
-                    for (int cx = std::max(lx - 1, 0); cx <= std::min(lx, 15); ++cx)
-                        for (int cy = std::max(ly - 1, 0); cy <= std::min(ly, 15); ++cy) litCells_[cx * 16 + cy] |= cellBits;
-                }
+        const float* glow = glowAround(e.face);
+        const int x0 = std::max(e.x - 1, minX_), x1 = std::min(e.x + 2, minX_ + 16);
+        const int y0 = std::max(e.y - 2, y0_), y1 = std::min(e.y + 2, y0_ + 16);
+        const int z0 = std::max(e.z - 1, minZ_), z1 = std::min(e.z + 2, minZ_ + 16);
+        if (x0 > x1 || y0 > y1 || z0 > z1) continue;
+        // The run z = e.z - 1 .. e.z + 2 holds a point of the section, so it starts at -3 .. 16.
+        const int runZ = e.z - 1 - minZ_;
+        for (int x = x0; x <= x1; ++x)
+            for (int y = y0; y <= y1; ++y) {
+                const float* g = glow + glowIndex(x - e.x, y - e.y, -1);
+                const int i = latticeIndex(x - minX_, y - y0_, runZ);
+                float* best = &lattice_[i];
+                latticeSet_.push_back(i);
+                for (int k = 0; k < 4; ++k) best[k] = std::max(best[k], g[k]);
+            }
+        // The cells with a corner in the box: x and y rows around it, z cells z0 - 1 .. z1.
+        const uint32_t cellBits = ((1u << (z1 - minZ_ + 2)) - (1u << (z0 - minZ_))) & kInnerBits;
+        for (int cx = std::max(x0 - minX_ - 1, 0); cx <= std::min(x1 - minX_, 15); ++cx)
+            for (int cy = std::max(y0 - y0_ - 1, 0); cy <= std::min(y1 - y0_, 15); ++cy) litCells_[cx * 16 + cy] |= cellBits;
     }
 }
 
@@ -504,7 +530,7 @@ TOV_ROW_STEP void SectionMesher::startRow(RowWriter& r, int px, int py, const ui
     for (int f = 0; f < kFaceCount; ++f)
         r.shadedAcross[f] = alignAcross(shaded(rowAcrossX(px, f), rowAcrossY(py, f)), f);
     r.lit = glow_ == Glow::None ? 0u : litCells_[(px - 1) * 16 + py - 1];
-    r.corner = ((px - 1) * kLattice + (py - 1)) * kLattice - 1;
+    r.corner = latticeIndex(px - 1, py - 1, -1);
     r.x = static_cast<float>(minX_ - 1 + px);
     r.y = static_cast<float>(y0_ - 1 + py);
 #if defined(__SSE2__)
@@ -538,6 +564,18 @@ const float* SectionMesher::makeImage(uint8_t id, int variant, int face, int sha
 }
 
 template <int F>
+void SectionMesher::relight(float* o, const RowWriter& r, int pz) const {
+    // Each corner takes the brighter of the face's base brightness and the glow there.
+    const float base = o[5];
+    for (int k = 0; k < kQuadVertices; ++k) {
+        float* v = o + k * kFullVertexFloats;
+        const float b = glow_ == Glow::Lattice ? std::max(base, lattice_[r.corner + pz + kCornerStep.step[F][k]])
+                                               : scanBrightness(base, v[0], v[1], v[2]);
+        v[5] = v[6] = v[7] = b;
+    }
+}
+
+template <int F>
 TOV_ROW_STEP float* SectionMesher::writeCubeFace(float* o, const RowWriter& r, int pz) const {
     const uint8_t id = r.cells[pz - 1];
     const int variant = F < FaceBottom && id == kBlockGrass ? static_cast<int>((r.topOpen >> pz) & 1u) : 0;
@@ -548,15 +586,33 @@ TOV_ROW_STEP float* SectionMesher::writeCubeFace(float* o, const RowWriter& r, i
     const __m128 z = _mm_load_ps(zSplat_[pz]);
     const __m128 lane0 = _mm_castsi128_ps(_mm_set_epi32(0, 0, 0, -1)), lane1 = _mm_castsi128_ps(_mm_set_epi32(0, 0, -1, 0));
     const __m128 lane2 = _mm_castsi128_ps(_mm_set_epi32(0, -1, 0, 0)), lane3 = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
+    const bool lit = (r.lit >> pz) & 1u;
+    __m128 v1 = _mm_load_ps(q + 4), v3 = _mm_load_ps(q + 12), v4 = _mm_add_ps(_mm_load_ps(q + 16), r.xy4),
+           v5 = _mm_add_ps(_mm_load_ps(q + 20), _mm_and_ps(z, lane0)), v6 = _mm_add_ps(_mm_load_ps(q + 24), r.x6),
+           v8 = _mm_load_ps(q + 32);
+    if (lit && glow_ == Glow::Lattice) {
+        // Each corner takes the brighter of the face's base brightness and the glow there: the
+        // glow, -1 where none, against the colour floats (every other float is 0 or more).
+        const int c = r.corner + pz;
+        const float g0 = lattice_[c + kCornerStep.step[F][0]], g1 = lattice_[c + kCornerStep.step[F][1]],
+                    g2 = lattice_[c + kCornerStep.step[F][2]], g3 = lattice_[c + kCornerStep.step[F][3]];
+        v1 = _mm_max_ps(v1, _mm_set_ps(g0, g0, g0, -1.0f));
+        v3 = _mm_max_ps(v3, _mm_set_ps(g1, g1, -1.0f, -1.0f));
+        v4 = _mm_max_ps(v4, _mm_set_ps(-1.0f, -1.0f, -1.0f, g1));
+        v5 = _mm_max_ps(v5, _mm_set_ps(g2, -1.0f, -1.0f, -1.0f));
+        v6 = _mm_max_ps(v6, _mm_set_ps(-1.0f, -1.0f, g2, g2));
+        v8 = _mm_max_ps(v8, _mm_set_ps(-1.0f, g3, g3, g3));
+    }
     _mm_storeu_ps(o, _mm_add_ps(_mm_load_ps(q), _mm_add_ps(r.xy0, _mm_and_ps(z, lane2))));
-    _mm_storeu_ps(o + 4, _mm_load_ps(q + 4));
+    _mm_storeu_ps(o + 4, v1);
     _mm_storeu_ps(o + 8, _mm_add_ps(_mm_load_ps(q + 8), _mm_add_ps(r.xy2, _mm_and_ps(z, lane3))));
-    _mm_storeu_ps(o + 12, _mm_load_ps(q + 12));
-    _mm_storeu_ps(o + 16, _mm_add_ps(_mm_load_ps(q + 16), r.xy4));
-    _mm_storeu_ps(o + 20, _mm_add_ps(_mm_load_ps(q + 20), _mm_and_ps(z, lane0)));
-    _mm_storeu_ps(o + 24, _mm_add_ps(_mm_load_ps(q + 24), r.x6));
+    _mm_storeu_ps(o + 12, v3);
+    _mm_storeu_ps(o + 16, v4);
+    _mm_storeu_ps(o + 20, v5);
+    _mm_storeu_ps(o + 24, v6);
     _mm_storeu_ps(o + 28, _mm_add_ps(_mm_load_ps(q + 28), _mm_add_ps(r.y7, _mm_and_ps(z, lane1))));
-    _mm_storeu_ps(o + 32, _mm_load_ps(q + 32));
+    _mm_storeu_ps(o + 32, v8);
+    if (lit && glow_ == Glow::Scan) relight<F>(o, r, pz);
 #else
     std::memcpy(o, q, kSectionFloatsPerQuad * sizeof(float));
     for (int k = 0; k < kQuadVertices; ++k) {
@@ -564,18 +620,8 @@ TOV_ROW_STEP float* SectionMesher::writeCubeFace(float* o, const RowWriter& r, i
         o[9 * k + 1] = q[9 * k + 1] + r.y;
         o[9 * k + 2] = q[9 * k + 2] + zSplat_[pz][0];
     }
+    if ((r.lit >> pz) & 1u) relight<F>(o, r, pz);
 #endif
-    if ((r.lit >> pz) & 1u) {
-        // The glow of the lights: each corner takes the brighter of the face's base brightness
-        // and the glow there.
-        const float base = q[5];
-        for (int k = 0; k < kQuadVertices; ++k) {
-            float* v = o + k * kFullVertexFloats;
-            const float b = glow_ == Glow::Lattice ? std::max(base, lattice_[r.corner + pz + kCornerStep.step[F][k]])
-                                                   : scanBrightness(base, v[0], v[1], v[2]);
-            v[5] = v[6] = v[7] = b;
-        }
-    }
     return o + kSectionFloatsPerQuad;
 }
 

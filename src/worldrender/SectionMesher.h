@@ -51,7 +51,6 @@ public:
 
 private:
     static constexpr int kPad = 18;      // 16 cells and one on each side
-    static constexpr int kLattice = 17;  // corner points along a section edge
     struct CubeImages;                   // the quads of one block id's faces, at the origin
 
     void loadRows();
@@ -80,6 +79,9 @@ private:
     // Writes face F of the cube at bit pz of the row at o; returns where the next quad goes.
     template <int F>
     float* writeCubeFace(float* o, const RowWriter& r, int pz) const;
+    // The corners of a quad of face F just written at o, lit by the lights near them.
+    template <int F>
+    void relight(float* o, const RowWriter& r, int pz) const;
     // Face F of every cube of the row at the bits of `cubes`, in the order of the cells.
     template <int F>
     float* writeRowFaces(float* o, const RowWriter& r, uint32_t cubes) const;
@@ -112,8 +114,8 @@ private:
 
     std::vector<TerrainEntity> sectionLights_;  // the chunk's lights that reach this section
     enum class Glow { None, Lattice, Scan } glow_ = Glow::None;
-    // Per corner point: the brightest glow of a light there, -1 for none; every point set for
-    // a section is listed, so that the next section starts from a clear lattice.
+    // Per corner point: the brightest glow of a light there, -1 for none; the runs of four
+    // points set for a section are listed, so that the next section starts from a clear lattice.
     std::vector<float> lattice_;
     std::vector<int> latticeSet_;
     uint32_t litCells_[16 * 16];  // per inner row: the cells with a corner a light reaches

@@ -14,6 +14,33 @@ namespace {
 
 using test::entity;
 
+// A run of columns' shade is isShaded bit by bit, and a chunk is empty from a height up when
+// every one of its cells there is air: at the edited area's chunks and at random places,
+// partly outside the world.
+void expectRunsAndEmptyChunksAgree(const Terrain& t, std::mt19937& rng) {
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    int runMismatches = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const int x = uniform(-2, 257), y = uniform(-2, 65), z = uniform(-20, 257), count = uniform(1, 32);
+        uint32_t expected = 0;
+        for (int k = 0; k < count; ++k) expected |= static_cast<uint32_t>(t.isShadedByScan(x, y, z + k)) << k;
+        if (t.shadedRun(x, y, z, count) != expected) ++runMismatches;
+    }
+    EXPECT_EQ(runMismatches, 0);
+    int emptyMismatches = 0;
+    for (int cx = 0; cx < 16; ++cx)
+        for (int cz = 0; cz < 16; ++cz) {
+            if ((cx < 3 || cx > 4 || cz < 3 || cz > 4) && uniform(0, 15)) continue;
+            bool empty = true;
+            for (int y = 63; y >= 0; --y) {
+                for (int x = cx * 16; x < cx * 16 + 16 && empty; ++x)
+                    for (int z = cz * 16; z < cz * 16 + 16 && empty; ++z) empty = t.getBlock({x, y, z}) == kBlockEmpty;
+                if (t.chunkEmptyFrom(cx * 16, cz * 16, y) != empty) ++emptyMismatches;
+            }
+        }
+    EXPECT_EQ(emptyMismatches, 0);
+}
+
 class IndexedQueries : public ::testing::TestWithParam<int> {
 protected:
     std::mt19937 rng{static_cast<unsigned>(GetParam()) * 7919u + 1u};
@@ -40,6 +67,7 @@ protected:
                 for (int y = 0; y < 64; ++y)
                     if (t.isShaded(x, y, z) != t.isShadedByScan(x, y, z)) ++mismatches;
         EXPECT_EQ(mismatches, 0);
+        expectRunsAndEmptyChunksAgree(t, rng);
 
         int lightMismatches = 0;
         for (int i = 0; i < 3000; ++i) {
@@ -128,6 +156,36 @@ TEST(IndexedQueries, EveryCellOfAGeneratedLandscapeAgreesWithTheScan) {
                 for (int y = 0; y < Terrain::kSizeY; ++y)
                     if (t.isShaded(x, y, z) != t.isShadedByScan(x, y, z)) ++mismatches;
         EXPECT_EQ(mismatches, 0);
+        std::mt19937 rng(seed);
+        expectRunsAndEmptyChunksAgree(t, rng);
+    }
+}
+
+// A chunk is empty from the height above its highest cell that is not air, whatever the cell
+// is; removing that cell lowers it to the next one down the column, or to another column's.
+TEST(IndexedQueries, ChunkEmptyFromFollowsTheHighestCell) {
+    struct Step {
+        BlockPos cell;
+        uint8_t id;
+        int emptyFrom;  // of the chunk at (16, 32)
+    };
+    const Step steps[] = {
+        {{20, 10, 40}, 1, 11},
+        {{20, 11, 40}, 1, 12},  // on top of it
+        {{20, 40, 40}, kBlockPost, 41},
+        {{31, 30, 47}, kBlockEntityCell, 41},
+        {{32, 60, 40}, 1, 41},  // the next chunk's
+        {{20, 40, 40}, 0, 31},
+        {{31, 30, 47}, 0, 12},
+        {{20, 10, 40}, 0, 12},  // below the highest
+        {{20, 11, 40}, 0, 0},
+        {{16, 63, 32}, 2, 64},
+    };
+    Terrain t(0, 0);
+    for (const Step& s : steps) {
+        t.setBlock(s.cell, s.id);
+        SCOPED_TRACE(s.emptyFrom);
+        for (int y = 0; y < Terrain::kSizeY; ++y) EXPECT_EQ(t.chunkEmptyFrom(16, 32, y), y >= s.emptyFrom) << y;
     }
 }
 
