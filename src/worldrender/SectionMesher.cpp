@@ -471,21 +471,115 @@ TOV_ROW_STEP void SectionMesher::openFaces(int px, int py, uint32_t open[kFaceCo
     for (int f = 0; f < kFaceCount; ++f) open[f] = ~alignAcross(across[f], f);
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// The bit counts of the two 16-bit halves of each 32-bit lane, in those halves.
+inline __m128i halfCounts(__m128i v) {
+    const __m128i m1 = _mm_set1_epi8(0x55), m2 = _mm_set1_epi8(0x33), m4 = _mm_set1_epi8(0x0F);
+    v = _mm_sub_epi32(v, _mm_and_si128(_mm_srli_epi32(v, 1), m1));
+    v = _mm_add_epi32(_mm_and_si128(v, m2), _mm_and_si128(_mm_srli_epi32(v, 2), m2));
+    v = _mm_and_si128(_mm_add_epi32(v, _mm_srli_epi32(v, 4)), m4);
+    return _mm_and_si128(_mm_add_epi32(v, _mm_srli_epi32(v, 8)), _mm_set1_epi32(0x00FF00FF));
+}
+// Two masks of a section's own cells (bits 1 .. 16) side by side, a in the low half of each lane.
+inline __m128i pairOf(__m128i a, __m128i b) { return _mm_or_si128(_mm_srli_epi32(a, 1), _mm_slli_epi32(b, 15)); }
+inline __m128i fourRows(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline uint32_t laneSum(__m128i v) {
+    v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+    v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(v));
+}
+
+}  // namespace
+#endif
+
 int SectionMesher::countFloats() {
     // Quads per face direction: a cube's open faces; a post's six quads, one each way; a bar
     // along x (toward x - 1 or x + 1) faces +z, -z, up and down, a bar along z -x, +x, up and
-    // down. Counted in 16-bit fields, four face directions to a word: +z -z -x +x, down up.
-    uint64_t sides = 0, ups = 0;
-    constexpr uint64_t kFirstTwo = 0x0000000000010001ull, kLastTwo = 0x0001000100000000ull;
+    // down. Counted in 16-bit fields, two face directions to a 32-bit word: +z -z, -x +x,
+    // down up (no section has 65,536 quads one way).
+    constexpr uint32_t kBoth = 0x00010001u;
     int pxLow = 17, pxHigh = 0, pyLow = 17, pyHigh = 0;
     uint32_t zBits = 0;
+    // A post's quads and bars: added to the three words of its row.
+    auto addPosts = [&](int px, int py, uint32_t p, uint32_t& zs, uint32_t& xs, uint32_t& ys) {
+        const int postCount = popcount(p);
+        const int barsX = popcount(p & posts(px - 1, py)) + popcount(p & posts(px + 1, py));
+        const int barsZ = popcount(p & (posts(px, py) << 1)) + popcount(p & (posts(px, py) >> 1));
+        zs += static_cast<uint32_t>(postCount + barsX) * kBoth;
+        xs += static_cast<uint32_t>(postCount + barsZ) * kBoth;
+        ys += static_cast<uint32_t>(postCount + barsX + barsZ) * kBoth;
+    };
+    uint32_t zWord, xWord, yWord;
+#if defined(__SSE2__)
+    // Four rows (px, py .. py + 3) at a time: they lie side by side in the masks.
+    static_assert(kQuadVertices == 4, "layers are counted in vertices, four a quad");
+    const __m128i inner = _mm_set1_epi32(static_cast<int>(kInnerBits));
+    __m128i zSums = _mm_setzero_si128(), xSums = _mm_setzero_si128(), ySoFar = _mm_setzero_si128(),
+            anyZ = _mm_setzero_si128();
+    for (int px = 1; px <= 16; ++px)
+        for (int py = 1; py <= 16; py += 4) {
+            const int i = px * kPad + py, row = (px - 1) * 16 + py - 1;
+            const __m128i w = fourRows(walls_ + i), wxm = fourRows(walls_ + i - kPad), wxp = fourRows(walls_ + i + kPad),
+                          wym = fourRows(walls_ + i - 1), wyp = fourRows(walls_ + i + 1);
+            const __m128i wzp = _mm_srli_epi32(w, 1), wzm = _mm_slli_epi32(w, 1);
+            const __m128i closed = _mm_and_si128(_mm_and_si128(_mm_and_si128(wzp, wzm), _mm_and_si128(wxm, wxp)),
+                                                 _mm_and_si128(wym, wyp));
+            const __m128i p = fourRows(posts_ + i);
+            const __m128i c = _mm_and_si128(_mm_or_si128(_mm_andnot_si128(closed, fourRows(opaque_ + i)), p), inner);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(rowCandidates_ + row), c);
+            const unsigned rowsWith = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi32(c, _mm_setzero_si128()))) & 0xFFFFu;
+            __m128i ys = _mm_setzero_si128();
+            if (rowsWith) {
+                pxLow = std::min(pxLow, px), pxHigh = std::max(pxHigh, px);
+                pyLow = std::min(pyLow, py + lowestBit(rowsWith) / 4), pyHigh = std::max(pyHigh, py + (31 - __builtin_clz(rowsWith)) / 4);
+                anyZ = _mm_or_si128(anyZ, c);
+                const __m128i postsIn = _mm_and_si128(p, c), cubes = _mm_andnot_si128(p, c);
+                __m128i zs = halfCounts(pairOf(_mm_andnot_si128(wzp, cubes), _mm_andnot_si128(wzm, cubes)));
+                __m128i xs = halfCounts(pairOf(_mm_andnot_si128(wxm, cubes), _mm_andnot_si128(wxp, cubes)));
+                ys = halfCounts(pairOf(_mm_andnot_si128(wym, cubes), _mm_andnot_si128(wyp, cubes)));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi32(postsIn, _mm_setzero_si128())) != 0xFFFF) {
+                    alignas(16) uint32_t pw[4], zw[4], xw[4], yw[4];
+                    _mm_store_si128(reinterpret_cast<__m128i*>(pw), postsIn);
+                    _mm_store_si128(reinterpret_cast<__m128i*>(zw), zs);
+                    _mm_store_si128(reinterpret_cast<__m128i*>(xw), xs);
+                    _mm_store_si128(reinterpret_cast<__m128i*>(yw), ys);
+                    for (int k = 0; k < 4; ++k)
+                        if (pw[k]) addPosts(px, py + k, pw[k], zw[k], xw[k], yw[k]);
+                    zs = _mm_load_si128(reinterpret_cast<const __m128i*>(zw));
+                    xs = _mm_load_si128(reinterpret_cast<const __m128i*>(xw));
+                    ys = _mm_load_si128(reinterpret_cast<const __m128i*>(yw));
+                }
+                zSums = _mm_add_epi32(zSums, zs);
+                xSums = _mm_add_epi32(xSums, xs);
+            }
+            // Where each row's run of down and up quads starts: the counts of the rows before.
+            __m128i upTo = _mm_add_epi32(ys, _mm_slli_si128(ys, 4));
+            upTo = _mm_add_epi32(upTo, _mm_slli_si128(upTo, 8));
+            const __m128i before = _mm_add_epi32(_mm_sub_epi32(upTo, ys), ySoFar);
+            ySoFar = _mm_add_epi32(ySoFar, _mm_shuffle_epi32(upTo, _MM_SHUFFLE(3, 3, 3, 3)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(groups_.layers[0] + row),
+                             _mm_slli_epi32(_mm_and_si128(before, _mm_set1_epi32(0xFFFF)), 2));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(groups_.layers[1] + row), _mm_slli_epi32(_mm_srli_epi32(before, 16), 2));
+        }
+    zWord = laneSum(zSums);
+    xWord = laneSum(xSums);
+    yWord = static_cast<uint32_t>(_mm_cvtsi128_si32(ySoFar));
+    {
+        __m128i z = _mm_or_si128(anyZ, _mm_shuffle_epi32(anyZ, _MM_SHUFFLE(1, 0, 3, 2)));
+        z = _mm_or_si128(z, _mm_shuffle_epi32(z, _MM_SHUFFLE(2, 3, 0, 1)));
+        zBits = static_cast<uint32_t>(_mm_cvtsi128_si32(z));
+    }
+#else
+    zWord = xWord = yWord = 0;
     for (int px = 1; px <= 16; ++px)
         for (int py = 1; py <= 16; ++py) {
             const uint32_t c = candidates(px, py);
             const int row = (px - 1) * 16 + py - 1;
             rowCandidates_[row] = c;
-            groups_.layers[0][row] = static_cast<int>(ups & 0xFFFF) * kQuadVertices;
-            groups_.layers[1][row] = static_cast<int>(ups >> 16 & 0xFFFF) * kQuadVertices;
+            groups_.layers[0][row] = static_cast<int>(yWord & 0xFFFF) * kQuadVertices;
+            groups_.layers[1][row] = static_cast<int>(yWord >> 16) * kQuadVertices;
             if (!c) continue;
             pxLow = std::min(pxLow, px), pxHigh = std::max(pxHigh, px);
             pyLow = std::min(pyLow, py), pyHigh = std::max(pyHigh, py);
@@ -493,20 +587,18 @@ int SectionMesher::countFloats() {
             const uint32_t p = posts(px, py) & c, cubes = c & ~p;
             uint32_t open[6];
             openFaces(px, py, open);
-            // The section's own cells, bits 1 .. 16, as a 16-bit field.
-            auto field = [&](int f, int at) { return static_cast<uint64_t>((open[f] & cubes) >> 1) << at; };
-            sides += fieldCounts(field(0, 0) | field(1, 16) | field(2, 32) | field(3, 48));
-            ups += fieldCounts(field(4, 0) | field(5, 16));
-            if (!p) continue;
-            const int postCount = popcount(p);
-            const int barsX = popcount(p & posts(px - 1, py)) + popcount(p & posts(px + 1, py));
-            const int barsZ = popcount(p & (posts(px, py) << 1)) + popcount(p & (posts(px, py) >> 1));
-            sides += static_cast<uint64_t>(postCount + barsX) * kFirstTwo + static_cast<uint64_t>(postCount + barsZ) * kLastTwo;
-            ups += static_cast<uint64_t>(postCount + barsX + barsZ) * kFirstTwo;
+            // The section's own cells, bits 1 .. 16, side by side.
+            auto pairOf = [&](int f, int g) { return static_cast<uint64_t>((open[f] & cubes) >> 1 | (open[g] & cubes) << 15); };
+            const uint64_t counts = fieldCounts(pairOf(0, 1) | pairOf(2, 3) << 32);
+            zWord += static_cast<uint32_t>(counts);
+            xWord += static_cast<uint32_t>(counts >> 32);
+            yWord += static_cast<uint32_t>(fieldCounts(pairOf(4, 5)));
+            if (p) addPosts(px, py, p, zWord, xWord, yWord);
         }
-    const int quads[6] = {static_cast<int>(sides & 0xFFFF), static_cast<int>(sides >> 16 & 0xFFFF),
-                          static_cast<int>(sides >> 32 & 0xFFFF), static_cast<int>(sides >> 48),
-                          static_cast<int>(ups & 0xFFFF), static_cast<int>(ups >> 16 & 0xFFFF)};
+#endif
+    const int quads[6] = {static_cast<int>(zWord & 0xFFFF), static_cast<int>(zWord >> 16),
+                          static_cast<int>(xWord & 0xFFFF), static_cast<int>(xWord >> 16),
+                          static_cast<int>(yWord & 0xFFFF), static_cast<int>(yWord >> 16)};
     groups_.layers[0][256] = quads[FaceBottom] * kQuadVertices;
     groups_.layers[1][256] = quads[FaceTop] * kQuadVertices;
     groups_.start[0] = 0;
