@@ -197,23 +197,32 @@ constexpr uint32_t alignAcross(uint32_t row, int face) {
 constexpr int glowIndex(int dx, int dy, int dz) { return ((dx + 1) * 5 + (dy + 2)) * 4 + (dz + 1); }
 struct GlowTables {
     float around[5][4 * 5 * 4];  // lights on +z, -z, -x, +x, and on the top or bottom
+    int low[5][3], high[5][3];   // the offsets the glow reaches, x y z
 
     GlowTables() {
         for (int kind = 0; kind < 5; ++kind) {
             const TerrainEntity light{0, 0, 0, kKindLight, kind < 4 ? kind : FaceTop};
+            int* lo = low[kind];
+            int* hi = high[kind];
+            lo[0] = lo[1] = lo[2] = 2;
+            hi[0] = hi[1] = hi[2] = -2;
             for (int dx = -1; dx <= 2; ++dx)
                 for (int dy = -2; dy <= 2; ++dy)
                     for (int dz = -1; dz <= 2; ++dz) {
                         const Vec3 p(static_cast<float>(dx), static_cast<float>(dy), static_cast<float>(dz));
                         const float d = lightDistance(light, p);
-                        around[kind][glowIndex(dx, dy, dz)] =
-                            lightReaches(light, p) && d <= kGlowReach ? 1.0f - d * d / 8.0f : -1.0f;
+                        const bool reaches = lightReaches(light, p) && d <= kGlowReach;
+                        around[kind][glowIndex(dx, dy, dz)] = reaches ? 1.0f - d * d / 8.0f : -1.0f;
+                        if (!reaches) continue;
+                        const int o[3] = {dx, dy, dz};
+                        for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], o[a]), hi[a] = std::max(hi[a], o[a]);
                     }
         }
     }
 };
 const GlowTables kGlowTables;
-const float* glowAround(int face) { return kGlowTables.around[face >= 0 && face < FaceBottom ? face : 4]; }
+const float kNoGlow[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
+int glowKind(int face) { return face >= 0 && face < FaceBottom ? face : 4; }
 
 }  // namespace
 
@@ -422,7 +431,7 @@ void SectionMesher::prepareGlow() {
     glow_ = Glow::Lattice;
     std::fill(std::begin(litCells_), std::end(litCells_), 0u);
     if (lattice_.empty()) lattice_.assign(kLatticeSide * kLatticeSide * kLatticeZ, -1.0f);
-    for (int i : latticeSet_) std::fill_n(&lattice_[i], 4, -1.0f);
+    for (int i : latticeSet_) std::copy_n(kNoGlow, 4, &lattice_[i]);
     latticeSet_.clear();
 
     // Every corner point within reach of a light keeps the brightest glow a light that shines
@@ -433,10 +442,13 @@ void SectionMesher::prepareGlow() {
     // more than those the glow reaches: they take the glow of -1, which leaves their base
     // brightness).
     for (const TerrainEntity& e : sectionLights_) {
-        const float* glow = glowAround(e.face);
-        const int x0 = std::max(e.x - 1, minX_), x1 = std::min(e.x + 2, minX_ + 16);
-        const int y0 = std::max(e.y - 2, y0_), y1 = std::min(e.y + 2, y0_ + 16);
-        const int z0 = std::max(e.z - 1, minZ_), z1 = std::min(e.z + 2, minZ_ + 16);
+        const int kind = glowKind(e.face);
+        const float* glow = kGlowTables.around[kind];
+        const int* lo = kGlowTables.low[kind];
+        const int* hi = kGlowTables.high[kind];
+        const int x0 = std::max(e.x + lo[0], minX_), x1 = std::min(e.x + hi[0], minX_ + 16);
+        const int y0 = std::max(e.y + lo[1], y0_), y1 = std::min(e.y + hi[1], y0_ + 16);
+        const int z0 = std::max(e.z + lo[2], minZ_), z1 = std::min(e.z + hi[2], minZ_ + 16);
         if (x0 > x1 || y0 > y1 || z0 > z1) continue;
         // The run z = e.z - 1 .. e.z + 2 holds a point of the section, so it starts at -3 .. 16.
         const int runZ = e.z - 1 - minZ_;
@@ -446,7 +458,11 @@ void SectionMesher::prepareGlow() {
                 const int i = latticeIndex(x - minX_, y - y0_, runZ);
                 float* best = &lattice_[i];
                 latticeSet_.push_back(i);
+#if defined(__SSE2__)
+                _mm_storeu_ps(best, _mm_max_ps(_mm_loadu_ps(best), _mm_loadu_ps(g)));
+#else
                 for (int k = 0; k < 4; ++k) best[k] = std::max(best[k], g[k]);
+#endif
             }
         // The cells with a corner in the box: x and y rows around it, z cells z0 - 1 .. z1.
         const uint32_t cellBits = ((1u << (z1 - minZ_ + 2)) - (1u << (z0 - minZ_))) & kInnerBits;
@@ -683,17 +699,20 @@ TOV_ROW_STEP float* SectionMesher::writeCubeFace(float* o, const RowWriter& r, i
            v5 = _mm_add_ps(_mm_load_ps(q + 20), _mm_and_ps(z, lane0)), v6 = _mm_add_ps(_mm_load_ps(q + 24), r.x6),
            v8 = _mm_load_ps(q + 32);
     if (lit && glow_ == Glow::Lattice) {
-        // Each corner takes the brighter of the face's base brightness and the glow there: the
-        // glow, -1 where none, against the colour floats (every other float is 0 or more).
+        // Each corner takes the brighter of the face's base brightness (in the colour floats)
+        // and the glow there, -1 where none.
         const int c = r.corner + pz;
-        const float g0 = lattice_[c + kCornerStep.step[F][0]], g1 = lattice_[c + kCornerStep.step[F][1]],
-                    g2 = lattice_[c + kCornerStep.step[F][2]], g3 = lattice_[c + kCornerStep.step[F][3]];
-        v1 = _mm_max_ps(v1, _mm_set_ps(g0, g0, g0, -1.0f));
-        v3 = _mm_max_ps(v3, _mm_set_ps(g1, g1, -1.0f, -1.0f));
-        v4 = _mm_max_ps(v4, _mm_set_ps(-1.0f, -1.0f, -1.0f, g1));
-        v5 = _mm_max_ps(v5, _mm_set_ps(g2, -1.0f, -1.0f, -1.0f));
-        v6 = _mm_max_ps(v6, _mm_set_ps(-1.0f, -1.0f, g2, g2));
-        v8 = _mm_max_ps(v8, _mm_set_ps(-1.0f, g3, g3, g3));
+        const __m128 glow = _mm_set_ps(lattice_[c + kCornerStep.step[F][3]], lattice_[c + kCornerStep.step[F][2]],
+                                       lattice_[c + kCornerStep.step[F][1]], lattice_[c + kCornerStep.step[F][0]]);
+        const __m128 b = _mm_max_ps(glow, _mm_shuffle_ps(v1, v1, _MM_SHUFFLE(1, 1, 1, 1)));
+        const __m128 b0 = _mm_shuffle_ps(b, b, _MM_SHUFFLE(0, 0, 0, 0)), b1 = _mm_shuffle_ps(b, b, _MM_SHUFFLE(1, 1, 1, 1)),
+                     b2 = _mm_shuffle_ps(b, b, _MM_SHUFFLE(2, 2, 2, 2)), b3 = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 3, 3, 3));
+        v1 = _mm_move_ss(b0, v1);                                                           // v b0 b0 b0
+        v3 = _mm_shuffle_ps(v3, b1, _MM_SHUFFLE(0, 0, 1, 0));                               // u v b1 b1
+        v4 = _mm_move_ss(v4, b1);                                                           // b1 a x y
+        v5 = _mm_shuffle_ps(v5, _mm_unpackhi_ps(v5, b2), _MM_SHUFFLE(1, 0, 1, 0));          // z u v b2
+        v6 = _mm_shuffle_ps(b2, v6, _MM_SHUFFLE(3, 2, 0, 0));                               // b2 b2 a x
+        v8 = _mm_shuffle_ps(b3, _mm_unpackhi_ps(b3, v8), _MM_SHUFFLE(3, 2, 0, 0));          // b3 b3 b3 a
     }
     _mm_storeu_ps(o, _mm_add_ps(_mm_load_ps(q), _mm_add_ps(r.xy0, _mm_and_ps(z, lane2))));
     _mm_storeu_ps(o + 4, v1);

@@ -598,6 +598,18 @@ TEST_F(Meshing, SectionsMatchThePlainReference) {
              }
              return t;
          }},
+        {"landscape with lights on the ground",
+         [] {
+             auto t = std::make_unique<Terrain>(kSourceLandscape, 4242);
+             std::mt19937 rng(5);
+             for (int i = 0; i < 500; ++i) {
+                 const int x = rng() % 256, z = rng() % 256;
+                 int y = 63;
+                 while (y > 0 && t->getBlock({x, y - 1, z}) == 0) --y;
+                 t->addEntity(TerrainEntity{x, y, z, kKindLight, i % 4 ? FaceTop : static_cast<int>(rng() % 6)});
+             }
+             return t;
+         }},
         {"random columns", [] { return std::make_unique<Terrain>(kSourceRandom, 0); }},
         {"pyramid", [] { return std::make_unique<Terrain>(kSourcePyramid, 0); }},
     };
