@@ -93,20 +93,21 @@ int meshSection(const Terrain& terrain, int minX, int minZ, int s, std::vector<f
 }
 
 std::vector<std::vector<TerrainEntity>> lightsByChunk(const Terrain& terrain) {
-    std::vector<std::vector<TerrainEntity>> lights(16 * 16);
-    std::vector<TerrainEntity> one(1);
-    std::vector<TerrainEntity> near;
-    for (const TerrainEntity& e : terrain.entities()) {
-        if (e.kind != kKindLight) continue;
-        // A light reaches at most the chunks beside its own; the same test as for one chunk.
+    // A light reaches at most the chunks beside its own; the same test as for one chunk. Each
+    // list is sized before it is filled.
+    auto eachChunk = [](const TerrainEntity& e, auto&& near) {
         const int cx = std::min(std::max(e.x, 0), 255) / 16, cz = std::min(std::max(e.z, 0), 255) / 16;
-        one[0] = e;
         for (int i = std::max(cx - 1, 0); i <= std::min(cx + 1, 15); ++i)
-            for (int k = std::max(cz - 1, 0); k <= std::min(cz + 1, 15); ++k) {
-                SectionMesher::lightsNearColumn(one, i * 16, k * 16, near);
-                if (!near.empty()) lights[i * 16 + k].push_back(e);
-            }
-    }
+            for (int k = std::max(cz - 1, 0); k <= std::min(cz + 1, 15); ++k)
+                if (SectionMesher::lightNearColumn(e, i * 16, k * 16)) near(i * 16 + k);
+    };
+    std::vector<int> counts(16 * 16, 0);
+    for (const TerrainEntity& e : terrain.entities())
+        if (e.kind == kKindLight) eachChunk(e, [&](int chunk) { ++counts[chunk]; });
+    std::vector<std::vector<TerrainEntity>> lights(16 * 16);
+    for (int c = 0; c < 16 * 16; ++c) lights[c].reserve(counts[c]);
+    for (const TerrainEntity& e : terrain.entities())
+        if (e.kind == kKindLight) eachChunk(e, [&](int chunk) { lights[chunk].push_back(e); });
     return lights;
 }
 

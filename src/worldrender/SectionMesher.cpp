@@ -97,6 +97,25 @@ inline uint64_t fieldCounts(uint64_t v) {
 inline int popcount(uint32_t v) { return static_cast<int>(fieldCounts(v) * 0x0001000100010001ull >> 48); }
 inline int lowestBit(uint32_t v) { return __builtin_ctz(v); }
 
+#if defined(__SSE2__)
+// The bit counts of the two 16-bit halves of each 32-bit lane, in those halves.
+inline __m128i halfCounts(__m128i v) {
+    const __m128i m1 = _mm_set1_epi8(0x55), m2 = _mm_set1_epi8(0x33), m4 = _mm_set1_epi8(0x0F);
+    v = _mm_sub_epi32(v, _mm_and_si128(_mm_srli_epi32(v, 1), m1));
+    v = _mm_add_epi32(_mm_and_si128(v, m2), _mm_and_si128(_mm_srli_epi32(v, 2), m2));
+    v = _mm_and_si128(_mm_add_epi32(v, _mm_srli_epi32(v, 4)), m4);
+    return _mm_and_si128(_mm_add_epi32(v, _mm_srli_epi32(v, 8)), _mm_set1_epi32(0x00FF00FF));
+}
+// Two masks of a section's own cells (bits 1 .. 16) side by side, a in the low half of each lane.
+inline __m128i pairOf(__m128i a, __m128i b) { return _mm_or_si128(_mm_srli_epi32(a, 1), _mm_slli_epi32(b, 15)); }
+inline __m128i fourRows(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline uint32_t laneSum(__m128i v) {
+    v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+    v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(v));
+}
+#endif
+
 // --- posts -----------------------------------------------------------------------------------
 
 // One quad of the post geometry: four corners relative to the cell's corner, how much darker
@@ -262,13 +281,8 @@ SectionMesher::~SectionMesher() = default;
 void SectionMesher::lightsNearColumn(const std::vector<TerrainEntity>& entities, int minX, int minZ,
                                      std::vector<TerrainEntity>& out) {
     out.clear();
-    for (const TerrainEntity& e : entities) {
-        if (e.kind != kKindLight) continue;
-        const float lx = e.x + 0.5f, lz = e.z + 0.5f;
-        if (lx < minX - kGlowReach || lx > minX + 16 + kGlowReach || lz < minZ - kGlowReach || lz > minZ + 16 + kGlowReach)
-            continue;
-        out.push_back(e);
-    }
+    for (const TerrainEntity& e : entities)
+        if (lightNearColumn(e, minX, minZ)) out.push_back(e);
 }
 
 void SectionMesher::gatherLights(int minX, int minZ) {
@@ -361,6 +375,28 @@ void SectionMesher::closeRows() {
         if ((ends >> 17 & 1u) && opaqueAt(x, y, minZ_ + 17)) keep |= 1u << 17;
         return keep;
     };
+#if defined(__SSE2__)
+    // Four rows at a time (they lie side by side in the masks).
+    const __m128i inner = _mm_set1_epi32(static_cast<int>(kInnerBits));
+    const __m128i firstEnd = _mm_set1_epi32(1), lastEnd = _mm_set1_epi32(1 << 17);
+    for (int px = 1; px <= 16; ++px)
+        for (int py = 1; py <= 16; py += 4) {
+            const int i = px * kPad + py;
+            const __m128i o = fourRows(opaque_ + i);
+            const __m128i sides = _mm_and_si128(_mm_and_si128(fourRows(opaque_ + i - kPad), fourRows(opaque_ + i + kPad)),
+                                                _mm_and_si128(fourRows(opaque_ + i - 1), fourRows(opaque_ + i + 1)));
+            const __m128i open = _mm_andnot_si128(o, sides), zm = _mm_srli_epi32(o, 1), zp = _mm_slli_epi32(o, 1);
+            const __m128i closed = _mm_and_si128(_mm_and_si128(open, _mm_and_si128(zm, zp)), inner);
+            const __m128i ends =
+                _mm_and_si128(open, _mm_or_si128(_mm_and_si128(zm, firstEnd), _mm_and_si128(zp, lastEnd)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(walls_ + i), _mm_or_si128(o, closed));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(ends, _mm_setzero_si128())) == 0xFFFF) continue;
+            alignas(16) uint32_t e[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(e), ends);
+            for (int k = 0; k < 4; ++k)
+                if (e[k]) walls_[i + k] |= farZ(px, py + k, e[k]);
+        }
+#else
     for (int px = 1; px <= 16; ++px)
         for (int py = 1; py <= 16; ++py) {
             const uint32_t o = opaque(px, py);
@@ -370,6 +406,7 @@ void SectionMesher::closeRows() {
             if (ends) closed |= farZ(px, py, ends);
             walls_[px * kPad + py] |= closed;
         }
+#endif
     // The ring rows beside the section's sides: their neighbour away from the section is read.
     auto ringRow = [&](int px, int py, int dx, int dy) {
         const uint32_t o = opaque(px, py);
@@ -486,29 +523,6 @@ TOV_ROW_STEP void SectionMesher::openFaces(int px, int py, uint32_t open[kFaceCo
 #pragma GCC unroll 6
     for (int f = 0; f < kFaceCount; ++f) open[f] = ~alignAcross(across[f], f);
 }
-
-#if defined(__SSE2__)
-namespace {
-
-// The bit counts of the two 16-bit halves of each 32-bit lane, in those halves.
-inline __m128i halfCounts(__m128i v) {
-    const __m128i m1 = _mm_set1_epi8(0x55), m2 = _mm_set1_epi8(0x33), m4 = _mm_set1_epi8(0x0F);
-    v = _mm_sub_epi32(v, _mm_and_si128(_mm_srli_epi32(v, 1), m1));
-    v = _mm_add_epi32(_mm_and_si128(v, m2), _mm_and_si128(_mm_srli_epi32(v, 2), m2));
-    v = _mm_and_si128(_mm_add_epi32(v, _mm_srli_epi32(v, 4)), m4);
-    return _mm_and_si128(_mm_add_epi32(v, _mm_srli_epi32(v, 8)), _mm_set1_epi32(0x00FF00FF));
-}
-// Two masks of a section's own cells (bits 1 .. 16) side by side, a in the low half of each lane.
-inline __m128i pairOf(__m128i a, __m128i b) { return _mm_or_si128(_mm_srli_epi32(a, 1), _mm_slli_epi32(b, 15)); }
-inline __m128i fourRows(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-inline uint32_t laneSum(__m128i v) {
-    v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
-    v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
-    return static_cast<uint32_t>(_mm_cvtsi128_si32(v));
-}
-
-}  // namespace
-#endif
 
 int SectionMesher::countFloats() {
     // Quads per face direction: a cube's open faces; a post's six quads, one each way; a bar

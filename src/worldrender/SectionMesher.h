@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "world/BlockPos.h"
+#include "world/BlockCatalogue.h"
 #include "world/TerrainEntity.h"
 #include "worldrender/ChunkMesh.h"
 
@@ -46,6 +47,11 @@ public:
     const FaceGroups& groups() const { return groups_; }
 
     // The lights of a chunk column: every light record whose glow (reach 2) can touch it.
+    static bool lightNearColumn(const TerrainEntity& e, int minX, int minZ) {
+        if (e.kind != kKindLight) return false;
+        const float lx = e.x + 0.5f, lz = e.z + 0.5f, reach = 2.0f;
+        return !(lx < minX - reach || lx > minX + 16 + reach || lz < minZ - reach || lz > minZ + 16 + reach);
+    }
     static void lightsNearColumn(const std::vector<TerrainEntity>& entities, int minX, int minZ,
                                  std::vector<TerrainEntity>& out);
 
