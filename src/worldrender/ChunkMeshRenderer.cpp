@@ -369,7 +369,8 @@ void ChunkMeshRenderer::drawEntities() {
     occlusion_->keepShown(entityBoxes_, passEye_, entitiesShown_);
     glEnable(GL_ALPHA_TEST);
     glEnable(GL_BLEND);
-    for (int c : entitiesShown_) batches_[c]->mesh->draw();
+    for (int c : entitiesShown_) batches_[c]->draw(passEye_, *quadIndices_);
+    quadIndices_->unbind();
     glDisable(GL_BLEND);
     glDisable(GL_ALPHA_TEST);
 }

@@ -10,6 +10,7 @@
 #include "core/Clock.h"
 #include "gameplay/Aim.h"
 #include "render/CameraGl.h"
+#include "render/QuadIndices.h"
 #include "render/math/Camera.h"
 #include "support/GlSuite.h"
 #include "world/BlockCatalogue.h"
@@ -346,9 +347,10 @@ TEST_F(WithGl, LeftOutFacesAndSectionsChangeNoPixel) {
     }
 }
 
-// Entity batches wholly behind the blocks drawn are left out, which changes no pixel: a
-// landscape with a light on the ground of every second column, seen from the hills and from
-// above, against every batch of the drawn chunks drawn in the same order.
+// Entity batches wholly behind the blocks drawn are left out, and of the batches drawn the planes
+// the eye is a cell behind, which changes no pixel: a landscape with a light on the ground of
+// every second column, seen from among the lights on the hills and from above, against every
+// quad of every batch of the drawn chunks drawn in the same order.
 TEST_F(WithGl, EntityBatchesBehindTheBlocksChangeNoPixel) {
     Terrain t(kSourceLandscape, 77);
     for (int x = 0; x < 256; x += 2)
@@ -367,6 +369,7 @@ TEST_F(WithGl, EntityBatchesBehindTheBlocksChangeNoPixel) {
     chunks.skyUpdate = [](Sky&) { return false; };
     glDisable(GL_TEXTURE_2D);
     std::vector<unsigned char> left(320 * 200 * 4), whole(320 * 200 * 4);
+    QuadIndices everyQuad(gl());
     int hiddenInAll = 0;
     for (const View& v : views) {
         SCOPED_TRACE(v.name);
@@ -391,9 +394,11 @@ TEST_F(WithGl, EntityBatchesBehindTheBlocksChangeNoPixel) {
         int batches = 0;
         for (const ChunkCoord& c : chunks.drawnChunks())
             if (!chunks.batch(c.cx, c.cz)->empty) {
-                chunks.batch(c.cx, c.cz)->mesh->draw();
+                VertexStorage& storage = *chunks.batch(c.cx, c.cz)->mesh->storage;
+                storage.drawQuads(0, storage.vertexCount, everyQuad);
                 ++batches;
             }
+        everyQuad.unbind();
         glDisable(GL_BLEND);
         glDisable(GL_ALPHA_TEST);
         glReadPixels(0, 0, 320, 200, GL_RGBA, GL_UNSIGNED_BYTE, whole.data());
