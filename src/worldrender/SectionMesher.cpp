@@ -217,6 +217,7 @@ constexpr int glowIndex(int dx, int dy, int dz) { return ((dx + 1) * 5 + (dy + 2
 struct GlowTables {
     float around[5][4 * 5 * 4];  // lights on +z, -z, -x, +x, and on the top or bottom
     int low[5][3], high[5][3];   // the offsets the glow reaches, x y z
+    float brightest = -1.0f;     // no glow is brighter: a face as bright as that takes none
 
     GlowTables() {
         for (int kind = 0; kind < 5; ++kind) {
@@ -233,6 +234,7 @@ struct GlowTables {
                         const bool reaches = lightReaches(light, p) && d <= kGlowReach;
                         around[kind][glowIndex(dx, dy, dz)] = reaches ? 1.0f - d * d / 8.0f : -1.0f;
                         if (!reaches) continue;
+                        brightest = std::max(brightest, around[kind][glowIndex(dx, dy, dz)]);
                         const int o[3] = {dx, dy, dz};
                         for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], o[a]), hi[a] = std::max(hi[a], o[a]);
                     }
@@ -708,7 +710,8 @@ TOV_ROW_STEP float* SectionMesher::writeCubeFace(float* o, const RowWriter& r, i
     const __m128 z = _mm_load_ps(zSplat_[pz]);
     const __m128 lane0 = _mm_castsi128_ps(_mm_set_epi32(0, 0, 0, -1)), lane1 = _mm_castsi128_ps(_mm_set_epi32(0, 0, -1, 0));
     const __m128 lane2 = _mm_castsi128_ps(_mm_set_epi32(0, -1, 0, 0)), lane3 = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
-    const bool lit = (r.lit >> pz) & 1u;
+    // A face at least as bright as the brightest glow keeps its base brightness.
+    const bool lit = ((r.lit >> pz) & 1u) && q[5] < kGlowTables.brightest;
     __m128 v1 = _mm_load_ps(q + 4), v3 = _mm_load_ps(q + 12), v4 = _mm_add_ps(_mm_load_ps(q + 16), r.xy4),
            v5 = _mm_add_ps(_mm_load_ps(q + 20), _mm_and_ps(z, lane0)), v6 = _mm_add_ps(_mm_load_ps(q + 24), r.x6),
            v8 = _mm_load_ps(q + 32);
@@ -745,7 +748,7 @@ TOV_ROW_STEP float* SectionMesher::writeCubeFace(float* o, const RowWriter& r, i
         o[9 * k + 1] = q[9 * k + 1] + r.y;
         o[9 * k + 2] = q[9 * k + 2] + zSplat_[pz][0];
     }
-    if ((r.lit >> pz) & 1u) relight<F>(o, r, pz);
+    if (((r.lit >> pz) & 1u) && q[5] < kGlowTables.brightest) relight<F>(o, r, pz);
 #endif
     return o + kSectionFloatsPerQuad;
 }
