@@ -1,6 +1,7 @@
 #include "render/VertexStorage.h"
 
 #include "render/QuadIndices.h"
+#include "render/VertexPacking.h"
 
 #include <cstdint>
 
@@ -25,6 +26,14 @@ float* VertexArray::map(int floatCount) {
     return data_.data();
 }
 
+std::vector<float> VertexArray::fullFloats() const {
+    if (!format.compact) return data_;
+    const int vertices = floatCount() / floatsPerVertex;
+    std::vector<float> full(static_cast<size_t>(vertices) * 9);
+    unpackCompact(data_.data(), vertices, full.data());
+    return full;
+}
+
 template <typename Draw>
 void VertexArray::drawWith(bool any, Draw drawCall) {
     if (!data_.empty() && any) {
@@ -32,10 +41,11 @@ void VertexArray::drawWith(bool any, Draw drawCall) {
         if (glBindBuffer) glBindBuffer(GL_ARRAY_BUFFER, 0);
         const float* base = data_.data();
         int k = 0;
+        const bool compact = format.compact;
         if (format.hasPosition) {
             glEnableClientState(GL_VERTEX_ARRAY);
-            glVertexPointer(3, GL_FLOAT, stride, base + k);
-            k += 3;
+            glVertexPointer(compact ? 4 : 3, compact ? GL_SHORT : GL_FLOAT, stride, base + k);
+            k += compact ? 2 : 3;
         }
         if (format.hasTexCoord) {
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -44,8 +54,8 @@ void VertexArray::drawWith(bool any, Draw drawCall) {
         }
         if (format.hasColour) {
             glEnableClientState(GL_COLOR_ARRAY);
-            glColorPointer(4, GL_FLOAT, stride, base + k);
-            k += 4;
+            glColorPointer(compact ? 3 : 4, GL_FLOAT, stride, base + k);
+            k += compact ? 3 : 4;
         }
         drawCall();
     }
@@ -146,10 +156,11 @@ void VertexBuffer::bindArrays() {
     glBindBuffer(GL_ARRAY_BUFFER, bufferId);
     int k = 0;
     ClientStateCache& cache = gl.clientState;
+    const bool compact = format.compact;
     setClientArray(GL_VERTEX_ARRAY, cache.vertex, format.hasPosition);
     if (format.hasPosition) {
-        glVertexPointer(3, GL_FLOAT, stride, byteOffset(k));
-        k += 3;
+        glVertexPointer(compact ? 4 : 3, compact ? GL_SHORT : GL_FLOAT, stride, byteOffset(k));
+        k += compact ? 2 : 3;
     }
     setClientArray(GL_TEXTURE_COORD_ARRAY, cache.texCoord, format.hasTexCoord);
     if (format.hasTexCoord) {
@@ -158,8 +169,8 @@ void VertexBuffer::bindArrays() {
     }
     setClientArray(GL_COLOR_ARRAY, cache.colour, format.hasColour);
     if (format.hasColour) {
-        glColorPointer(4, GL_FLOAT, stride, byteOffset(k));
-        k += 4;
+        glColorPointer(compact ? 3 : 4, GL_FLOAT, stride, byteOffset(k));
+        k += compact ? 3 : 4;
     }
 }
 

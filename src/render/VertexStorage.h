@@ -16,18 +16,26 @@ namespace tov {
 class QuadIndices;
 
 // Present attributes, interleaved in the order position (3 floats), texture coordinate (2),
-// colour (4 floats r, g, b, a).
+// colour (4 floats r, g, b, a). The compact form keeps the position as three GLshorts and two
+// bytes of padding, and the colour as three floats (alpha 1): for vertices whose positions are
+// all whole numbers (render/VertexPacking.h). "Floats" counts a vertex's 4-byte words in both.
 struct VertexFormat {
     unsigned char hasPosition = 0;
     unsigned char hasTexCoord = 0;
     unsigned char hasColour = 0;
+    unsigned char compact = 0;
 
-    constexpr int floatsPerVertex() const { return 3 * hasPosition + 2 * hasTexCoord + 4 * hasColour; }
+    constexpr int floatsPerVertex() const {
+        return compact ? 2 * hasPosition + 2 * hasTexCoord + 3 * hasColour
+                       : 3 * hasPosition + 2 * hasTexCoord + 4 * hasColour;
+    }
     constexpr int stride() const { return 4 * floatsPerVertex(); }
 };
 
 // Position, texture coordinate and colour: 9 floats, 36 bytes (meshes, blocks, chunks, quads).
 inline constexpr VertexFormat fullFormat{1, 1, 1};
+// The same vertices compact: 7 words, 28 bytes (chunk sections of whole cubes).
+inline constexpr VertexFormat compactFormat{1, 1, 1, 1};
 // Position and texture coordinate: 5 floats, 20 bytes (sprite and font caches).
 inline constexpr VertexFormat spriteFormat{1, 1, 0};
 
@@ -59,6 +67,13 @@ public:
     virtual float* map(int floatCount) = 0;
     virtual bool unmap() = 0;
 
+    // The format of the content the next setData or map brings (the drawing follows it).
+    void setFormat(const VertexFormat& f) {
+        format = f;
+        floatsPerVertex = f.floatsPerVertex();
+        stride = f.stride();
+    }
+
     GlContext& gl;  // the window's context, which tracks the client arrays
     VertexFormat format;
     int vertexCount = 0;
@@ -79,9 +94,11 @@ public:
     float* map(int floatCount) override;
     bool unmap() override { return true; }
 
-    // The stored floats: null and 0 until the first setData.
+    // The stored floats (words of a compact format): null and 0 until the first setData.
     const float* data() const { return data_.empty() ? nullptr : data_.data(); }
     int floatCount() const { return static_cast<int>(data_.size()); }
+    // The stored vertices as full-format floats, a compact format unpacked.
+    std::vector<float> fullFloats() const;
 
 private:
     // Enables and points the client arrays at the floats, calls drawCall, and leaves every array

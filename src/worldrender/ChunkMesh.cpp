@@ -8,6 +8,8 @@
 #include "render/Atlas.h"
 #include "render/Mesh.h"
 #include "render/QuadIndices.h"
+#include "render/VertexPacking.h"
+#include "render/VertexWriter.h"
 #include "render/VertexStorage.h"
 #include "render/math/Camera.h"
 #include "world/BlockCatalogue.h"
@@ -135,24 +137,34 @@ void meshSections(const Terrain& terrain, int threads, const std::vector<int>& s
         onThreads(std::min(threads, std::max(n, 1)), [&] {
             SectionMesher mesher(terrain, LightQueries::Indexed, daylight);
             mesher.keepOpen(keptOpen);
+            std::vector<float> scratch;  // sized by the largest section this thread packs
             for (int k = next++; k < n; k = next++) {
                 const int i = sections[k], chunk = i / kSectionCount;
                 mesher.useLights(lights[chunk]);
-                step(mesher, k, mesher.prepare(chunk / 16 * 16, chunk % 16 * 16, i % kSectionCount));
+                step(mesher, scratch, k, mesher.prepare(chunk / 16 * 16, chunk % 16 * 16, i % kSectionCount));
             }
         });
     };
     std::vector<int> counts(n, 0);
     std::vector<FaceGroups> groups(n);
-    each([&](SectionMesher& mesher, int k, int floats) {
+    each([&](SectionMesher& mesher, std::vector<float>&, int k, int floats) {
         counts[k] = floats;
         if (floats > 0) groups[k] = mesher.groups();
     });
-    std::vector<float*> room(n, nullptr);
+    std::vector<SectionRoom> room(n);
     for (int k = 0; k < n; ++k)
         if (counts[k] > 0) room[k] = sink.room(sections[k], counts[k], groups[k]);
-    each([&](SectionMesher& mesher, int k, int floats) {
-        if (floats > 0 && room[k]) mesher.write(room[k]);
+    each([&](SectionMesher& mesher, std::vector<float>& scratch, int k, int floats) {
+        const SectionRoom& r = room[k];
+        if (floats <= 0 || !r.at) return;
+        if (!r.compact) {
+            mesher.write(r.at);
+            return;
+        }
+        // Written in full on this thread's scratch, then packed into the room.
+        if (scratch.size() < static_cast<size_t>(floats)) scratch.resize(static_cast<size_t>(floats));
+        mesher.write(scratch.data());
+        if (!packCompact(scratch.data(), floats / kFullVertexFloats, r.at) && r.refused) *r.refused = true;
     });
 }
 
@@ -165,11 +177,11 @@ void meshWorld(const Terrain& terrain, int threads, SectionSink& sink, float day
 std::vector<SectionFloats> meshWorld(const Terrain& terrain, int threads, float daylight) {
     struct Buffers : SectionSink {
         std::vector<SectionFloats> out = std::vector<SectionFloats>(16 * 16 * kSectionCount);
-        float* room(int section, int floats, const FaceGroups& groups) override {
+        SectionRoom room(int section, int floats, const FaceGroups& groups) override {
             out[section].data.reset(new float[floats]);
             out[section].count = floats;
             out[section].groups = groups;
-            return out[section].data.get();
+            return SectionRoom{out[section].data.get()};
         }
     } buffers;
     meshWorld(terrain, threads, buffers, daylight);
@@ -216,11 +228,29 @@ void ChunkMesh::ensureSection(int s) {
     if (!sections[s]) sections[s] = std::make_unique<Mesh>(gl, fullFormat, true);
 }
 
+bool sectionHoldsPosts(const Terrain& terrain, int minX, int minZ, int s) {
+    for (int x = minX; x < minX + kChunkSize; ++x)
+        for (int y = s * kSectionHeight; y < (s + 1) * kSectionHeight; ++y)
+            for (int z = minZ; z < minZ + kChunkSize; ++z)
+                if (terrain.getBlock({x, y, z}) == kBlockPost) return true;
+    return false;
+}
+
+namespace {
+
+// Where buildSection writes a compact section's floats before packing them: the GL thread's
+// one array, as large as the largest such section built so far.
+std::vector<float>& packScratch() {
+    static std::vector<float> scratch;
+    return scratch;
+}
+
+}  // namespace
+
 void ChunkMesh::buildSection(int s) {
     if (!hasSection(s)) return;
     pending_[s] = false;
-    // Meshed straight into the section's storage, sized by what the section needs: no
-    // scratch array beside it.
+    packRefused_[s] = false;
     SectionMesher mesher(*terrain, LightQueries::Indexed, sky->daylight);
     mesher.keepOpen(keptOpen ? *keptOpen : kNoCell);
     mesher.gatherLights(minX, minZ);
@@ -228,14 +258,44 @@ void ChunkMesh::buildSection(int s) {
     groups[s] = builtFloats > 0 ? mesher.groups() : FaceGroups();
     VertexStorage& storage = *sections[s]->storage;
     if (builtFloats == 0) {
+        storage.setFormat(fullFormat);
         storage.setData(nullptr, 0);
         return;
     }
-    // A mapping the driver lost meanwhile is filled again.
+    if (!sectionHoldsPosts(*terrain, minX, minZ, s)) {
+        std::vector<float>& scratch = packScratch();
+        if (scratch.size() < static_cast<size_t>(builtFloats)) scratch.resize(static_cast<size_t>(builtFloats));
+        mesher.write(scratch.data());
+        const int vertices = builtFloats / kFullVertexFloats;
+        if (packCompact(scratch.data(), vertices, scratch.data())) {
+            storage.setFormat(compactFormat);
+            storage.setData(scratch.data(), vertices * compactFormat.floatsPerVertex());
+            return;
+        }
+    }
+    // With posts (or should a value not pack): the full floats, meshed straight into the
+    // storage; a mapping the driver lost meanwhile is filled again.
+    storage.setFormat(fullFormat);
     for (int attempt = 0; attempt < 3; ++attempt) {
         mesher.write(storage.map(builtFloats));
         if (storage.unmap()) return;
     }
+}
+
+SectionRoom ChunkMesh::mapSection(int s, int floats) {
+    ensureSection(s);
+    VertexStorage& storage = *sections[s]->storage;
+    const bool compact = !sectionHoldsPosts(*terrain, minX, minZ, s);
+    storage.setFormat(compact ? compactFormat : fullFormat);
+    packRefused_[s] = false;
+    const int words = compact ? floats / kFullVertexFloats * compactFormat.floatsPerVertex() : floats;
+    return SectionRoom{storage.map(words), compact, &packRefused_[s]};
+}
+
+bool ChunkMesh::finishSection(int s) {
+    if (sections[s]->storage->unmap() && !packRefused_[s]) return true;
+    buildSection(s);
+    return false;
 }
 
 void ChunkMesh::leavePending(int s, const FaceGroups& g) {

@@ -101,15 +101,30 @@ constexpr int worldSectionIndex(int cx, int cz, int s) { return chunkIndex(cx, c
 // entity list: what meshing many sections needs instead of a walk per section.
 std::vector<std::vector<TerrainEntity>> lightsByChunk(const Terrain& terrain);
 
+// Where a section's vertices go: `at` has room for its full-format floats, or, when `compact`,
+// for as many vertices in the compact format (render/VertexStorage.h), packed from the floats
+// once they are written; null for none. Should they not pack exactly, `refused` is set (from a
+// meshing thread) and the room holds nothing usable.
+struct SectionRoom {
+    float* at = nullptr;
+    bool compact = false;
+    bool* refused = nullptr;
+};
+
 // Where meshWorld puts the floats of the sections.
 class SectionSink {
 public:
     virtual ~SectionSink() = default;
-    // Room for the floats of section `section` (worldSectionIndex order); asked on meshWorld's
-    // own thread, once every section's size is known, for each section that has floats. The
-    // floats are then written there from any of the meshing threads, grouped as `groups` says.
-    virtual float* room(int section, int floats, const FaceGroups& groups) = 0;
+    // Room for the `floats` full-format floats of section `section` (worldSectionIndex order);
+    // asked on meshWorld's own thread, once every section's size is known, for each section that
+    // has floats. They are then written there from any of the meshing threads, grouped as
+    // `groups` says.
+    virtual SectionRoom room(int section, int floats, const FaceGroups& groups) = 0;
 };
+
+// Whether section s of the column at (minX, minZ) holds a post: posts are the only quads with
+// corners between whole cells, so every other section's vertices take the compact format.
+bool sectionHoldsPosts(const Terrain& terrain, int minX, int minZ, int s);
 
 // Every section of the world meshed on `threads` threads (at least one) into the sink. Each
 // section is meshed on its own, so the result is the same for any thread count.
@@ -140,8 +155,15 @@ public:
     ChunkMesh(const ChunkMesh&) = delete;
     ChunkMesh& operator=(const ChunkMesh&) = delete;
 
-    // Rebuilds section s (0..3) from the terrain; the section must exist.
+    // Rebuilds section s (0..3) from the terrain; the section must exist. A section without
+    // posts is kept in the compact vertex format.
     void buildSection(int s);
+
+    // Filling an existing section from meshSections, on the GL thread: the room for its `floats`
+    // full-format floats (compact where it holds no post), and after the meshing the upload;
+    // a section the driver lost or that did not pack is built again (false then).
+    SectionRoom mapSection(int s, int floats);
+    bool finishSection(int s);
 
     // After a change at `height`: its section (created if missing) and, on a section edge,
     // the neighbouring one. -1 rebuilds every built section and creates none.
@@ -193,6 +215,7 @@ private:
     void ensureSection(int s);
     std::unique_ptr<QuadIndices> ownIndices_;
     bool pending_[kSectionCount] = {false, false, false, false};
+    bool packRefused_[kSectionCount] = {false, false, false, false};
 };
 
 }  // namespace tov

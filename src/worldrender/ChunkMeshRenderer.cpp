@@ -94,26 +94,23 @@ void ChunkMeshRenderer::buildAroundEye() {
         ChunkMeshRenderer* renderer;
         int ex, ez;
         std::vector<int> mapped;
-        float* room(int section, int floats, const FaceGroups& groups) override {
+        SectionRoom room(int section, int floats, const FaceGroups& groups) override {
             const int c = section / kSectionCount, s = section % kSectionCount;
             ChunkMesh& chunk = *renderer->chunks_[c];
             if (std::abs(c / kChunksPerSide - ex) > kMeshedAtOnce || std::abs(c % kChunksPerSide - ez) > kMeshedAtOnce) {
                 chunk.leavePending(s, groups);
-                return nullptr;  // prepared only
+                return SectionRoom{};  // prepared only
             }
             chunk.groups[s] = groups;
             mapped.push_back(section);
-            return chunk.sections[s]->storage->map(floats);
+            return chunk.mapSection(s, floats);
         }
     } sink;
     sink.renderer = this;
     sink.ex = chunkOf(static_cast<int>(camera_->position.x));
     sink.ez = chunkOf(static_cast<int>(camera_->position.z));
     meshWorld(*terrain_, meshingThreads(), sink, sky_->daylight, eyeCell_);
-    for (int section : sink.mapped) {
-        ChunkMesh& chunk = *chunks_[section / kSectionCount];
-        if (!chunk.sections[section % kSectionCount]->storage->unmap()) chunk.buildSection(section % kSectionCount);
-    }
+    for (int section : sink.mapped) chunks_[section / kSectionCount]->finishSection(section % kSectionCount);
 }
 
 void ChunkMeshRenderer::fillSections(const std::vector<int>& sections) {
@@ -121,11 +118,12 @@ void ChunkMeshRenderer::fillSections(const std::vector<int>& sections) {
         ChunkMeshRenderer* renderer;
         std::vector<uint8_t> filled;
         std::vector<int> mapped;
-        float* room(int section, int floats, const FaceGroups& groups) override {
+        SectionRoom room(int section, int floats, const FaceGroups& groups) override {
             filled[section] = 1;
             mapped.push_back(section);
-            renderer->chunks_[section / kSectionCount]->groups[section % kSectionCount] = groups;
-            return storageOf(section).map(floats);
+            ChunkMesh& chunk = *renderer->chunks_[section / kSectionCount];
+            chunk.groups[section % kSectionCount] = groups;
+            return chunk.mapSection(section % kSectionCount, floats);
         }
         VertexStorage& storageOf(int section) {
             const int chunk = section / kSectionCount;
@@ -135,10 +133,7 @@ void ChunkMeshRenderer::fillSections(const std::vector<int>& sections) {
     storages.renderer = this;
     storages.filled.assign(kChunkCount * kSectionCount, 0);
     meshSections(*terrain_, meshingThreads(), sections, storages, sky_->daylight, eyeCell_);
-    for (int section : storages.mapped) {
-        if (storages.storageOf(section).unmap()) continue;
-        chunks_[section / kSectionCount]->buildSection(section % kSectionCount);  // the driver lost it
-    }
+    for (int section : storages.mapped) chunks_[section / kSectionCount]->finishSection(section % kSectionCount);
     // A listed section without quads holds none now.
     for (int section : sections) {
         if (storages.filled[section] || storages.storageOf(section).vertexCount == 0) continue;

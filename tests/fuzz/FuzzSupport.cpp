@@ -233,7 +233,9 @@ void checkVertices(const float* f, int count, float minX, float minZ, float span
 void checkMesh(const Mesh& mesh, float minX, float minZ, float span) {
     const auto* va = dynamic_cast<const VertexArray*>(mesh.storage.get());
     require(va != nullptr, "window-less meshes are client-side arrays");
-    if (va->data()) checkVertices(va->data(), va->floatCount(), minX, minZ, span);
+    if (!va->data()) return;
+    const std::vector<float> f = va->fullFloats();
+    checkVertices(f.data(), static_cast<int>(f.size()), minX, minZ, span);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // vertex arrays, every storage is a VertexArray, whose setData only copies floats.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "render/Mesh.h"
 #include "render/MessageText.h"
 #include "render/SpriteCache.h"
+#include "render/VertexPacking.h"
 
 using namespace tov;
 
@@ -32,6 +35,40 @@ TEST(VertexFormatTable, FloatsAndStride) {
     EXPECT_EQ(spriteFormat.floatsPerVertex(), 5);
     EXPECT_EQ(spriteFormat.stride(), 20);
     EXPECT_EQ((VertexFormat{1, 0, 1}).floatsPerVertex(), 7);
+    EXPECT_EQ(compactFormat.floatsPerVertex(), 7);
+    EXPECT_EQ(compactFormat.stride(), 28);
+}
+
+// Vertices whose positions are whole numbers in a GLshort and whose alpha is 1 come back from
+// the compact form bit for bit, packed into another array or in place; any other value refuses
+// the whole run.
+TEST(CompactVertices, PackOnlyWhatComesBackBitForBit) {
+    const std::vector<float> full = {
+        0, 0, 0, 0.0625f, 0.125f, 0.6f, 0.6f, 0.6f, 1,              //
+        256, 64, 17, 1.0f, 0.9375f, 0.123456f, 0.5f, 0.99f, 1,     //
+        -5, 32767, -32768, 0.3f, 0.7f, 0.0f, 1e-7f, 0.4f, 1,       //
+        255, 1, 255, 0.5f, 0.25f, 0.93f * 0.8f, 0.3f, 0.3f, 1,     //
+    };
+    const int n = static_cast<int>(full.size()) / 9;
+    std::vector<float> packed(7 * n), back(9 * n);
+    ASSERT_TRUE(packCompact(full.data(), n, packed.data()));
+    unpackCompact(packed.data(), n, back.data());
+    EXPECT_EQ(std::memcmp(back.data(), full.data(), full.size() * sizeof(float)), 0);
+    std::vector<float> inPlace = full;
+    ASSERT_TRUE(packCompact(inPlace.data(), n, inPlace.data()));
+    unpackCompact(inPlace.data(), n, back.data());
+    EXPECT_EQ(std::memcmp(back.data(), full.data(), full.size() * sizeof(float)), 0);
+
+    struct Refused {
+        int index;  // the value changed in the last vertex
+        float value;
+    } refused[] = {{0, 10.3f}, {1, 0.5f}, {2, -0.0f}, {0, 32768.0f}, {1, -32769.0f}, {2, 40000.0f},
+                   {0, std::nanf("")}, {1, INFINITY}, {8, 0.5f}, {8, 0.999f}};
+    for (const Refused& r : refused) {
+        std::vector<float> v = full;
+        v[9 * (n - 1) + r.index] = r.value;
+        EXPECT_FALSE(packCompact(v.data(), n, packed.data())) << r.index << " = " << r.value;
+    }
 }
 
 TEST_F(ArrayMode, SetDataCountsWholeVerticesAndKeepsTheRest) {

@@ -329,8 +329,9 @@ TEST_F(Chunks, DaylightStepRelightsEveryLoadedChunkInItsOwnFrame) {
                     if (!mesh->isBuilt(s)) continue;  // a pending one is meshed when first drawn
                     const int n = meshSection(t, cx * 16, cz * 16, s, expected, night);
                     const auto* va = dynamic_cast<const VertexArray*>(mesh->section(s)->storage.get());
-                    ASSERT_EQ(va->floatCount(), n) << cx << "," << cz << " section " << s;
-                    ASSERT_TRUE(std::equal(expected.begin(), expected.begin() + n, va->data()))
+                    const std::vector<float> stored = va->fullFloats();
+                    ASSERT_EQ(static_cast<int>(stored.size()), n) << cx << "," << cz << " section " << s;
+                    ASSERT_TRUE(std::equal(expected.begin(), expected.begin() + n, stored.begin()))
                         << cx << "," << cz << " section " << s << " keeps another daylight";
                     relit += n > 0;
                 }

@@ -39,7 +39,8 @@ inline std::vector<V> triangles(const float* f, int floatCount) {
 inline std::vector<V> vertices(const Mesh& mesh) {
     const auto* va = dynamic_cast<const VertexArray*>(mesh.storage.get());
     if (!va || !va->data()) return {};
-    return vertices(va->data(), va->floatCount());
+    const std::vector<float> f = va->fullFloats();
+    return vertices(f.data(), static_cast<int>(f.size()));
 }
 
 struct Box {

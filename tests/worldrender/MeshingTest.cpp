@@ -449,6 +449,7 @@ TEST_F(Meshing, SectionPackedWithConnectedPosts) {
     int n = meshSection(t, 16, 16, 1, fresh, sky.daylight);
     const auto* va = dynamic_cast<const VertexArray*>(mesh.section(1)->storage.get());
     ASSERT_NE(va, nullptr);
+    EXPECT_FALSE(va->format.compact);  // posts: full floats
     ASSERT_EQ(va->floatCount(), n);
     EXPECT_EQ(std::memcmp(va->data(), fresh.data(), n * sizeof(float)), 0);
 }

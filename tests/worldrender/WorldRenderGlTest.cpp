@@ -11,6 +11,7 @@
 #include "gameplay/Aim.h"
 #include "render/CameraGl.h"
 #include "render/QuadIndices.h"
+#include "render/VertexPacking.h"
 #include "render/math/Camera.h"
 #include "support/GlSuite.h"
 #include "world/BlockCatalogue.h"
@@ -189,10 +190,14 @@ TEST_F(WithGl, ChunkPassDrawsTheEyeChunkAndCullsBehind) {
 
 // Performance mode meshes the sections near the eye on several threads straight into their
 // storage, and the others when they are first drawn: every section, built either way, holds
-// exactly what meshing it alone gives.
+// exactly what meshing it alone gives, read back from the driver and, where it is kept compact,
+// unpacked (every value the same bits as the mesher's float). Sections with posts keep their
+// floats.
 TEST_F(WithGl, PerformanceModeFillsEverySectionInPlace) {
     Terrain t(kSourceLandscape, 321);
     for (int i = 0; i < 300; ++i) t.addEntity(TerrainEntity{(i * 37) % 256, 10 + i % 20, (i * 91) % 256, kKindLight, i % 6});
+    for (int i = 0; i < 12; ++i) t.setBlock({(i * 53) % 256, 40 + i % 3, (i * 29) % 256}, kBlockPost);
+    int compact = 0, full = 0;
     auto cam = cameraFor({"", {128.5f, 40, 128.5f}, {0, 0, 1}, {0, 1, 0}});
     ChunkMeshRenderer chunks(gl(), &t, nullptr, cam.get(), &sky, 4, true);  // performanceMode
     std::vector<float> expected, stored;
@@ -210,19 +215,27 @@ TEST_F(WithGl, PerformanceModeFillsEverySectionInPlace) {
                 ASSERT_TRUE(chunk->isBuilt(s));
                 const VertexStorage& storage = *chunk->section(s)->storage;
                 ASSERT_EQ(storage.vertexCount * 9, n) << cx << "," << cz << " section " << s;
-                stored.assign(n, 0.0f);
-                if (const auto* va = dynamic_cast<const VertexArray*>(&storage)) {
-                    ASSERT_EQ(va->floatCount(), n);
-                    if (n) std::memcpy(stored.data(), va->data(), n * sizeof(float));
-                } else if (n) {
-                    glBindBuffer(GL_ARRAY_BUFFER, dynamic_cast<const VertexBuffer&>(storage).bufferId);
-                    glGetBufferSubData(GL_ARRAY_BUFFER, 0, n * sizeof(float), stored.data());
-                }
                 if (n == 0) continue;
+                ASSERT_EQ(storage.format.compact, !sectionHoldsPosts(t, cx * 16, cz * 16, s));
+                (storage.format.compact ? compact : full) += 1;
+                if (const auto* va = dynamic_cast<const VertexArray*>(&storage)) {
+                    stored = va->fullFloats();
+                } else {
+                    std::vector<float> words(static_cast<size_t>(storage.vertexCount * storage.floatsPerVertex));
+                    glBindBuffer(GL_ARRAY_BUFFER, dynamic_cast<const VertexBuffer&>(storage).bufferId);
+                    glGetBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(words.size() * sizeof(float)),
+                                       words.data());
+                    stored.assign(n, 0.0f);
+                    if (storage.format.compact) unpackCompact(words.data(), storage.vertexCount, stored.data());
+                    else stored = words;
+                }
+                ASSERT_EQ(static_cast<int>(stored.size()), n);
                 ASSERT_EQ(std::memcmp(stored.data(), expected.data(), n * sizeof(float)), 0)
                     << cx << "," << cz << " section " << s;
             }
     EXPECT_GE(built, 3 * 3 * 2);  // the eye's chunk and the eight around it at once, but for air
+    EXPECT_GT(compact, 0);
+    EXPECT_GT(full, 0);  // the sections with posts
 }
 
 // What the chunk pass leaves out changes no pixel: the face groups and the layers of the up and
