@@ -87,6 +87,11 @@ uint32_t Terrain::shadedRun(int x, int y, int z, int count) const {
     return from < to ? index_->shadedRun(x, y, from, to) << (from - z) : 0;
 }
 
+void Terrain::lightsNearChunk(int minX, int minZ, std::vector<TerrainEntity>& out) const {
+    out.clear();
+    index_->lightsAround(std::clamp(minX, 0, kSizeX - 1), std::clamp(minZ, 0, kSizeZ - 1), out);
+}
+
 bool Terrain::chunkEmptyFrom(int minX, int minZ, int y) const {
     if (minX < 0 || minX + 16 > kSizeX || minZ < 0 || minZ + 16 > kSizeZ) return false;
     return index_->emptyFrom(minX, minZ, y);

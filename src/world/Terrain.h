@@ -109,6 +109,9 @@ public:
                                                  int& crossCount, int& doorCount) const;
     bool hasOpenDoor(BlockPos p) const;
     float nearestLightDistance(const Vec3& point) const;
+    // The light records that may lie within 16 cells (along x and z) of the chunk at (minX, minZ),
+    // in no particular order: the few the mesher sorts out the chunk's lights from.
+    void lightsNearChunk(int minX, int minZ, std::vector<TerrainEntity>& out) const;
     std::vector<TerrainEntity> railEntities() const;
 
     // Plain definitions of the two meshing queries (a linear walk of the entity list and an

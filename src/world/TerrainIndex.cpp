@@ -143,6 +143,15 @@ void TerrainIndex::entityRemoved(const TerrainEntity& e) {
     }
 }
 
+void TerrainIndex::lightsAround(int x0, int z0, std::vector<TerrainEntity>& out) const {
+    const int bx = x0 / kBucketSize, bz = z0 / kBucketSize;
+    for (int i = std::max(bx - 1, 0); i <= std::min(bx + 1, kBuckets - 1); ++i)
+        for (int k = std::max(bz - 1, 0); k <= std::min(bz + 1, kBuckets - 1); ++k) {
+            const std::vector<TerrainEntity>& b = lights_[i * kBuckets + k];
+            out.insert(out.end(), b.begin(), b.end());
+        }
+}
+
 float TerrainIndex::nearestLight(const Vec3& p) const {
     if (lightCount_ == 0) return 256.0f;
     // Rings of buckets around the point's bucket. Every light in ring r (r >= 1) lies at least

@@ -58,6 +58,10 @@ public:
     void entityAdded(const TerrainEntity& e);    // after the append
     void entityRemoved(const TerrainEntity& e);  // after the unlink
     float nearestLight(const Vec3& p) const;
+    // Appends the lights of the buckets around the 16 x 16 columns from (x0, z0) (inside the
+    // world): every light within 16 of them along x and z, and those outside the world beside
+    // them, in no particular order.
+    void lightsAround(int x0, int z0, std::vector<TerrainEntity>& out) const;
 
 private:
     static constexpr int kBucketSize = 16;

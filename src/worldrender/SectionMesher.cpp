@@ -288,7 +288,9 @@ void SectionMesher::lightsNearColumn(const std::vector<TerrainEntity>& entities,
 }
 
 void SectionMesher::gatherLights(int minX, int minZ) {
-    lightsNearColumn(terrain_.entities(), minX, minZ, gathered_);
+    // From the terrain's lights around the chunk, not its whole entity list.
+    terrain_.lightsNearChunk(minX, minZ, nearby_);
+    lightsNearColumn(nearby_, minX, minZ, gathered_);
     chunkLights_ = &gathered_;
 }
 
@@ -675,7 +677,7 @@ TOV_ROW_STEP const float* SectionMesher::cubeImage(uint8_t id, int variant, int 
 
 const float* SectionMesher::makeImage(uint8_t id, int variant, int face, int shadedAcross) const {
     std::unique_ptr<CubeImages>& images = images_[id];
-    if (!images) images = std::make_unique<CubeImages>();
+    if (!images) images.reset(new CubeImages);  // its quads are written as they are first asked for
     const int slot = CubeImages::slot(variant, face, shadedAcross);
     images->made |= 1u << slot;
     const TileRect tile = cubeTiles(id, variant != 0)[face];

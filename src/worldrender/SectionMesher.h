@@ -102,7 +102,7 @@ private:
     LightQueries queries_;
     float daylight_;
     const std::vector<TerrainEntity>* chunkLights_ = nullptr;
-    std::vector<TerrainEntity> gathered_;
+    std::vector<TerrainEntity> nearby_, gathered_;
 
     int minX_ = 0, minZ_ = 0, y0_ = 0;
     bool empty_ = true;
