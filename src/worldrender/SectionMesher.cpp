@@ -188,7 +188,7 @@ CubeTiles cubeTiles(uint8_t id, bool topOpen) {
 struct CornerSteps {
     int step[6][4];
 };
-CornerSteps cornerSteps() {
+constexpr CornerSteps cornerSteps() {
     CornerSteps c{};
     for (int f = 0; f < 6; ++f)
         for (int k = 0; k < 4; ++k)
@@ -197,7 +197,7 @@ CornerSteps cornerSteps() {
                            latticeIndex(0, 0, 0);
     return c;
 }
-const CornerSteps kCornerStep = cornerSteps();
+constexpr CornerSteps kCornerStep = cornerSteps();
 
 // The row (px, py) of the padded masks of the neighbours across `face` of the cells of row
 // (px, py): one row over along x or y; along z the same row, one bit over.
