@@ -14,17 +14,20 @@ const void* QuadIndices::bindFrom(int first, int endVertex) {
     const bool buffer = !gl_.useVertexArrays && glGenBuffers && glBindBuffer && glBufferData;
     const size_t needed = static_cast<size_t>(indicesFor(endVertex));
     first = indicesFor(first);
-    if (needed > indices_.size()) {
+    if (needed > count_) {
         // Grown by doubling, so a world's sections set it a few times at most.
-        const size_t size = std::max(needed, 2 * indices_.size());
-        const size_t from = indices_.size();
+        const size_t size = std::max(needed, 2 * count_);
         indices_.resize(size);
-        for (size_t k = from; k < size; ++k) indices_[k] = indexOf(static_cast<unsigned>(k));
+        for (size_t k = 0; k < size; ++k) indices_[k] = indexOf(static_cast<unsigned>(k));
+        count_ = size;
         if (buffer) {
             if (!bufferId_) glGenBuffers(1, &bufferId_);
             glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, bufferId_);
-            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices_.size() * sizeof(unsigned)),
-                         indices_.data(), GL_STATIC_DRAW);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(size * sizeof(unsigned)), indices_.data(),
+                         GL_STATIC_DRAW);
+            bound_ = true;
+            // The buffer holds them now: no copy kept beside it.
+            std::vector<unsigned>().swap(indices_);
         }
     }
     if (!buffer) return indices_.data() + first;

@@ -35,7 +35,8 @@ public:
 private:
     static constexpr unsigned kPattern[6] = {0, 1, 2, 2, 3, 0};
     GlContext& gl_;
-    std::vector<unsigned> indices_;  // the client-array path's, and the buffer's content
+    std::vector<unsigned> indices_;  // the client-array path's (a buffer keeps only its own copy)
+    size_t count_ = 0;               // the indices there are
     unsigned bufferId_ = 0;
     bool bound_ = false;
 };
