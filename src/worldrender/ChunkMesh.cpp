@@ -96,11 +96,20 @@ int meshSection(const Terrain& terrain, int minX, int minZ, int s, std::vector<f
 
 std::vector<std::vector<TerrainEntity>> lightsByChunk(const Terrain& terrain) {
     // A light reaches at most the chunks beside its own; the same test as for one chunk. Each
-    // list is sized before it is filled.
-    auto eachChunk = [](const TerrainEntity& e, auto&& near) {
-        const int cx = std::min(std::max(e.x, 0), 255) / 16, cz = std::min(std::max(e.z, 0), 255) / 16;
-        for (int i = std::max(cx - 1, 0); i <= std::min(cx + 1, 15); ++i)
-            for (int k = std::max(cz - 1, 0); k <= std::min(cz + 1, 15); ++k)
+    // list is sized before it is filled. The chunks worth asking along x (and z) are those
+    // whose cells 16 i - 2 .. 16 i + 17 hold the light's cell, the whole cells that test
+    // lets through; the test itself still decides.
+    auto span = [](int v, int& lo, int& hi) {
+        const int c = std::min(std::max(v, 0), 255) / 16;
+        lo = std::max({c - 1, 0, (v - 17 + 15) >> 4});  // arithmetic shifts: floor and ceiling by 16
+        hi = std::min({c + 1, 15, (v + 2) >> 4});
+    };
+    auto eachChunk = [&](const TerrainEntity& e, auto&& near) {
+        int x0, x1, z0, z1;
+        span(e.x, x0, x1);
+        span(e.z, z0, z1);
+        for (int i = x0; i <= x1; ++i)
+            for (int k = z0; k <= z1; ++k)
                 if (SectionMesher::lightNearColumn(e, i * 16, k * 16)) near(i * 16 + k);
     };
     std::vector<int> counts(16 * 16, 0);

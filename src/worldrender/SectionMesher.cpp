@@ -199,6 +199,35 @@ constexpr CornerSteps cornerSteps() {
 }
 constexpr CornerSteps kCornerStep = cornerSteps();
 
+// A face across x or y has two pairs of corners side by side along z, next to each other in
+// the lattice: its four glows are read as two pairs, the pair at each z = 0 corner and the
+// point after it, and put back into corner order by one shuffle.
+struct CornerPairs {
+    bool paired = false;
+    int first[2] = {0, 0};  // the corners at z = 0, in corner order
+    int shuffle = 0;        // picks each corner's lane of (first[0], its pair, first[1], its pair)
+};
+constexpr CornerPairs cornerPairs(int f) {
+    CornerPairs p{};
+    int n = 0;
+    int lane[4] = {0, 0, 0, 0};
+    for (int k = 0; k < 4; ++k)
+        if (unitCube[f][k][2] == 0.0f) {
+            if (n == 2) return CornerPairs{};
+            p.first[n] = k;
+            lane[k] = 2 * n;
+            for (int m = 0; m < 4; ++m)
+                if (unitCube[f][m][2] == 1.0f && unitCube[f][m][0] == unitCube[f][k][0] &&
+                    unitCube[f][m][1] == unitCube[f][k][1])
+                    lane[m] = 2 * n + 1;
+            ++n;
+        }
+    if (n != 2) return CornerPairs{};
+    p.paired = true;
+    p.shuffle = lane[0] | lane[1] << 2 | lane[2] << 4 | lane[3] << 6;
+    return p;
+}
+
 // The row (px, py) of the padded masks of the neighbours across `face` of the cells of row
 // (px, py): one row over along x or y; along z the same row, one bit over.
 constexpr int rowAcrossX(int px, int face) { return px + faceNormal(face).x; }
@@ -721,8 +750,18 @@ TOV_ROW_STEP float* SectionMesher::writeCubeFace(float* o, const RowWriter& r, i
         // Each corner takes the brighter of the face's base brightness (in the colour floats)
         // and the glow there, -1 where none.
         const int c = r.corner + pz;
-        const __m128 glow = _mm_set_ps(lattice_[c + kCornerStep.step[F][3]], lattice_[c + kCornerStep.step[F][2]],
-                                       lattice_[c + kCornerStep.step[F][1]], lattice_[c + kCornerStep.step[F][0]]);
+        __m128 glow;
+        constexpr CornerPairs pairs = cornerPairs(F);
+        if constexpr (pairs.paired) {
+            const float* g = lattice_.data() + c;
+            const __m128 both = _mm_loadh_pi(
+                _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(g + kCornerStep.step[F][pairs.first[0]]))),
+                reinterpret_cast<const __m64*>(g + kCornerStep.step[F][pairs.first[1]]));
+            glow = _mm_shuffle_ps(both, both, pairs.shuffle);
+        } else {
+            glow = _mm_set_ps(lattice_[c + kCornerStep.step[F][3]], lattice_[c + kCornerStep.step[F][2]],
+                              lattice_[c + kCornerStep.step[F][1]], lattice_[c + kCornerStep.step[F][0]]);
+        }
         const __m128 b = _mm_max_ps(glow, _mm_shuffle_ps(v1, v1, _MM_SHUFFLE(1, 1, 1, 1)));
         const __m128 b0 = _mm_shuffle_ps(b, b, _MM_SHUFFLE(0, 0, 0, 0)), b1 = _mm_shuffle_ps(b, b, _MM_SHUFFLE(1, 1, 1, 1)),
                      b2 = _mm_shuffle_ps(b, b, _MM_SHUFFLE(2, 2, 2, 2)), b3 = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 3, 3, 3));
