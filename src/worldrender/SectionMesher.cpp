@@ -295,6 +295,9 @@ struct SectionMesher::RowWriter {
     uint32_t topOpen;
     uint32_t shadedAcross[kFaceCount];
     uint32_t lit;  // cells with a corner a light reaches: their corners take the glow
+    // Per face: the lit cells whose face there is darker than the brightest glow (a face at
+    // least as bright keeps its base brightness).
+    uint32_t litFaces[kFaceCount];
     int corner;    // + pz: the lattice point of that cell's (0, 0, 0) corner
     float x, y;
 #if defined(__SSE2__)
@@ -305,7 +308,12 @@ struct SectionMesher::RowWriter {
 };
 
 SectionMesher::SectionMesher(const Terrain& terrain, LightQueries queries, float daylight)
-    : terrain_(terrain), queries_(queries), daylight_(daylight) {}
+    : terrain_(terrain), queries_(queries), daylight_(daylight) {
+    // A face's base brightness depends only on its direction and the shade across it (see makeImage).
+    for (int f = 0; f < kFaceCount; ++f)
+        for (int across = 0; across < 2; ++across)
+            glowMask_[f][across] = daylight_ * (faceFactor[f] * (across ? 0.5f : 1.0f)) < kGlowTables.brightest ? ~0u : 0u;
+}
 
 SectionMesher::~SectionMesher() = default;
 
@@ -685,6 +693,11 @@ TOV_ROW_STEP void SectionMesher::startRow(RowWriter& r, int px, int py, const ui
     for (int f = 0; f < kFaceCount; ++f)
         r.shadedAcross[f] = alignAcross(shaded(rowAcrossX(px, f), rowAcrossY(py, f)), f);
     r.lit = glow_ == Glow::None ? 0u : litCells_[(px - 1) * 16 + py - 1];
+    if (r.lit) {
+#pragma GCC unroll 6
+        for (int f = 0; f < kFaceCount; ++f)
+            r.litFaces[f] = r.lit & ((r.shadedAcross[f] & glowMask_[f][1]) | (~r.shadedAcross[f] & glowMask_[f][0]));
+    }
     r.corner = latticeIndex(px - 1, py - 1, -1);
     r.x = static_cast<float>(minX_ - 1 + px);
     r.y = static_cast<float>(y0_ - 1 + py);
@@ -730,7 +743,7 @@ void SectionMesher::relight(float* o, const RowWriter& r, int pz) const {
     }
 }
 
-template <int F>
+template <int F, int Mode>
 TOV_ROW_STEP float* SectionMesher::writeCubeFace(float* o, const RowWriter& r, int pz) const {
     const uint8_t id = r.cells[pz - 1];
     const int variant = F < FaceBottom && id == kBlockGrass ? static_cast<int>((r.topOpen >> pz) & 1u) : 0;
@@ -742,11 +755,11 @@ TOV_ROW_STEP float* SectionMesher::writeCubeFace(float* o, const RowWriter& r, i
     const __m128 lane0 = _mm_castsi128_ps(_mm_set_epi32(0, 0, 0, -1)), lane1 = _mm_castsi128_ps(_mm_set_epi32(0, 0, -1, 0));
     const __m128 lane2 = _mm_castsi128_ps(_mm_set_epi32(0, -1, 0, 0)), lane3 = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
     // A face at least as bright as the brightest glow keeps its base brightness.
-    const bool lit = ((r.lit >> pz) & 1u) && q[5] < kGlowTables.brightest;
+    const bool lit = Mode == kGlowAll || (Mode == kGlowLit && ((r.lit >> pz) & 1u) && q[5] < kGlowTables.brightest);
     __m128 v1 = _mm_load_ps(q + 4), v3 = _mm_load_ps(q + 12), v4 = _mm_add_ps(_mm_load_ps(q + 16), r.xy4),
            v5 = _mm_add_ps(_mm_load_ps(q + 20), _mm_and_ps(z, lane0)), v6 = _mm_add_ps(_mm_load_ps(q + 24), r.x6),
            v8 = _mm_load_ps(q + 32);
-    if (lit && glow_ == Glow::Lattice) {
+    if (Mode == kGlowAll || (lit && glow_ == Glow::Lattice)) {
         // Each corner takes the brighter of the face's base brightness (in the colour floats)
         // and the glow there, -1 where none.
         const int c = r.corner + pz;
@@ -781,7 +794,7 @@ TOV_ROW_STEP float* SectionMesher::writeCubeFace(float* o, const RowWriter& r, i
     _mm_storeu_ps(o + 24, v6);
     _mm_storeu_ps(o + 28, _mm_add_ps(_mm_load_ps(q + 28), _mm_add_ps(r.y7, _mm_and_ps(z, lane1))));
     _mm_storeu_ps(o + 32, v8);
-    if (lit && glow_ == Glow::Scan) relight<F>(o, r, pz);
+    if (Mode == kGlowLit && lit && glow_ == Glow::Scan) relight<F>(o, r, pz);
 #else
     std::memcpy(o, q, kSectionFloatsPerQuad * sizeof(float));
     for (int k = 0; k < kQuadVertices; ++k) {
@@ -789,18 +802,28 @@ TOV_ROW_STEP float* SectionMesher::writeCubeFace(float* o, const RowWriter& r, i
         o[9 * k + 1] = q[9 * k + 1] + r.y;
         o[9 * k + 2] = q[9 * k + 2] + zSplat_[pz][0];
     }
-    if (((r.lit >> pz) & 1u) && q[5] < kGlowTables.brightest) relight<F>(o, r, pz);
+    if (Mode != kGlowNone && ((r.lit >> pz) & 1u) && q[5] < kGlowTables.brightest) relight<F>(o, r, pz);
 #endif
     return o + kSectionFloatsPerQuad;
 }
 
-template <int F>
+template <int F, int Mode>
 TOV_ROW_STEP float* SectionMesher::writeRowFaces(float* o, const RowWriter& r, uint32_t cubes) const {
     while (cubes) {
-        o = writeCubeFace<F>(o, r, lowestBit(cubes));
+        o = writeCubeFace<F, Mode>(o, r, lowestBit(cubes));
         cubes &= cubes - 1;
     }
     return o;
+}
+
+template <int F>
+TOV_ROW_STEP float* SectionMesher::writeLitRowFaces(float* o, const RowWriter& r, uint32_t cubes) const {
+    // Faces a glow may brighten among them: with the lattice, every face of the row takes the
+    // glow of its corners without asking which are lit (the corners of a cell that is not lit
+    // hold no glow, and a face at least as bright as any glow keeps its own brightness).
+    if (!(cubes & r.litFaces[F])) return writeRowFaces<F, kGlowNone>(o, r, cubes);
+    if (glow_ == Glow::Lattice) return writeRowFaces<F, kGlowAll>(o, r, cubes);
+    return writeRowFaces<F, kGlowLit>(o, r, cubes);
 }
 
 int SectionMesher::write(float* out) const {
@@ -819,12 +842,21 @@ int SectionMesher::write(float* out) const {
             const uint32_t p = posts(px, py) & c;
             if (!p) {
                 // Only cubes: each face direction's quads of the row in turn.
-                o[0] = writeRowFaces<0>(o[0], r, open[0] & c);
-                o[1] = writeRowFaces<1>(o[1], r, open[1] & c);
-                o[2] = writeRowFaces<2>(o[2], r, open[2] & c);
-                o[3] = writeRowFaces<3>(o[3], r, open[3] & c);
-                o[4] = writeRowFaces<4>(o[4], r, open[4] & c);
-                o[5] = writeRowFaces<5>(o[5], r, open[5] & c);
+                if (!r.lit) {
+                    o[0] = writeRowFaces<0, kGlowNone>(o[0], r, open[0] & c);
+                    o[1] = writeRowFaces<1, kGlowNone>(o[1], r, open[1] & c);
+                    o[2] = writeRowFaces<2, kGlowNone>(o[2], r, open[2] & c);
+                    o[3] = writeRowFaces<3, kGlowNone>(o[3], r, open[3] & c);
+                    o[4] = writeRowFaces<4, kGlowNone>(o[4], r, open[4] & c);
+                    o[5] = writeRowFaces<5, kGlowNone>(o[5], r, open[5] & c);
+                } else {
+                    o[0] = writeLitRowFaces<0>(o[0], r, open[0] & c);
+                    o[1] = writeLitRowFaces<1>(o[1], r, open[1] & c);
+                    o[2] = writeLitRowFaces<2>(o[2], r, open[2] & c);
+                    o[3] = writeLitRowFaces<3>(o[3], r, open[3] & c);
+                    o[4] = writeLitRowFaces<4>(o[4], r, open[4] & c);
+                    o[5] = writeLitRowFaces<5>(o[5], r, open[5] & c);
+                }
                 continue;
             }
             // Posts among them: cell by cell, so that each group keeps the order of the cells.
@@ -835,12 +867,12 @@ int SectionMesher::write(float* out) const {
                     writePost(o, px, py, pz);
                     continue;
                 }
-                if ((open[0] >> pz) & 1u) o[0] = writeCubeFace<0>(o[0], r, pz);
-                if ((open[1] >> pz) & 1u) o[1] = writeCubeFace<1>(o[1], r, pz);
-                if ((open[2] >> pz) & 1u) o[2] = writeCubeFace<2>(o[2], r, pz);
-                if ((open[3] >> pz) & 1u) o[3] = writeCubeFace<3>(o[3], r, pz);
-                if ((open[4] >> pz) & 1u) o[4] = writeCubeFace<4>(o[4], r, pz);
-                if ((open[5] >> pz) & 1u) o[5] = writeCubeFace<5>(o[5], r, pz);
+                if ((open[0] >> pz) & 1u) o[0] = writeCubeFace<0, kGlowLit>(o[0], r, pz);
+                if ((open[1] >> pz) & 1u) o[1] = writeCubeFace<1, kGlowLit>(o[1], r, pz);
+                if ((open[2] >> pz) & 1u) o[2] = writeCubeFace<2, kGlowLit>(o[2], r, pz);
+                if ((open[3] >> pz) & 1u) o[3] = writeCubeFace<3, kGlowLit>(o[3], r, pz);
+                if ((open[4] >> pz) & 1u) o[4] = writeCubeFace<4, kGlowLit>(o[4], r, pz);
+                if ((open[5] >> pz) & 1u) o[5] = writeCubeFace<5, kGlowLit>(o[5], r, pz);
             }
         }
     return static_cast<int>(o[5] - out);

@@ -83,14 +83,20 @@ private:
     struct RowWriter;
     void startRow(RowWriter& r, int px, int py, const uint32_t open[6]) const;
     // Writes face F of the cube at bit pz of the row at o; returns where the next quad goes.
-    template <int F>
+    // Mode: kGlowNone leaves the face as its image, kGlowLit gives lit faces the glow of the
+    // lights, kGlowAll the glow of the lattice to every face.
+    enum { kGlowNone, kGlowLit, kGlowAll };
+    template <int F, int Mode>
     float* writeCubeFace(float* o, const RowWriter& r, int pz) const;
     // The corners of a quad of face F just written at o, lit by the lights near them.
     template <int F>
     void relight(float* o, const RowWriter& r, int pz) const;
     // Face F of every cube of the row at the bits of `cubes`, in the order of the cells.
-    template <int F>
+    template <int F, int Mode>
     float* writeRowFaces(float* o, const RowWriter& r, uint32_t cubes) const;
+    // The same for a row with lit cells: each direction's faces by the glow they may take.
+    template <int F>
+    float* writeLitRowFaces(float* o, const RowWriter& r, uint32_t cubes) const;
     // The quad of face F of a block id at the origin, with its tile and base brightness.
     const float* cubeImage(uint8_t id, int variant, int face, int shadedAcross) const;
     const float* makeImage(uint8_t id, int variant, int face, int shadedAcross) const;  // on first use
@@ -101,6 +107,7 @@ private:
     const uint8_t* cells_ = nullptr;  // the terrain's, from prepare on
     LightQueries queries_;
     float daylight_;
+    uint32_t glowMask_[6][2];  // per face and shade across it: all ones where a glow can brighten it
     const std::vector<TerrainEntity>* chunkLights_ = nullptr;
     std::vector<TerrainEntity> nearby_, gathered_;
 
