@@ -12,16 +12,10 @@
 
 #include "core/FileHelpers.h"
 #include "world/DeletedWorlds.h"
+#include "world/FolderPaths.h"
 
 namespace tov {
 namespace {
-
-std::string inRoot(const std::string& root, const std::string& name) { return root.empty() ? name : root + "/" + name; }
-
-bool exists(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
 
 // A new folder root/damaged/World<n>-<stamp>[-k]; its path under the root in `made`.
 bool makeFolder(const std::string& root, int slot, std::time_t now, std::string& made, std::string& reason) {
@@ -34,7 +28,7 @@ bool makeFolder(const std::string& root, int slot, std::time_t now, std::string&
     }
     const std::string base = deletedWorldName(slot, local);
     std::string name = base;
-    for (int n = 2; exists(parent + "/" + name); ++n) name = base + "-" + std::to_string(n);
+    for (int n = 2; somethingAt(parent + "/" + name); ++n) name = base + "-" + std::to_string(n);
     if (::mkdir((parent + "/" + name).c_str(), 0777) != 0) {
         reason = parent + "/" + name + ": " + std::strerror(errno);
         return false;
@@ -126,7 +120,7 @@ KeptFiles setAsideDamaged(const std::string& root, int slot, std::time_t now, co
     if (!makeFolder(root, slot, now, folder, kept.reason)) return kept;
     for (const std::string& file : files) {
         const std::string from = inRoot(root, file);
-        if (!exists(from)) continue;
+        if (!somethingAt(from)) continue;
         if (std::rename(from.c_str(), inRoot(root, folder + "/" + file).c_str()) != 0) {
             kept.reason = from + ": " + std::strerror(errno);
             return kept;  // what moved stays in the folder; the rest where it was

@@ -13,17 +13,11 @@
 #include <Poco/File.h>
 
 #include "core/FileHelpers.h"
+#include "world/FolderPaths.h"
 #include "world/WorldFiles.h"
 
 namespace tov {
 namespace {
-
-std::string inRoot(const std::string& root, const std::string& name) { return root.empty() ? name : root + "/" + name; }
-
-bool exists(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
 
 bool allDigits(const std::string& s, size_t from, size_t count) {
     if (s.size() < from + count) return false;
@@ -67,7 +61,7 @@ DeleteResult moveWorldToDeleted(const std::string& root, int slot, std::time_t n
     // A second deletion of the slot within the same second gets a name of its own.
     const std::string base = deletedWorldName(slot, local);
     std::string name = base;
-    for (int n = 2; exists(parent + "/" + name); ++n) name = base + "-" + std::to_string(n);
+    for (int n = 2; somethingAt(parent + "/" + name); ++n) name = base + "-" + std::to_string(n);
     const std::string folder = parent + "/" + name;
     if (::mkdir(folder.c_str(), 0777) != 0) {
         result.reason = folder + ": " + std::strerror(errno);
@@ -85,7 +79,7 @@ DeleteResult moveWorldToDeleted(const std::string& root, int slot, std::time_t n
     for (const WorldFileEntry& entry : kWorldFiles) {
         if (entry.file == WorldFile::Image) continue;
         const std::string stored = storedFileName(worldFileName(world, entry.file).c_str());
-        if (exists(inRoot(root, stored))) move(stored);
+        if (somethingAt(inRoot(root, stored))) move(stored);
     }
     result.ok = true;
     result.folder = std::string(kDeletedFolder) + "/" + name;

@@ -312,7 +312,9 @@ TEST_F(Meshing, SolidSectionShowsOnlyWhatItsRingOpens) {
         const std::vector<float> expected = reference.section(32, c.minZ, 1);
         const std::vector<float> drawn = probe::triangleFloats(out.data(), n);
         ASSERT_EQ(drawn.size(), expected.size());
-        if (!drawn.empty()) EXPECT_EQ(std::memcmp(drawn.data(), expected.data(), drawn.size() * sizeof(float)), 0);
+        if (!drawn.empty()) {
+            EXPECT_EQ(std::memcmp(drawn.data(), expected.data(), drawn.size() * sizeof(float)), 0);
+        }
     }
 }
 
