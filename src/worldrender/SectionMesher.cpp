@@ -768,7 +768,7 @@ TOV_ROW_STEP float* SectionMesher::writeCubeFace(float* o, const RowWriter& r, i
         if constexpr (pairs.paired) {
             const float* g = lattice_.data() + c;
             const __m128 both = _mm_loadh_pi(
-                _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(g + kCornerStep.step[F][pairs.first[0]]))),
+                _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(g + kCornerStep.step[F][pairs.first[0]]))),
                 reinterpret_cast<const __m64*>(g + kCornerStep.step[F][pairs.first[1]]));
             glow = _mm_shuffle_ps(both, both, pairs.shuffle);
         } else {
